@@ -1,0 +1,30 @@
+# make run  : install what is missing, build, start the editor on a sample file
+# make test : install what is missing, build, run every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+FILE ?= $(CURDIR)/tests/data/editor/sample.js
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	./tools/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/zarnik-edit $(FILE)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	$(BUILD)/bench/bench_codeeditor
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,64 @@
+# One place for warnings, sanitizers and the test environment.
+
+function(zarnik_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_CONTEXTLESS_CONNECT
+    QT_USE_QSTRINGBUILDER)
+  if(ZARNIK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# zarnik_add_test(<source>): one Qt Test executable per tst_<unit>.cpp, named
+# tst_<subsystem>_<unit>, labelled with its subsystem plus the words of a
+# "// ctest-labels: a b" line in the source (for example web, slow, x11).
+# A test labelled x11 runs under xvfb-run on the xcb platform instead of offscreen.
+function(zarnik_add_test source)
+  get_filename_component(unit ${source} NAME_WE)
+  get_filename_component(dir ${source} DIRECTORY)
+  get_filename_component(subsystem ${dir} NAME)
+  string(REGEX REPLACE "^tst_" "" unit_name ${unit})
+  set(name tst_${subsystem}_${unit_name})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE zarnik_test_common)
+  if(NOT subsystem STREQUAL "core")
+    target_link_libraries(${name} PRIVATE zarnik_widgets)
+  endif()
+  zarnik_set_warnings(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARNIK_OUTPUT_DIR}/tests)
+
+  file(STRINGS ${source} label_lines REGEX "ctest-labels:")
+  set(labels ${subsystem})
+  if(subsystem STREQUAL "core")
+    list(APPEND labels core)
+  else()
+    list(APPEND labels widgets)
+  endif()
+  foreach(line IN LISTS label_lines)
+    string(REGEX REPLACE ".*ctest-labels:[ ]*" "" words "${line}")
+    separate_arguments(words)
+    list(APPEND labels ${words})
+  endforeach()
+
+  if("x11" IN_LIST labels)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set(platform xcb)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(platform offscreen)
+  endif()
+  set(timeout 120)
+  if("slow" IN_LIST labels)
+    set(timeout 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZARNIK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if("web" IN_LIST labels OR "x11" IN_LIST labels)
+    # Web tests each start a browser engine; two at a time is what two cores carry.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK web_engine_${subsystem})
+  endif()
+endfunction()

@@ -1,0 +1,31 @@
+// Page set-up that the host's start-up scripts rely on: module paths, the
+// former mode names of the language table, Emmet's core and the size above
+// which Ace's background syntax worker stays off.
+(function () {
+  'use strict';
+  var base = 'ace';
+  ace.config.set('basePath', base);
+  ace.config.set('modePath', base);
+  ace.config.set('themePath', base);
+  ace.config.set('workerPath', base);
+
+  // "bro" and "perl6" are the table's ids for the modes Ace now calls zeek and raku.
+  var modelist = ace.require('ace/ext/modelist');
+  var renamed = { zeek: 'bro', raku: 'perl6' };
+  Object.keys(renamed).forEach(function (now) {
+    var m = modelist.modesByName[now];
+    if (m) {
+      m.mode = 'ace/mode/' + renamed[now];
+      modelist.modesByName[renamed[now]] = m;
+    }
+  });
+
+  // Emmet's core ships beside the page; never fetch it from elsewhere.
+  if (window.emmet) {
+    ace.require('ace/ext/emmet').setCore(window.emmet);
+  }
+
+  // Texts longer than this (UTF-16 units) are edited without the syntax
+  // worker: on a 10 MB file it keeps the page busy for half a minute.
+  window.zarnikWorkerLimit = 1000000;
+})();

@@ -1,0 +1,114 @@
+#pragma once
+// Command identities, declared once and used by menus, accelerators, toolbars,
+// context menus, routing and tests alike. The numbers are the program's
+// resource numbers; other parts of the program may rely on them.
+
+namespace CommandId {
+enum : int {
+  // File
+  New = 57600,
+  Open = 57601,
+  Close = 57602,
+  Save = 57603,
+  SaveAs = 57604,
+  PrintSetup = 57606,
+  Print = 57607,
+  PrintPreview = 57609,
+  SaveCopyAs = 57611,
+  SaveAll = 32809,
+  CloseAll = 32810,
+  CloseAllButThis = 32942,
+  NewWindow = 57648,
+  About = 57664,
+  AppExit = 57665,
+  RecentFileFirst = 57616, // ten entries
+  RecentFileLast = 57631,
+
+  // Edit
+  Copy = 57634,
+  Cut = 57635,
+  Find = 57636,
+  Paste = 57637,
+  FindNext = 57640,
+  Replace = 57641,
+  SelectAll = 57642,
+  Undo = 57643,
+  Redo = 57644,
+  FindPrevious = 32922,
+  GoToLine = 32970,
+  WordWrap = 32825,
+  ShowAllCharacters = 32823,
+  ShowIndentGuide = 32824,
+  ToggleComments = 32877,
+  ToggleBlockComments = 32879,
+  FoldSelection = 32878,
+  UnfoldSelection = 32874,
+  FoldAll = 32875,
+  UnfoldAll = 32876,
+  MakeUpperCase = 32880,
+  MakeLowerCase = 32881,
+  Indent = 32882,
+  Outdent = 32883,
+  RemoveLeadingSpaces = 32955,
+  RemoveTrailingSpaces = 32956,
+  RemoveLeadingTrailingSpaces = 32957,
+  RemoveExtraSpaces = 32958,
+  TransformToSingleLine = 32959,
+  MultiLineTextInsertion = 32967,
+  OpenInlineEditor = 33311,
+  Beautify = 33320,
+  ColorPicker = 32912,
+  ColorEditBox = 32914,
+  CopyColorFirst = 32999,
+  CopyColorLast = 33303,
+  InsertColorFirst = 33323,
+  InsertColorLast = 33327,
+
+  // Sent by the main frame to every editor when a setting changed.
+  ApplySettings = 32949,
+
+  // Run and server
+  Run = 32885,
+  Stop = 32993,
+  TestOnBrowser = 33305,
+  ServerStart = 33307,
+  ServerStop = 33308,
+
+  // Panes and windows
+  OptionWindow = 32870,
+  OutputWindow = 32899,
+  FileBrowser = 33312,
+  NewProject = 33309,
+  StartRecording = 33313,
+  SendStopMessage = 33314,
+  Help = 33321,
+  Configure = 33328,
+  CaretPane = 32815,
+  ZoomSlider = 32817,
+  ZoomText = 32818,
+
+  // Tutorials browser
+  BrowserBack = 33329,
+  BrowserForward = 33330,
+  BrowserRefresh = 33332,
+  BrowserStartPage = 33333,
+
+  // Commands of loaded extensions
+  PluginFirst = 31744,
+  PluginLast = 32767,
+};
+} // namespace CommandId
+
+// Menu and table identities.
+namespace MenuId {
+enum : int {
+  MainNoDocument = 128,
+  MainDocument = 130,
+  EditorContext = 32950,
+  OutputContext = 384,
+  ColorMenu = 411,
+  TabContext = 423,
+  FileBrowserContext = 463,
+  Projects = 511,
+};
+}

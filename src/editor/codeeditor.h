@@ -1,0 +1,181 @@
+#pragma once
+// CCodeEditor: the bridge between one source document and its editor page
+// (scripts/index.html beside the executable, running Ace). Owned by the
+// document's editor view; lives on the user-interface thread.
+//
+// The host never edits text itself: it loads the file, runs the three start-up
+// scripts once the page reports ready, drives the editor with short scripts,
+// reads back the few results it needs, and answers the page's calls on
+// window.external (OnFindResultReady, OnStartFindAll, OnStartReplaceAll).
+//
+// Calling rule. Everything crosses one web channel: the host's calls are
+// numbered requests, the page answers each with its id, and the page's own
+// calls travel the same channel, so they keep their order with the answers.
+// The synchronous primitives below are a thin guarded wait on top:
+//  - no user input is processed while waiting (the nested loop excludes it);
+//  - only one synchronous call runs at a time, process-wide: a synchronous
+//    call made while another waits fails at once with the failure value
+//    (false, 0, empty text);
+//  - the wait gives up with the failure value after syncTimeout() or as soon
+//    as the page's render process dies or the editor is destroyed;
+//  - before the page reported ready every call fails quietly.
+// Page calls that need synchronous calls themselves (find all, replace all,
+// the load sequence) are deferred with runWhenIdle() until no wait is active;
+// OnFindResultReady carries its rows and is handled at once, even while a
+// host call waits.
+//
+// The document text lives in the page. The host also keeps a shadow copy fed
+// by the page's change notifications, used only to restore the page if its
+// render process dies.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <functional>
+
+class QMenu;
+class QWebChannel;
+class QWebEnginePage;
+class CEditorBridge;
+class CEditorPage;
+class TextShadow;
+
+class CCodeEditor : public QWebEngineView
+{
+  Q_OBJECT
+
+public:
+  explicit CCodeEditor(QWidget *parent = nullptr);
+  ~CCodeEditor() override;
+
+  // --- Primitives -------------------------------------------------------
+  // Calls the page function `name` with text arguments; true when it ran
+  // without throwing. `result` gets its value (string, bool, int or double;
+  // invalid for other types or on failure).
+  bool CallScriptFunction(const QString &name, const QStringList &args, QVariant *result = nullptr);
+  // eval of a script text in the page's global scope; the integer 0 on failure.
+  QVariant ExecuteScript(const QString &script);
+  // True only when the function ran and returned the boolean true.
+  bool RunScriptCommand(const QString &name, const QStringList &args);
+  // document.execCommand / queryCommandEnabled in the page ("Copy", "Cut",
+  // "Paste", "selectAll" / "SelectAll").
+  bool ExecDocumentCommand(const QString &command);
+  bool IsDocumentCommandEnabled(const QString &command);
+
+  // Fire-and-forget form for callers that discard the result; runs in order
+  // with every other call, queued until the page is ready.
+  void PostScript(const QString &script);
+
+  // --- Text and state ---------------------------------------------------
+  QString GetText();
+  void SetText(const QString &text);
+  void SetFilePath(const QString &path);
+  QString GetFilePath() const { return m_sourcePath; }
+  QString GetLanguageName() const { return m_languageName; }
+  void SetLanguage(const QString &name, const QString &modePath);
+  void DetectLanguage(const QString &path);
+  void ApplyTheme();
+  void Reload();
+  QString GetCaretText();
+  QString GetLineCountText();
+  bool CanUndo();
+  bool CanRedo();
+  int GetZoom() const;
+  void SetZoom(int percent);
+
+  // --- Document information the load sequence uses ----------------------
+  // Title used as the page's filePath when the document has no path.
+  void setDocumentTitle(const QString &title) { m_documentTitle = title; }
+  void setUniqueDocId(int id) { m_uniqueDocId = id; }
+  int uniqueDocId() const { return m_uniqueDocId; }
+  // True once the load sequence has run (the page shows the document).
+  bool isLoaded() const { return m_loaded; }
+  bool isPageReady() const { return m_pageReady; }
+
+  // --- Process-wide call rules -----------------------------------------
+  static bool syncCallActive();
+  // Runs `task` now when no synchronous wait is active, else right after the
+  // outermost one ends. `context` guards the task's lifetime.
+  static void runWhenIdle(QObject *context, std::function<void()> task);
+  static void setSyncTimeout(int ms);
+  static int syncTimeout();
+
+  // Builds menu 32950 "Code Editor Context Menu"; each action carries its
+  // command id in data(). Shown on right-click; emits contextCommand.
+  static QMenu *createContextMenu(QWidget *parent);
+
+  // Decides whether a key belongs to the application (an accelerator). The
+  // default asks whether an enabled action of the top-level window has it.
+  using AcceleratorMatcher = std::function<bool(QWidget *window, const QKeySequence &key)>;
+  static void setAcceleratorMatcher(AcceleratorMatcher matcher);
+
+  // Factory for windows the page opens with window.open(); without one the
+  // page gets no window.
+  using WindowFactory = std::function<QWebEnginePage *(CCodeEditor *opener)>;
+  static void setWindowFactory(WindowFactory factory);
+
+  // Shadow of the page's text kept for recovery (see above).
+  QString shadowText() const;
+
+signals:
+  // Load sequence step 5 and language detection: the mode id the page
+  // reported (after the last "/") and the display name now kept. Receivers,
+  // in connection order: options pane (ShowLanguage), view (ApplySettings),
+  // document (runtime configuration).
+  void languageSettled(const QString &modeId, const QString &languageName);
+  // The load sequence has finished (content, path, id and focus set).
+  void loadFinishedSequence();
+  // window.external calls from the page.
+  void findResultReady(const QString &rowsHtml);
+  void startFindAll(const QString &optionsJson);
+  void startReplaceAll(const QString &optionsJson);
+  // A context-menu command (menu 32950) chosen in this editor.
+  void contextCommand(int commandId);
+  // The render process died; the page is being restored from the shadow.
+  void pageRecovering();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  bool event(QEvent *event) override;
+
+private:
+  friend class CEditorBridge;
+  void onPageReady();
+  void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
+  void onTextDeltas(const QVariantList &deltas);
+  void onRenderProcessTerminated();
+  void runLoadSequence();
+  void runRecoverySequence();
+  bool injectStartupScripts(const QString &pathForPage);
+  void settleLanguage(const QVariant &modeResult);
+  void startTracking(const QString &text);
+  bool handleKey(QKeyEvent *key);
+  void installFocusProxyFilter();
+  int sendCall(const QString &name, const QVariantList &args);
+  bool waitForCall(int id, QVariant *result, QString *type);
+  QString pathForPage(const QString &path) const;
+
+  CEditorPage *m_page = nullptr;
+  QWebChannel *m_channel = nullptr;
+  CEditorBridge *m_bridge = nullptr;
+  QPointer<QWidget> m_filteredProxy;
+  TextShadow *m_shadow = nullptr;
+
+  QString m_sourcePath;
+  QString m_languageName = QStringLiteral("Text");
+  QString m_documentTitle;
+  int m_uniqueDocId = 0;
+  bool m_pageReady = false;
+  bool m_loaded = false;
+  bool m_recovering = false;
+  bool m_appPathFailed = false;
+  int m_nextCallId = 1;
+  QList<QPair<QString, QVariantList>> m_queued; // posted before the page was ready
+
+  struct PendingCall;
+  PendingCall *m_waiting = nullptr; // the call this editor is waiting on, if any
+};

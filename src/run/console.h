@@ -1,0 +1,30 @@
+#pragma once
+// Application operations on the console of the output pane. Both do nothing
+// while no console is registered (before the main window exists).
+// User-interface thread only; worker threads post MSG_SHELL_OUTPUT instead.
+
+#include <QString>
+
+class QObject;
+
+// Colour codes of console text.
+enum ConsoleColour : int {
+  ConsoleBlack = 0,
+  ConsoleRed = 1,
+  ConsoleYellow = 2,
+  ConsoleEcho = 3, // typed characters, shown black
+  ConsoleBlue = 4,
+};
+
+void AppendConsoleText(const QString &text, int colour);
+void ClearConsole();
+
+// The console registers itself here; the registration ends when `console` is destroyed.
+class ConsoleSink
+{
+public:
+  virtual ~ConsoleSink() = default;
+  virtual void appendConsoleText(const QString &text, int colour) = 0;
+  virtual void clearConsole() = 0;
+};
+void RegisterConsoleSink(ConsoleSink *sink); // nullptr unregisters

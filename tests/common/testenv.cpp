@@ -1,0 +1,43 @@
+#include "testenv.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace ZarnikTest {
+
+QString prepareEnvironment()
+{
+  static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zarnik-test-XXXXXX"));
+  const QByteArray path = QFile::encodeName(home.path());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-gpu --disable-background-networking --disable-component-update "
+            "--no-first-run --disable-sync");
+  qputenv("HOME", path);
+  qputenv("XDG_CONFIG_HOME", path + "/.config");
+  qputenv("XDG_DATA_HOME", path + "/.local/share");
+  qputenv("XDG_CACHE_HOME", path + "/.cache");
+  qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
+  qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+  QDir(home.path()).mkpath(QStringLiteral("runtime"));
+  QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QDir(home.path()).mkpath(QStringLiteral("Documents"));
+  return home.path();
+}
+
+QString dataDir()
+{
+  const QString fromEnv = qEnvironmentVariable("ZARNIK_TEST_DATA");
+  return fromEnv.isEmpty() ? QStringLiteral(ZARNIK_SOURCE_DIR "/tests/data") : fromEnv;
+}
+
+} // namespace ZarnikTest
