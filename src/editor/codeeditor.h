@@ -86,6 +86,10 @@ public:
   int GetZoom() const;
   void SetZoom(int percent);
 
+  // --- Script catalogue (implemented in codeeditorcatalogue.cpp) --------
+  // BEGIN CATALOGUE
+  // END CATALOGUE
+
   // --- Document information the load sequence uses ----------------------
   // Title used as the page's filePath when the document has no path.
   void setDocumentTitle(const QString &title) { m_documentTitle = title; }
