@@ -56,7 +56,7 @@ function(zarnik_add_test source)
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZARNIK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZARNIK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ZARNIK_APP_DIR=${ZARNIK_OUTPUT_DIR}")
   if("web" IN_LIST labels OR "x11" IN_LIST labels)
     # Web tests each start a browser engine; two at a time is what two cores carry.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK web_engine_${subsystem})

@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -21,6 +22,11 @@ QString prepareEnvironment()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             "--disable-gpu --disable-background-networking --disable-component-update "
             "--no-first-run --disable-sync");
+  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR")) {
+    // Test programs live in <build>/tests; the page and configuration in <build>.
+    const QFileInfo self(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(self.dir().absolutePath() + QStringLiteral("/..")));
+  }
   qputenv("HOME", path);
   qputenv("XDG_CONFIG_HOME", path + "/.config");
   qputenv("XDG_DATA_HOME", path + "/.local/share");

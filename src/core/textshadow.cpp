@@ -1,0 +1,71 @@
+#include "textshadow.h"
+
+#include <QRegularExpression>
+
+void TextShadow::reset(const QString &text, const QString &newline)
+{
+  m_newline = newline.isEmpty() ? QStringLiteral("\n") : newline;
+  // The page splits on every kind of line end, whatever it joins with.
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  m_lines = text.split(lineEnd);
+  m_inStep = true;
+}
+
+bool TextShadow::apply(bool insert, int startRow, int startColumn, int endRow, int endColumn,
+                       const QStringList &lines)
+{
+  const auto fits = [this](int row, int column) {
+    return row >= 0 && row < m_lines.size() && column >= 0 && column <= m_lines.at(row).size();
+  };
+  if (insert) {
+    if (!fits(startRow, startColumn) || lines.isEmpty()) {
+      m_inStep = false;
+      return false;
+    }
+    const QString head = m_lines.at(startRow).left(startColumn);
+    const QString tail = m_lines.at(startRow).mid(startColumn);
+    if (lines.size() == 1) {
+      m_lines[startRow] = head + lines.first() + tail;
+      return true;
+    }
+    QStringList inserted = lines;
+    inserted.first().prepend(head);
+    inserted.last().append(tail);
+    m_lines[startRow] = inserted.first();
+    for (int i = 1; i < inserted.size(); ++i)
+      m_lines.insert(startRow + i, inserted.at(i));
+    return true;
+  }
+
+  if (!fits(startRow, startColumn) || !fits(endRow, endColumn) || endRow < startRow
+      || (endRow == startRow && endColumn < startColumn)) {
+    m_inStep = false;
+    return false;
+  }
+  const QString joined = m_lines.at(startRow).left(startColumn) + m_lines.at(endRow).mid(endColumn);
+  m_lines.erase(m_lines.begin() + startRow + 1, m_lines.begin() + endRow + 1);
+  m_lines[startRow] = joined;
+  return true;
+}
+
+bool TextShadow::applyBatch(const QVariantList &deltas)
+{
+  bool ok = true;
+  for (const QVariant &d : deltas) {
+    const QVariantList f = d.toList();
+    if (f.size() < 6) {
+      m_inStep = false;
+      ok = false;
+      continue;
+    }
+    ok = apply(f.at(0).toInt() == 1, f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt(),
+               f.at(4).toInt(), f.at(5).toStringList())
+         && ok;
+  }
+  return ok;
+}
+
+QString TextShadow::text() const
+{
+  return m_lines.join(m_newline);
+}

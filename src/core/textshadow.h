@@ -1,0 +1,39 @@
+#pragma once
+// TextShadow: a copy of the editor page's text kept by the host from the
+// page's change notifications (insert and remove deltas in rows and UTF-16
+// columns). Used only to restore a page whose render process died.
+//
+// Deltas that do not fit the current text (a row or column out of range) mark
+// the shadow as out of step; text() then still returns the best copy, and
+// isInStep() tells the caller not to trust it fully.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class TextShadow
+{
+public:
+  // Starts over from `text`; `newline` is the page's line separator ("\n",
+  // "\r\n" or "\r") used to split the text and to join it again.
+  void reset(const QString &text, const QString &newline = QStringLiteral("\n"));
+
+  // Applies one delta: insert (true) or remove, from (startRow, startColumn)
+  // to (endRow, endColumn), with the inserted or removed lines.
+  // Returns false (and marks the shadow out of step) when it does not fit.
+  bool apply(bool insert, int startRow, int startColumn, int endRow, int endColumn,
+             const QStringList &lines);
+  // Applies a batch as sent by the page: each delta a list
+  // [insert 1/0, startRow, startColumn, endRow, endColumn, [lines...]].
+  bool applyBatch(const QVariantList &deltas);
+
+  QString text() const;
+  int lineCount() const { return m_lines.size(); }
+  bool isInStep() const { return m_inStep; }
+  bool isEmpty() const { return m_lines.size() == 1 && m_lines.first().isEmpty(); }
+
+private:
+  QStringList m_lines{QString()};
+  QString m_newline = QStringLiteral("\n");
+  bool m_inStep = true;
+};
