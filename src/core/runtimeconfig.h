@@ -1,0 +1,47 @@
+#pragma once
+// Reading the runtime configuration file: which interpreter, and which
+// options before and after the document path, run a document of a language.
+//
+// The file is XML:
+//   <zarnik>
+//     <config mode="python">
+//       <executable>python3</executable>
+//       <preoptions>-u</preoptions>
+//       <postoptions></postoptions>
+//     </config>
+//   </zarnik>
+// Only the first "zarnik" element at document level and its direct "config"
+// children are read, in document order. The key is compared with the "mode"
+// attribute exactly (whole string, case-sensitive; a missing attribute is the
+// empty string). The first matching entry decides. Element texts are taken
+// whole, white space included; an empty element gives the empty string.
+//
+// Nothing is cached: every lookup parses the file anew. Any thread.
+
+#include "core/runsettings.h"
+
+#include <QString>
+
+enum class RuntimeConfigStatus {
+  Found,           // settings holds the entry's three texts
+  NoMatch,         // the file is fine but no entry has the key
+  LoadFailed,      // missing, unreadable, empty or not well-formed
+  NoRoot,          // no "zarnik" element at document level
+  NoEntries,       // the root has no "config" child
+  IncompleteEntry, // the first matching entry lacks executable, preoptions or postoptions
+};
+
+struct RuntimeConfigLookup
+{
+  RuntimeConfigStatus status = RuntimeConfigStatus::LoadFailed;
+  RunSettings settings; // filled only for Found
+  QString reason;       // why a lookup failed, for logs and tests; empty on success
+};
+
+// Looks `key` up in the file at `filePath`. Never throws; the status says how
+// it ended. Texts are decoded as UTF-8 (character references included).
+[[nodiscard]] RuntimeConfigLookup LookupRuntimeConfig(const QString &filePath, const QString &key);
+
+// "<applicationFolder>/xmlconfig/runtime_config.xml", or empty when the
+// folder is empty.
+[[nodiscard]] QString RuntimeConfigFilePath(const QString &applicationFolder);
