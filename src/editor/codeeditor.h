@@ -88,6 +88,53 @@ public:
 
   // --- Script catalogue (implemented in codeeditorcatalogue.cpp) --------
   // BEGIN CATALOGUE
+  // Editing commands: fixed scripts, posted in order, results discarded.
+  void Undo();
+  void Redo();
+  void FoldSelection();
+  void UnfoldSelection();
+  void FoldAll();
+  void UnfoldAll();
+  void ToggleComments();
+  void ToggleBlockComments();
+  void MakeUpperCase();
+  void MakeLowerCase();
+  void Indent();
+  void Outdent();
+  void OpenInlineEditor();
+  // Search box of the page, and find next.
+  void ShowFind();
+  void ShowReplace();
+  void FindNext();
+  // Clipboard commands on the page's document ("Copy", "Cut", "Paste",
+  // "selectAll") and their enabled state ("SelectAll" for Select All).
+  bool CopySelection();
+  bool CutSelection();
+  bool PasteClipboard();
+  bool SelectAllText();
+  bool CanCopy();
+  bool CanCut();
+  bool CanPaste();
+  bool CanSelectAll();
+  // Text operations; `text` is quoted here except for InsertTextOnLines,
+  // whose dialog quotes it.
+  void AppendText(const QString &text);
+  void InsertAtCursor(const QString &text);
+  void InsertTextOnLines(const QString &quotedText, bool atCursorColumn);
+  void InsertNumbersOnLines(int start, int step, int width);
+  void GoToLine(int line, int column);
+  // Formats the text for HTML, PHP, JavaScript and CSS; nothing otherwise.
+  void Beautify();
+  // Options: one boolean option by its settings key, the wrap option, and
+  // the settings push (theme, font size, then the eleven options read anew
+  // from the profile, in the stored order).
+  void SetOption(const QString &settingKey, bool on);
+  void SetWordWrap(bool on);
+  void PushSettings();
+  // Show All Characters / Show Indent Guid: flips the stored setting and
+  // shows the option accordingly; returns the stored value.
+  int ToggleShowInvisibles();
+  int ToggleShowIndents();
   // END CATALOGUE
 
   // --- Document information the load sequence uses ----------------------
