@@ -1,0 +1,85 @@
+#include "server/previewwindow.h"
+
+#include "editor/codeeditor.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+// The preview's page: windows it opens itself (target="_blank" links,
+// window.open in the previewed page) become preview windows too.
+class PreviewPage : public QWebEnginePage
+{
+public:
+  using QWebEnginePage::QWebEnginePage;
+
+protected:
+  QWebEnginePage *createWindow(WebWindowType) override
+  {
+    return CPreviewWindow::openWindow(profile());
+  }
+};
+
+} // namespace
+
+CPreviewWindow::CPreviewWindow(QWebEngineProfile *profile)
+{
+  setAttribute(Qt::WA_DeleteOnClose);
+  // Closing the main window ends the program even while previews are open.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  m_view = new QWebEngineView(this);
+  m_view->setPage(new PreviewPage(profile, m_view));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_view);
+
+  connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
+  // The page's window.close() closes the window like the user would.
+  connect(m_view->page(), &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+
+  const auto addKey = [this](const QKeySequence &key, QWebEnginePage::WebAction action) {
+    auto *shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, m_view, [this, action] { m_view->triggerPageAction(action); });
+  };
+  addKey(QKeySequence(Qt::ALT | Qt::Key_Left), QWebEnginePage::Back);
+  addKey(QKeySequence(Qt::ALT | Qt::Key_Right), QWebEnginePage::Forward);
+  addKey(QKeySequence(Qt::Key_F5), QWebEnginePage::Reload);
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_R), QWebEnginePage::Reload);
+
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+  resize(1024, 768);
+}
+
+CPreviewWindow::~CPreviewWindow()
+{
+  // The view (and with it the page) goes first, while the profile still exists.
+  delete m_view;
+}
+
+QWebEnginePage *CPreviewWindow::page() const
+{
+  return m_view->page();
+}
+
+QWebEnginePage *CPreviewWindow::openWindow(QWebEngineProfile *profile)
+{
+  auto *window = new CPreviewWindow(profile);
+  window->show();
+  return window->page();
+}
+
+void CPreviewWindow::installFactory()
+{
+  CCodeEditor::setWindowFactory([](CCodeEditor *opener) -> QWebEnginePage * {
+    if (!opener || !opener->page())
+      return nullptr;
+    return openWindow(opener->page()->profile());
+  });
+}

@@ -1,0 +1,41 @@
+#pragma once
+// CPreviewWindow: the browser window that an editor page opens with
+// window.open() (Test on Browser keeps it as the page's `logWindow`).
+// A top-level window with one web view, titled with its page's title, with
+// Back (Alt+Left), Forward (Alt+Right) and Reload (F5, Ctrl+R) keys.
+//
+// Owns itself: it is deleted when closed, and every one still open is
+// deleted when the application is about to quit (its page must go before
+// the web engine profile does). It never keeps the application running.
+// User-interface thread only.
+
+#include <QWidget>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+class CPreviewWindow : public QWidget
+{
+  Q_OBJECT
+
+public:
+  // The page uses `profile`, which must be the opener's (the web engine only
+  // adopts a new window from a page of the same profile).
+  explicit CPreviewWindow(QWebEngineProfile *profile);
+  ~CPreviewWindow() override;
+
+  QWebEnginePage *page() const;
+  QWebEngineView *view() const { return m_view; }
+
+  // Installs the window factory of CCodeEditor: each window.open() of an
+  // editor page shows a new preview window and hands back its page.
+  // Called once at start-up.
+  static void installFactory();
+
+  // Creates and shows a preview window for a page of `profile`; returns its page.
+  static QWebEnginePage *openWindow(QWebEngineProfile *profile);
+
+private:
+  QWebEngineView *m_view = nullptr;
+};

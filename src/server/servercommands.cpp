@@ -1,0 +1,116 @@
+#include "server/servercommands.h"
+
+#include "core/appsettings.h"
+#include "editor/codeeditor.h"
+#include "server/servermanager.h"
+#include "shell/messagebox.h"
+
+#include <QUrl>
+
+namespace {
+
+const char *const kAskToStart = "The server is not running.\n The action called requires the server "
+                                "to be run.  Do you want to run the server?";
+const char *const kBadPort = "The server listening port is incorrect!";
+
+// Quoting for a single-quoted script literal: backslashes doubled first, then
+// apostrophes, carriage returns and line feeds escaped.
+QString quoteForScript(QString text)
+{
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+  text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  return text;
+}
+
+// The folder of a saved document: the path without its last component.
+QString folderOf(const QString &path)
+{
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0)
+    return {};
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+namespace ServerCommands {
+
+void Start(const SaveDocument &save)
+{
+  CServerManager *manager = CServerManager::instance();
+  if (!manager || !save)
+    return;
+  const QString path = save();
+  if (path.isEmpty())
+    return;
+  const QString folder = folderOf(path);
+  // A saved document always has an absolute path; a folder-less path has no
+  // system error to report, so nothing is shown.
+  if (folder.isEmpty())
+    return;
+  manager->StartServer(folder);
+}
+
+void Stop()
+{
+  if (CServerManager *manager = CServerManager::instance())
+    manager->StopServer();
+}
+
+bool IsStartEnabled()
+{
+  const CServerManager *manager = CServerManager::instance();
+  return manager && !manager->serverRunning();
+}
+
+bool IsStopEnabled()
+{
+  const CServerManager *manager = CServerManager::instance();
+  return manager && manager->serverRunning();
+}
+
+void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save)
+{
+  CServerManager *manager = CServerManager::instance();
+  if (!manager || !editor || !save)
+    return;
+  const QString path = save();
+  if (path.isEmpty())
+    return;
+
+  if (!manager->serverRunning()) {
+    if (ShowAppMessage(QString::fromUtf8(kAskToStart)) == AppMessageCancel)
+      return;
+    if (!manager->StartServer(folderOf(path)))
+      return;
+  }
+
+  editor->PostScript(previewOpenScript());
+
+  const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const QString portText = QString::number(AppSettings().listeningPort());
+  if (portText.size() != 4) {
+    ShowAppMessage(QString::fromUtf8(kBadPort));
+    return;
+  }
+  editor->PostScript(previewNavigateScript(portText, fileName));
+}
+
+QString previewOpenScript()
+{
+  // A preview window the user has closed is opened anew rather than left as
+  // a dead window that silently ignores every later call.
+  return QStringLiteral(" if(typeof logWindow !== 'object' || !logWindow || logWindow.closed){\n"
+                        "var logWindow = window.open();}\n");
+}
+
+QString previewNavigateScript(const QString &portText, const QString &fileName)
+{
+  const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+  return QStringLiteral("logWindow.location.href='http://127.0.0.1:") + portText +
+         QStringLiteral("//") + quoteForScript(encoded) + QLatin1Char('\'');
+}
+
+} // namespace ServerCommands

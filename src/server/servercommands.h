@@ -1,0 +1,43 @@
+#pragma once
+// The editor view's server commands: Start (33307), Stop (33308) and
+// Test on Browser (33305), with the enabled states of Start and Stop.
+// They act on the application's CServerManager (CServerManager::instance());
+// without one they do nothing. User-interface thread only.
+
+#include <QString>
+
+#include <functional>
+
+class CCodeEditor;
+
+namespace ServerCommands {
+
+// Saves the document the way the Save command does and returns its full
+// path afterwards, or an empty text when the save failed or was cancelled.
+using SaveDocument = std::function<QString()>;
+
+// Start (33307): saves, then starts the server with the document's folder as
+// the default root.
+void Start(const SaveDocument &save);
+// Stop (33308).
+void Stop();
+// Start is enabled while the server is stopped, Stop while it runs.
+bool IsStartEnabled();
+bool IsStopEnabled();
+
+// Test on Browser (33305): saves; when the server is stopped, asks whether to
+// start it and starts it with the document's folder as the default root; then
+// has the editor page open (or reuse) its preview window, kept by the page as
+// `logWindow`, and point it at http://127.0.0.1:PORT//FILENAME. The scripts
+// are posted to `editor` in order and their results are not read.
+void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save);
+
+// The two page scripts, for the command above and its tests.
+// Opens the preview window unless the page already has one that is open.
+QString previewOpenScript();
+// Navigates `logWindow`; the file name is percent-encoded as a URL path
+// segment (so '#', '?', '%' and blanks reach the file) and quoted for the
+// single-quoted script literal.
+QString previewNavigateScript(const QString &portText, const QString &fileName);
+
+} // namespace ServerCommands

@@ -1,0 +1,468 @@
+// The preview server with a real CivetWeb on a free loopback port: static
+// files, CGI through an interpreter, the start checks, stop and the log
+// callback's posted text.
+
+#include "common/testenv.h"
+
+#include "core/appevents.h"
+#include "core/appsettings.h"
+#include "run/console.h"
+#include "server/builtinserver.h"
+#include "server/servermanager.h"
+#include "shell/messagebox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+struct ConsoleLine
+{
+  QString text;
+  int colour;
+};
+
+class RecordingConsole : public ConsoleSink
+{
+public:
+  void appendConsoleText(const QString &text, int colour) override { lines.append({text, colour}); }
+  void clearConsole() override { lines.clear(); }
+  QStringList texts() const
+  {
+    QStringList out;
+    for (const ConsoleLine &line : lines)
+      out.append(line.text);
+    return out;
+  }
+  QList<ConsoleLine> lines;
+};
+
+// Collects MSG_SHELL_OUTPUT events posted to the application object.
+class ShellOutputFilter : public QObject
+{
+public:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (watched == qApp && event->type() == static_cast<QEvent::Type>(MSG_SHELL_OUTPUT)) {
+      const auto *e = static_cast<AppTextEvent *>(event);
+      texts.append(e->text());
+      codes.append(e->code());
+    }
+    return false;
+  }
+  QStringList texts;
+  QList<int> codes;
+};
+
+// A port of four digits (the server takes no other) that is free right now.
+int freeFourDigitPort()
+{
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = QRandomGenerator::global()->bounded(2000, 10000);
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+      return port;
+  }
+  return 0;
+}
+
+bool portIsFree(int port)
+{
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+void writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+  file.write(content);
+  file.close();
+  if (executable)
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+struct Reply
+{
+  int status = 0;
+  QByteArray body;
+};
+
+Reply fetch(QNetworkAccessManager &network, const QUrl &url)
+{
+  QNetworkReply *reply = network.get(QNetworkRequest(url));
+  QSignalSpy finished(reply, &QNetworkReply::finished);
+  if (!reply->isFinished())
+    finished.wait(20000);
+  Reply result;
+  result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  result.body = reply->readAll();
+  reply->deleteLater();
+  return result;
+}
+
+// A GET over a plain blocking socket, so that the calling (user-interface)
+// thread processes no events while the server answers.
+QByteArray blockingGet(int port, const QByteArray &path)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return {};
+  timeval timeout{20, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(quint16(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray response;
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+    const QByteArray request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::write(fd, request.constData(), size_t(request.size())) == request.size()) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        response.append(buffer, int(n));
+    }
+  }
+  ::close(fd);
+  return response;
+}
+
+} // namespace
+
+class TestBuiltInServer : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void start_servesStaticFiles_data();
+  void start_servesStaticFiles();
+  void cgi_runsThroughInterpreter_data();
+  void cgi_runsThroughInterpreter();
+  void start_checkFailure_showsMessageAndStaysStopped_data();
+  void start_checkFailure_showsMessageAndStaysStopped();
+  void rootDirectorySetting_overridesDefaultRoot();
+  void stop_releasesPortAndStartsAgain();
+  void logMessage_arrivesAsPostedEvent();
+  void managerDestruction_stopsServer();
+
+private:
+  void startOrFail(const QString &root);
+
+  RecordingConsole m_console;
+  QStringList m_messages;
+  std::unique_ptr<CServerManager> m_manager;
+  std::unique_ptr<QTemporaryDir> m_root;
+  int m_port = 0;
+};
+
+void TestBuiltInServer::initTestCase()
+{
+  QStandardPaths::setTestModeEnabled(true);
+  RegisterConsoleSink(&m_console);
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages.append(text);
+    return int(AppMessageOk);
+  });
+}
+
+void TestBuiltInServer::init()
+{
+  m_console.lines.clear();
+  m_messages.clear();
+  m_root = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_root->isValid());
+  m_port = freeFourDigitPort();
+  QVERIFY(m_port != 0);
+  AppSettings settings;
+  settings.setCgiBinPath(QStringLiteral("/bin/sh"));
+  settings.setRootDirectory(QString());
+  settings.setListeningPort(m_port);
+  m_manager = std::make_unique<CServerManager>();
+}
+
+void TestBuiltInServer::cleanup()
+{
+  m_manager.reset();
+}
+
+void TestBuiltInServer::startOrFail(const QString &root)
+{
+  QSignalSpy changed(m_manager.get(), &CServerManager::serverRunningChanged);
+  QVERIFY2(m_manager->StartServer(root), qPrintable(m_messages.join(QLatin1Char('|'))));
+  QVERIFY(m_manager->serverRunning());
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(changed.at(0).at(0).toBool(), true);
+}
+
+void TestBuiltInServer::start_servesStaticFiles_data()
+{
+  QTest::addColumn<QString>("fileName");
+  QTest::addColumn<QString>("urlPath"); // as Test on Browser writes it
+
+  QTest::newRow("plain") << "hello.html" << "//hello.html";
+  QTest::newRow("single slash") << "hello.html" << "/hello.html";
+  QTest::newRow("blank, hash, question mark") << "a b#c?d.html" << "//a%20b%23c%3Fd.html";
+  QTest::newRow("apostrophe, percent, non-ASCII") << "it's 100%-é.html" << "//it's%20100%25-%C3%A9.html";
+}
+
+void TestBuiltInServer::start_servesStaticFiles()
+{
+  QFETCH(QString, fileName);
+  QFETCH(QString, urlPath);
+  const QByteArray content = "<p>served " + fileName.toUtf8() + "</p>";
+  writeFile(m_root->filePath(fileName), content);
+
+  startOrFail(m_root->path());
+  const QString portText = QString::number(m_port);
+  QCOMPARE(m_console.texts(),
+           QStringList({QStringLiteral("Server started at 127.0.0.1:") + portText + QLatin1Char('\n'),
+                        QStringLiteral("The root document location is '") + m_root->path() +
+                          QStringLiteral("'\n")}));
+  QCOMPARE(m_console.lines.at(0).colour, int(ConsoleBlack));
+  QCOMPARE(m_console.lines.at(1).colour, int(ConsoleBlack));
+  QVERIFY(m_messages.isEmpty());
+  // The first start creates the "www" folder in Documents, served or not.
+  QVERIFY(QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                    QStringLiteral("/www"))
+            .isDir());
+
+  QNetworkAccessManager network;
+  const Reply reply =
+    fetch(network, QUrl(QStringLiteral("http://127.0.0.1:") + portText + urlPath, QUrl::StrictMode));
+  QCOMPARE(reply.status, 200);
+  QCOMPARE(reply.body, content);
+}
+
+void TestBuiltInServer::cgi_runsThroughInterpreter_data()
+{
+  QTest::addColumn<QString>("interpreter");
+  QTest::addColumn<QString>("scriptName");
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("bodyPart");
+
+  // Not executable: the interpreter runs the script, whatever its mode.
+  QTest::newRow("sh, .cgi") << "/bin/sh"
+                            << "hello.cgi"
+                            << QByteArray("printf 'Content-Type: text/plain\\r\\n\\r\\n'\n"
+                                          "echo \"cgi says $QUERY_STRING\"\n")
+                            << 200 << QByteArray("cgi says x=1");
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (!python.isEmpty())
+    QTest::newRow("python3, .pl name") << python << "hello.pl"
+                                       << QByteArray("import os\n"
+                                                     "print('Content-Type: text/plain')\n"
+                                                     "print()\n"
+                                                     "print('python says ' + os.environ['QUERY_STRING'])\n")
+                                       << 200 << QByteArray("python says x=1");
+  // A file that exists but cannot be run passes the start checks; the
+  // request then fails without hanging the server.
+  QTest::newRow("interpreter not executable") << "" << "hello.cgi" << QByteArray("echo hi\n") << 500
+                                              << QByteArray();
+}
+
+void TestBuiltInServer::cgi_runsThroughInterpreter()
+{
+  QFETCH(QString, interpreter);
+  QFETCH(QString, scriptName);
+  QFETCH(QByteArray, script);
+  QFETCH(int, status);
+  QFETCH(QByteArray, bodyPart);
+
+  if (interpreter.isEmpty()) {
+    interpreter = m_root->filePath(QStringLiteral("not-a-program"));
+    writeFile(interpreter, "plain text\n");
+  }
+  AppSettings().setCgiBinPath(interpreter);
+  writeFile(m_root->filePath(scriptName), script);
+  startOrFail(m_root->path());
+
+  QNetworkAccessManager network;
+  const Reply reply = fetch(network, QUrl(QStringLiteral("http://127.0.0.1:%1//%2?x=1").arg(m_port).arg(scriptName)));
+  QCOMPARE(reply.status, status);
+  QVERIFY2(reply.body.contains(bodyPart), reply.body.constData());
+}
+
+void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped_data()
+{
+  QTest::addColumn<QString>("interpreter"); // "<file>" and "<dir>" name fixtures
+  QTest::addColumn<QString>("rootSetting");
+  QTest::addColumn<int>("port");            // 0: the free port
+  QTest::addColumn<bool>("occupyPort");
+  QTest::addColumn<QString>("message");
+
+  const QString noInterpreter = QStringLiteral(
+    "Zarnik needs a CGI interpreter to show the document on the browser!\n"
+    "Please add the CGI interpreter path in Options panel");
+  QTest::newRow("interpreter empty") << "" << "" << 0 << false << noInterpreter;
+  QTest::newRow("interpreter only blanks") << " \t " << "" << 0 << false << noInterpreter;
+  // The interpreter is checked before the root.
+  QTest::newRow("interpreter empty, root bad") << "" << "/no/such/root" << 0 << false << noInterpreter;
+  QTest::newRow("root missing") << "/bin/sh" << "/no/such/root" << 0 << false
+                                << "Root Directory is not a valid path!";
+  QTest::newRow("root is a file") << "/bin/sh" << "<file>" << 0 << false
+                                  << "Root Directory is not a valid path!";
+  QTest::newRow("root checked before interpreter path")
+    << "/no/such/interpreter" << "/no/such/root" << 0 << false << "Root Directory is not a valid path!";
+  QTest::newRow("interpreter missing") << "/no/such/interpreter" << "" << 0 << false
+                                       << "Invalid CGI interpreter path!";
+  QTest::newRow("interpreter is a folder") << "<dir>" << "" << 0 << false
+                                           << "CGI interpreter executable name is required.";
+  QTest::newRow("interpreter checked before port") << "/no/such/interpreter" << "" << 80 << false
+                                                   << "Invalid CGI interpreter path!";
+  QTest::newRow("port 80") << "/bin/sh" << "" << 80 << false << "Invalid listening port!";
+  QTest::newRow("port 65000") << "/bin/sh" << "" << 65000 << false << "Invalid listening port!";
+  QTest::newRow("port -999 passes the length check") << "/bin/sh" << "" << -999 << false
+                                                     << "Unable to start the web server";
+  QTest::newRow("port in use") << "/bin/sh" << "" << 0 << true << "Unable to start the web server";
+}
+
+void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
+{
+  QFETCH(QString, interpreter);
+  QFETCH(QString, rootSetting);
+  QFETCH(int, port);
+  QFETCH(bool, occupyPort);
+  QFETCH(QString, message);
+
+  const QString fixtureFile = m_root->filePath(QStringLiteral("file.txt"));
+  writeFile(fixtureFile, "x");
+  const QString fixtureDir = m_root->filePath(QStringLiteral("folder"));
+  QVERIFY(QDir().mkpath(fixtureDir));
+  const auto resolve = [&](const QString &value) {
+    return value == QLatin1String("<file>") ? fixtureFile
+           : value == QLatin1String("<dir>") ? fixtureDir
+                                             : value;
+  };
+  AppSettings settings;
+  settings.setCgiBinPath(resolve(interpreter));
+  settings.setRootDirectory(resolve(rootSetting));
+  if (port != 0)
+    settings.setListeningPort(port);
+  QTcpServer occupant;
+  if (occupyPort)
+    QVERIFY(occupant.listen(QHostAddress::LocalHost, quint16(m_port)));
+
+  QSignalSpy changed(m_manager.get(), &CServerManager::serverRunningChanged);
+  QVERIFY(!m_manager->StartServer(m_root->path()));
+  QCOMPARE(m_messages, QStringList{message});
+  QVERIFY(!m_manager->serverRunning());
+  QCOMPARE(changed.count(), 0);
+  QVERIFY(m_console.lines.isEmpty());
+}
+
+void TestBuiltInServer::rootDirectorySetting_overridesDefaultRoot()
+{
+  QTemporaryDir configured;
+  writeFile(configured.filePath(QStringLiteral("page.html")), "configured root");
+  writeFile(m_root->filePath(QStringLiteral("page.html")), "document folder");
+  AppSettings().setRootDirectory(configured.path());
+
+  startOrFail(m_root->path());
+  QCOMPARE(m_console.lines.value(1).text,
+           QStringLiteral("The root document location is '") + configured.path() + QStringLiteral("'\n"));
+  QNetworkAccessManager network;
+  QCOMPARE(fetch(network, QUrl(QStringLiteral("http://127.0.0.1:%1//page.html").arg(m_port))).body,
+           QByteArray("configured root"));
+}
+
+void TestBuiltInServer::stop_releasesPortAndStartsAgain()
+{
+  writeFile(m_root->filePath(QStringLiteral("a.txt")), "first");
+  startOrFail(m_root->path());
+  {
+    QNetworkAccessManager network;
+    QCOMPARE(fetch(network, QUrl(QStringLiteral("http://127.0.0.1:%1/a.txt").arg(m_port))).body,
+             QByteArray("first"));
+  }
+  QVERIFY(!portIsFree(m_port));
+
+  QSignalSpy changed(m_manager.get(), &CServerManager::serverRunningChanged);
+  m_manager->StopServer();
+  QVERIFY(!m_manager->serverRunning());
+  QCOMPARE(changed.count(), 1);
+  QCOMPARE(changed.at(0).at(0).toBool(), false);
+  QCOMPARE(m_console.texts().value(2), QStringLiteral("Server stopped\n"));
+  QCOMPARE(m_console.lines.value(2).colour, int(ConsoleBlack));
+  QVERIFY(portIsFree(m_port));
+
+  // Stopping a stopped server does nothing.
+  m_manager->StopServer();
+  QCOMPARE(m_console.lines.size(), 3);
+  QCOMPARE(changed.count(), 1);
+
+  // The same server object starts again with the settings read anew.
+  CWebServer *server = m_manager->server();
+  QTemporaryDir second;
+  writeFile(second.filePath(QStringLiteral("a.txt")), "second");
+  const int secondPort = freeFourDigitPort();
+  AppSettings().setListeningPort(secondPort);
+  startOrFail(second.path());
+  QCOMPARE(m_manager->server(), server);
+  QNetworkAccessManager network;
+  QCOMPARE(fetch(network, QUrl(QStringLiteral("http://127.0.0.1:%1/a.txt").arg(secondPort))).body,
+           QByteArray("second"));
+}
+
+void TestBuiltInServer::logMessage_arrivesAsPostedEvent()
+{
+  // A CGI program that writes no header block makes the server log an error.
+  writeFile(m_root->filePath(QStringLiteral("broken.cgi")), "echo no header block here\n");
+  startOrFail(m_root->path());
+
+  ShellOutputFilter filter;
+  qApp->installEventFilter(&filter);
+  // The request runs while this thread handles no events: a callback that
+  // waited for this thread would hang the request until the time-out.
+  QElapsedTimer timer;
+  timer.start();
+  const QByteArray response = blockingGet(m_port, "/broken.cgi");
+  QVERIFY2(response.startsWith("HTTP/1.1 500") || response.startsWith("HTTP/1.0 500"),
+           response.constData());
+  QVERIFY(timer.elapsed() < 15000);
+  QVERIFY(filter.texts.isEmpty()); // posted, not sent
+
+  QTRY_VERIFY_WITH_TIMEOUT(!filter.texts.isEmpty(), 20000);
+  qApp->removeEventFilter(&filter);
+  QVERIFY(filter.codes.at(0) == ConsoleRed);
+  const QString text = filter.texts.join(QString());
+  QVERIFY2(text.contains(QLatin1String("CGI")), qPrintable(text));
+  QVERIFY(filter.texts.at(0).endsWith(QLatin1String("\n\n")));
+  // The log goes to the console only through the posted event.
+  QCOMPARE(m_console.lines.size(), 2);
+}
+
+void TestBuiltInServer::managerDestruction_stopsServer()
+{
+  startOrFail(m_root->path());
+  QVERIFY(!portIsFree(m_port));
+  QCOMPARE(CServerManager::instance(), m_manager.get());
+  m_manager.reset();
+  QVERIFY(CServerManager::instance() == nullptr);
+  QVERIFY(portIsFree(m_port));
+}
+
+ZARNIK_TEST_MAIN(TestBuiltInServer)
+#include "tst_builtinserver.moc"
