@@ -63,7 +63,13 @@ int AppSettings::profileInt(const char *key, int defaultValue)
 QString AppSettings::profileString(const char *key, const QString &defaultValue)
 {
   const QVariant v = openProfile().value(qualified(key));
-  return v.isValid() ? v.toString() : defaultValue;
+  if (!v.isValid())
+    return defaultValue;
+  // A text with unquoted commas, as typed into the profile file by hand, comes
+  // back from the INI reader as a list; toString() would make it empty.
+  if (v.typeId() == QMetaType::QStringList)
+    return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
 }
 
 void AppSettings::writeProfileInt(const char *key, int value)
