@@ -1,0 +1,147 @@
+#include "common/testenv.h"
+#include "core/runtimeconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(RuntimeConfigStatus)
+
+namespace QTest {
+template <>
+char *toString(const RuntimeConfigStatus &status)
+{
+  static const char *const names[] = {"Found",     "NoMatch",   "LoadFailed",
+                                      "NoRoot",    "NoEntries", "IncompleteEntry"};
+  return qstrdup(names[static_cast<int>(status)]);
+}
+} // namespace QTest
+
+namespace {
+
+QByteArray entry(const char *mode, const char *exe, const char *pre = "", const char *post = "")
+{
+  return QByteArray("<config mode=\"") + mode + "\"><executable>" + exe + "</executable><preoptions>"
+         + pre + "</preoptions><postoptions>" + post + "</postoptions></config>";
+}
+
+QByteArray file(const QByteArray &body)
+{
+  return "<?xml version=\"1.0\"?>\n<zarnik>\n" + body + "\n</zarnik>\n";
+}
+
+} // namespace
+
+class TestRuntimeConfig : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void lookup_data()
+  {
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no file at all
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<RuntimeConfigStatus>("status");
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("preOptions");
+    QTest::addColumn<QString>("postOptions");
+
+    using S = RuntimeConfigStatus;
+    const QString none;
+    QTest::newRow("missing file") << QByteArray("<missing>") << "php" << S::LoadFailed << none << none << none;
+    QTest::newRow("empty file") << QByteArray() << "php" << S::LoadFailed << none << none << none;
+    QTest::newRow("malformed") << QByteArray("<zarnik><config mode=\"php\"></zarnik>") << "php"
+                               << S::LoadFailed << none << none << none;
+    QTest::newRow("other root") << QByteArray("<other>" + entry("php", "php") + "</other>") << "php"
+                                << S::NoRoot << none << none << none;
+    QTest::newRow("no entries") << file("<entry mode=\"php\"/>") << "php" << S::NoEntries << none << none
+                                << none;
+    QTest::newRow("no match") << file(entry("python", "python3")) << "php" << S::NoMatch << none << none
+                              << none;
+    QTest::newRow("found") << file(entry("Perl", "perl", "-w", "first second")) << "Perl" << S::Found
+                           << "perl" << "-w" << "first second";
+    QTest::newRow("case-sensitive key") << file(entry("Perl", "perl")) << "perl" << S::NoMatch << none
+                                        << none << none;
+    QTest::newRow("first match wins") << file(entry("php", "A") + entry("php", "B")) << "php" << S::Found
+                                      << "A" << "" << "";
+    QTest::newRow("mode id and display name are different keys")
+        << file(entry("php", "A") + entry("PHP", "B")) << "PHP" << S::Found << "B" << "" << "";
+    QTest::newRow("incomplete first match hides the next")
+        << file("<config mode=\"php\"><executable>A</executable><preoptions/></config>" + entry("php", "B"))
+        << "php" << S::IncompleteEntry << none << none << none;
+    QTest::newRow("incomplete entry of another key is skipped")
+        << file("<config mode=\"x\"><executable>A</executable></config>" + entry("php", "B")) << "php"
+        << S::Found << "B" << "" << "";
+    QTest::newRow("nested entry is not found")
+        << file("<group>" + entry("php", "A") + "</group>" + entry("sh", "sh")) << "php" << S::NoMatch
+        << none << none << none;
+    QTest::newRow("missing mode is the empty key")
+        << file("<config><executable>A</executable><preoptions/><postoptions/></config>") << ""
+        << S::Found << "A" << "" << "";
+    QTest::newRow("white space kept, entities decoded")
+        << file(entry("sh", " /bin/sh ", "-c &amp;&#233;", " a b\n")) << "sh" << S::Found << " /bin/sh "
+        << QString::fromUtf8("-c &\xc3\xa9") << " a b\n";
+  }
+
+  void lookup()
+  {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(RuntimeConfigStatus, status);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = RuntimeConfigFilePath(dir.path());
+    if (content != "<missing>") {
+      QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(content);
+    }
+
+    const RuntimeConfigLookup result = LookupRuntimeConfig(path, key);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.reason.isEmpty(), status == RuntimeConfigStatus::Found || status == RuntimeConfigStatus::NoMatch);
+    if (status == RuntimeConfigStatus::Found) {
+      QTEST(result.settings.executable, "executable");
+      QTEST(result.settings.preOptions, "preOptions");
+      QTEST(result.settings.postOptions, "postOptions");
+    }
+  }
+
+  void filePath()
+  {
+    QCOMPARE(RuntimeConfigFilePath(QString()), QString());
+    QCOMPARE(RuntimeConfigFilePath(QStringLiteral("/opt/zarnik")),
+             QStringLiteral("/opt/zarnik/xmlconfig/runtime_config.xml"));
+  }
+
+  // The file shipped beside the executable names a working interpreter for
+  // each language it lists, keyed by mode id.
+  void defaultFile_data()
+  {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("executable");
+    QTest::newRow("python") << "python" << "python3";
+    QTest::newRow("php") << "php" << "php";
+    QTest::newRow("perl") << "perl" << "perl";
+    QTest::newRow("ruby") << "ruby" << "ruby";
+    QTest::newRow("javascript") << "javascript" << "node";
+    QTest::newRow("sh") << "sh" << "sh";
+    QTest::newRow("lua") << "lua" << "lua";
+    QTest::newRow("tcl") << "tcl" << "tclsh";
+  }
+
+  void defaultFile()
+  {
+    QFETCH(QString, mode);
+    const QString path = ZarnikTest::dataDir() + QStringLiteral("/../../xmlconfig/runtime_config.xml");
+    const RuntimeConfigLookup result = LookupRuntimeConfig(path, mode);
+    QCOMPARE(result.status, RuntimeConfigStatus::Found);
+    QTEST(result.settings.executable, "executable");
+  }
+};
+
+ZARNIK_TEST_MAIN(TestRuntimeConfig)
+#include "tst_runtimeconfig.moc"
