@@ -1,0 +1,137 @@
+#pragma once
+// CZarnikEditDoc: the document of one source file. Names the file, writes it,
+// decides when it counts as modified and carries a process-wide unique id by
+// which other parts find it again. It holds no text: the text lives in the
+// editor page of its one view (CZarnikEditView), which reads the file itself
+// when its page has loaded.
+//
+// Made by the source document template together with its view; the template
+// (document manager) owns it, the child frame owns the view. The document
+// only points at its view. User-interface thread only.
+//
+// Saving writes UTF-8 without byte-order mark (a U+FEFF kept at the start of
+// the text is written back as a mark) to a temporary file in the target's
+// folder that then replaces the target, so a failed write never damages the
+// file that was there.
+//
+// Outside services are reached through hooks that the application sets once
+// (file change monitor, runtime configuration, save prompt, save question);
+// without them the document works on its own and tests can answer prompts.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class CCodeEditor;
+class CZarnikEditView;
+class QWidget;
+
+class CZarnikEditDoc : public QObject
+{
+  Q_OBJECT
+
+public:
+  explicit CZarnikEditDoc(QObject *parent = nullptr);
+  ~CZarnikEditDoc() override;
+
+  // 1 for the first document made in this process, then counting up by one
+  // for each document made, whether it opened or not; never reused.
+  int GetUniqueDocId() const { return m_uniqueDocId; }
+  // Every live document in the order they were made.
+  static QList<CZarnikEditDoc *> allDocuments();
+  // The live document with this id, or nullptr.
+  static CZarnikEditDoc *findByUniqueId(int id);
+
+  // The view registers itself when it is made (a document has one view).
+  void setView(CZarnikEditView *view);
+  CZarnikEditView *view() const { return m_view; }
+  CCodeEditor *editor() const;
+
+  // Full path (empty for a new document) and title (the file name, or the
+  // template's untitled name such as "Source1").
+  QString pathName() const { return m_pathName; }
+  QString title() const { return m_title; }
+  // Sets the path and makes the title its file name.
+  void setPathName(const QString &path);
+  void setTitle(const QString &title);
+
+  // Modified exactly when the page's undo history can undo, as last seen by
+  // the view's Undo state refresh. Saving does not clear it.
+  bool isModified() const { return m_modified; }
+  void setModifiedFlag(bool modified);
+
+  // New document: nothing to do beyond the base.
+  bool OnNewDocument() { return true; }
+  // Checks that `path` can be read, sets the path, points the view's editor
+  // at the file (it reads it when its page has loaded) and starts watching
+  // the file's folder. False when the file cannot be opened for reading or
+  // there is no view; the caller reports the failure.
+  bool OnOpenDocument(const QString &path);
+  // Writes the editor's text to `path`; false on any failure, nothing shown.
+  // On success the editor's file path becomes `path`.
+  bool OnSaveDocument(const QString &path);
+  // Save (path or prompt), Save As (empty path, replace) and Save a Copy As
+  // (empty path, no replace). See the .cpp for the steps.
+  bool DoSave(const QString &path, bool replace = true);
+  // Save: the document's path, or a prompt when it has none or its file is
+  // missing or read-only.
+  bool DoFileSave();
+  bool SaveAs() { return DoSave(QString(), true); }
+  bool SaveCopyAs() { return DoSave(QString(), false); }
+  // The close question: an unmodified document passes; a modified one asks
+  // "Save changes to <path or title>?" (yes saves through DoFileSave, no
+  // passes, cancel refuses). True when the document may close.
+  bool SaveModified();
+  // Save All: SaveModified on every given document in order, whatever the
+  // answers. Returns false when any was cancelled or failed.
+  static bool SaveAll(const QList<CZarnikEditDoc *> &documents);
+  // The file was changed by another program and the user accepted: the
+  // editor reloads it, keeping the undo history (so it stays modified).
+  void ReloadFromDisk();
+  // Runtime configuration lookup for the editor's language (the mode id
+  // after load and save, the display name for Run).
+  void LoadRuntimeConfig(const QString &key);
+
+  // --- Hooks set by the application ------------------------------------
+  struct FileMonitorHooks
+  {
+    std::function<void(const QString &path)> watch; // the folder of path
+    std::function<void()> ignoreNextChange;         // before each write
+  };
+  static void setFileMonitorHooks(FileMonitorHooks hooks);
+  // Looks `key` up for `document` (CLanguageSpecificConfigManager).
+  using RuntimeConfigLoader = std::function<void(CZarnikEditDoc *document, const QString &key)>;
+  static void setRuntimeConfigLoader(RuntimeConfigLoader loader);
+
+  // The save prompt: caption ("Save As" or "Save Copy As") and proposed name
+  // in, chosen path out (empty for Cancel). Defaults to a file dialog.
+  using SavePrompt = std::function<QString(QWidget *parent, const QString &caption, const QString &proposal)>;
+  static void setSavePrompt(SavePrompt prompt);
+  enum SaveAnswer { AnswerYes, AnswerNo, AnswerCancel };
+  // The save question. Defaults to the platform's yes/no/cancel question.
+  using SaveQuestion = std::function<SaveAnswer(QWidget *parent, const QString &text)>;
+  static void setSaveQuestion(SaveQuestion question);
+
+  static QString saveAsCaption();     // "Save As"
+  static QString saveCopyAsCaption(); // "Save Copy As"
+
+signals:
+  void pathNameChanged(const QString &path);
+  void titleChanged(const QString &title);
+  void modifiedChanged(bool modified);
+  // After a Save or Save As took the new name (the recent-file list follows).
+  void documentSaved(const QString &path);
+
+private:
+  QString proposedName(bool replace) const;
+  bool textForSave(QString *text) const;
+
+  int m_uniqueDocId;
+  QPointer<CZarnikEditView> m_view;
+  QString m_pathName;
+  QString m_title;
+  bool m_modified = false;
+};

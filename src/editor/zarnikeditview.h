@@ -1,0 +1,93 @@
+#pragma once
+// CZarnikEditView: the view of one source document. Holds the document's
+// editor page host (CCodeEditor) filling it, receives the editing, search,
+// format, print, run and server commands while it is the active view, turns
+// each into an editor operation or hands it to the part that owns it, and
+// gives each command its enabled and checked state.
+//
+// Owned by the document's child frame; the document (CZarnikEditDoc) lives
+// with its template and is only pointed at. User-interface thread only.
+//
+// Routing: the frame calls handlesCommand/OnCommand for a menu, toolbar or
+// accelerator command while this view is active, and commandEnabled /
+// commandChecked when it refreshes a command's state. Commands that belong
+// to other parts (Run, Test on Browser, server Start and Stop, Go to Line,
+// Multi Line Text Insertion, whitespace transforms, colour picker, Close
+// All, Save All) reach them through handlers the application registers with
+// setCommandHandler; such a command does nothing until one is set.
+
+#include "core/runsettings.h"
+#include "editor/zarnikeditdoc.h"
+
+#include <QMarginsF>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CCodeEditor;
+class QPrinter;
+
+class CZarnikEditView : public QWidget
+{
+  Q_OBJECT
+
+public:
+  // Makes the editor (its page starts loading at once) and registers the
+  // view with `document`.
+  explicit CZarnikEditView(CZarnikEditDoc *document, QWidget *parent = nullptr);
+  ~CZarnikEditView() override;
+
+  CCodeEditor *GetEditor() const { return m_editor; }
+  CZarnikEditDoc *document() const { return m_document; }
+
+  // Run settings of the document's language: written by the runtime
+  // configuration lookup, read by Run. Empty at creation.
+  RunSettings runSettings;
+
+  // Editor line wrapping as last set by Word Wrap; true at creation (the
+  // page starts wrapped). Not stored.
+  bool wordWrap() const { return m_wordWrap; }
+  // Margins for printing: 720 twips (half an inch) on each side, in points.
+  QMarginsF printMargins() const { return m_printMargins; }
+
+  // True for every command id this view answers (its table).
+  static bool handlesCommand(int id);
+  static QList<int> commandIds();
+  // Runs command `id`; false when the view does not handle it.
+  bool OnCommand(int id);
+  bool commandEnabled(int id);
+  bool commandChecked(int id);
+
+  // Pushes every editor setting to the page (command 32949, and after each
+  // load and language detection).
+  void ApplySettings();
+
+  // Prints the editor's whole text on `printer` with the view's margins.
+  void printText(QPrinter *printer);
+
+  // --- Hooks set by the application ------------------------------------
+  // Handler for a command owned by another part; `id` is the command run
+  // (useful for ranges such as the colour copy and insert items).
+  using CommandHandler = std::function<void(CZarnikEditView *view, int id)>;
+  static void setCommandHandler(int id, CommandHandler handler);
+  static void setCommandRangeHandler(int first, int last, CommandHandler handler);
+  // Enabled state of such a command (server Start/Stop); enabled when unset.
+  using CommandEnabler = std::function<bool(CZarnikEditView *view, int id)>;
+  static void setCommandEnabler(int id, CommandEnabler enabler);
+  // The options pane's ShowLanguage, told first when a language settles.
+  static void setLanguageShownHook(std::function<void(const QString &languageName)> hook);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  void onLanguageSettled(const QString &modeId, const QString &languageName);
+  bool runHandler(int id);
+  void print(bool preview);
+
+  QPointer<CZarnikEditDoc> m_document;
+  CCodeEditor *m_editor = nullptr;
+  bool m_wordWrap = true;
+  QMarginsF m_printMargins;
+};
