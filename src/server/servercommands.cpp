@@ -1,10 +1,16 @@
 #include "server/servercommands.h"
 
+#include "app/commandids.h"
 #include "core/appsettings.h"
+#include "core/editorscripts.h"
 #include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "server/previewwindow.h"
 #include "server/servermanager.h"
 #include "shell/messagebox.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -12,17 +18,6 @@ namespace {
 const char *const kAskToStart = "The server is not running.\n The action called requires the server "
                                 "to be run.  Do you want to run the server?";
 const char *const kBadPort = "The server listening port is incorrect!";
-
-// Quoting for a single-quoted script literal: backslashes doubled first, then
-// apostrophes, carriage returns and line feeds escaped.
-QString quoteForScript(QString text)
-{
-  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  text.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-  text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-  text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-  return text;
-}
 
 // The folder of a saved document: the path without its last component.
 QString folderOf(const QString &path)
@@ -33,9 +28,35 @@ QString folderOf(const QString &path)
   return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// Save for a view's document: its path after a successful save.
+SaveDocument saveOf(CZarnikEditView *view)
+{
+  return [document = QPointer<CZarnikEditDoc>(view->document())]() -> QString {
+    if (!document || !document->DoFileSave())
+      return {};
+    return document->pathName();
+  };
+}
+
 } // namespace
 
 namespace ServerCommands {
+
+void installHandlers()
+{
+  CZarnikEditView::setCommandHandler(CommandId::ServerStart, [](CZarnikEditView *view, int) {
+    Start(saveOf(view));
+  });
+  CZarnikEditView::setCommandHandler(CommandId::ServerStop, [](CZarnikEditView *, int) { Stop(); });
+  CZarnikEditView::setCommandHandler(CommandId::TestOnBrowser, [](CZarnikEditView *view, int) {
+    TestOnBrowser(view->GetEditor(), saveOf(view));
+  });
+  CZarnikEditView::setCommandEnabler(CommandId::ServerStart,
+                                     [](CZarnikEditView *, int) { return IsStartEnabled(); });
+  CZarnikEditView::setCommandEnabler(CommandId::ServerStop,
+                                     [](CZarnikEditView *, int) { return IsStopEnabled(); });
+  CPreviewWindow::installFactory();
+}
 
 void Start(const SaveDocument &save)
 {
@@ -110,7 +131,7 @@ QString previewNavigateScript(const QString &portText, const QString &fileName)
 {
   const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
   return QStringLiteral("logWindow.location.href='http://127.0.0.1:") + portText +
-         QStringLiteral("//") + quoteForScript(encoded) + QLatin1Char('\'');
+         QStringLiteral("//") + EditorScripts::QuoteForScript(encoded) + QLatin1Char('\'');
 }
 
 } // namespace ServerCommands

@@ -16,6 +16,12 @@ namespace ServerCommands {
 // path afterwards, or an empty text when the save failed or was cancelled.
 using SaveDocument = std::function<QString()>;
 
+// Registers Start, Stop and Test on Browser (with the enabled states of
+// Start and Stop) as command handlers of every editor view, saving through
+// the view's document, and installs the preview window factory of the
+// editor pages. Called once at start-up, after the CServerManager exists.
+void installHandlers();
+
 // Start (33307): saves, then starts the server with the document's folder as
 // the default root.
 void Start(const SaveDocument &save);
