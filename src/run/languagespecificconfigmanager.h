@@ -34,12 +34,8 @@ public:
   //   - found: true.
   bool LoadRuntimeConfig(const QString &key, RunSettings *target) const;
 
-  // The file the lookup reads (empty when the application folder is unknown).
-  // The Configure command opens this path in the editor.
+  // The file the lookup reads: xmlconfig/runtime_config.xml in the
+  // application folder (ApplicationFolder(), core/appfolder.h), or empty when
+  // that folder is unknown. The Configure command opens this path.
   static QString ConfigFilePath();
-
-  // The folder the configuration is found in: the executable's folder unless
-  // overridden. Tests set an override; pass an empty string to clear it.
-  static QString ApplicationFolder();
-  static void SetApplicationFolderOverride(const QString &folder);
 };

@@ -1,0 +1,246 @@
+#include "run/shellthread.h"
+
+#include "app/commandids.h"
+#include "core/appevents.h"
+#include "run/console.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <functional>
+
+namespace {
+
+const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type WakeEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// One entry of the runner's own queue.
+class RunnerMessageEvent : public QEvent
+{
+public:
+  RunnerMessageEvent(int message, quintptr wParam)
+    : QEvent(MessageEventType), message(message), wParam(wParam)
+  {
+  }
+  const int message;
+  const quintptr wParam;
+};
+
+// Text posted before each chunk of output, so that every chunk starts a new
+// line with "> ".
+const QString OutputPrefix = QStringLiteral("\r\n> ");
+
+// Lines typed into the console end the way the platform's programs expect.
+#ifdef Q_OS_WIN
+const QByteArray InputLineEnd = QByteArrayLiteral("\r\n");
+#else
+const QByteArray InputLineEnd = QByteArrayLiteral("\n");
+#endif
+
+constexpr int StopWaitMs = 1000;
+constexpr int ForcedExitCode = 2;
+
+int exitCodeOf(const QProcess &process)
+{
+  // A process ended by a signal reports the signal number; show it the way
+  // shells do.
+  if (process.exitStatus() == QProcess::CrashExit)
+    return 128 + process.exitCode();
+  return process.exitCode();
+}
+
+} // namespace
+
+// Lives on the runner's thread for the length of one run and receives the
+// messages posted to the runner.
+class ShellInbox : public QObject
+{
+public:
+  std::function<void(int, quintptr)> onMessage;
+  std::function<void()> onWake;
+
+protected:
+  bool event(QEvent *event) override
+  {
+    if (event->type() == MessageEventType) {
+      const auto *message = static_cast<RunnerMessageEvent *>(event);
+      if (onMessage)
+        onMessage(message->message, message->wParam);
+      return true;
+    }
+    if (event->type() == WakeEventType) {
+      if (onWake)
+        onWake();
+      return true;
+    }
+    return QObject::event(event);
+  }
+};
+
+void PostConsoleText(const QString &text, int colour)
+{
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QCoreApplication::postEvent(app, new AppTextEvent(MSG_SHELL_OUTPUT, text, colour));
+}
+
+CShellThread::CShellThread(RunCommand command, quintptr id, QObject *parent)
+  : QThread(parent), m_command(std::move(command)), m_id(id)
+{
+}
+
+CShellThread::~CShellThread()
+{
+  if (isRunning()) {
+    requestStop();
+    wait();
+  }
+}
+
+void CShellThread::requestStop()
+{
+  m_keepRunning.store(0);
+  wake();
+}
+
+bool CShellThread::wake()
+{
+  QMutexLocker lock(&m_inboxMutex);
+  if (!m_inbox)
+    return false;
+  QCoreApplication::postEvent(m_inbox, new QEvent(WakeEventType));
+  return true;
+}
+
+bool CShellThread::postMessage(int message, quintptr wParam)
+{
+  QMutexLocker lock(&m_inboxMutex);
+  if (!m_inbox || m_keepRunning.load() != 1)
+    return false;
+  QCoreApplication::postEvent(m_inbox, new RunnerMessageEvent(message, wParam));
+  return true;
+}
+
+void CShellThread::run()
+{
+  ShellInbox inbox;
+  {
+    QMutexLocker lock(&m_inboxMutex);
+    m_inbox = &inbox;
+  }
+  // Whatever way the run ends, no post may reach the inbox after this frame.
+  struct InboxGuard
+  {
+    CShellThread *thread;
+    ~InboxGuard()
+    {
+      QMutexLocker lock(&thread->m_inboxMutex);
+      thread->m_inbox = nullptr;
+    }
+  } guard{this};
+
+  QProcess process;
+  process.setProgram(m_command.program);
+  process.setArguments(m_command.arguments);
+  if (!m_command.workingDirectory.isEmpty())
+    process.setWorkingDirectory(m_command.workingDirectory);
+  process.start(QIODevice::ReadWrite);
+  if (!process.waitForStarted(-1)) {
+    m_keepRunning.store(0);
+    if (process.error() == QProcess::FailedToStart || process.state() == QProcess::NotRunning)
+      PostConsoleText(QStringLiteral("Unable to create the runtime environment!\n"), ConsoleRed);
+    else
+      PostConsoleText(QStringLiteral("Unexpecter error[P-01]!\n"), ConsoleRed);
+    return;
+  }
+  if (!process.isWritable()) {
+    // The standard-input pipe is unusable: nothing typed could reach the program.
+    m_keepRunning.store(0);
+    process.kill();
+    process.waitForFinished(-1);
+    PostConsoleText(QStringLiteral("Unexpecter error[P-01]!\n"), ConsoleRed);
+    return;
+  }
+
+  QEventLoop loop;
+  // Output is widened with the system's encoding (UTF-8 on Linux). The
+  // decoders keep the state of a character split across two reads.
+  QStringDecoder outDecoder(QStringDecoder::System);
+  QStringDecoder errDecoder(QStringDecoder::System);
+  QString inputLine;
+  QChar pendingHighSurrogate;
+
+  const auto quitUnlessRunning = [&] {
+    if (m_keepRunning.load() != 1)
+      loop.quit();
+  };
+
+  const auto postOutput = [](QStringDecoder &decoder, const QByteArray &bytes, int colour) {
+    const QString text = decoder.decode(bytes);
+    if (!text.isEmpty())
+      PostConsoleText(OutputPrefix + text, colour);
+  };
+
+  inbox.onMessage = [&](int message, quintptr wParam) {
+    if (message == RunnerMessage::Char) {
+      const QChar ch(static_cast<char16_t>(wParam & 0xffff));
+      if (ch.unicode() == 8) // backspace: the console cannot take text back
+        return;
+      if (ch.isHighSurrogate()) {
+        pendingHighSurrogate = ch;
+        return;
+      }
+      QString typed;
+      if (ch.isLowSurrogate() && !pendingHighSurrogate.isNull())
+        typed = QString(pendingHighSurrogate) + ch;
+      else
+        typed = QString(ch);
+      pendingHighSurrogate = QChar();
+      PostConsoleText(typed, ConsoleEcho);
+      if (ch.unicode() == '\r') {
+        process.write(inputLine.toUtf8() + InputLineEnd);
+        inputLine.clear();
+      } else {
+        inputLine += typed;
+      }
+    } else if (message == RunnerMessage::Command && wParam == CommandId::Stop) {
+      m_keepRunning.store(0);
+      PostConsoleText(QStringLiteral("Stopping"), ConsoleBlack);
+    }
+    quitUnlessRunning();
+  };
+  inbox.onWake = quitUnlessRunning;
+
+  QObject::connect(&process, &QProcess::readyReadStandardOutput, &inbox,
+                   [&] { postOutput(outDecoder, process.readAllStandardOutput(), ConsoleBlue); });
+  QObject::connect(&process, &QProcess::readyReadStandardError, &inbox,
+                   [&] { postOutput(errDecoder, process.readAllStandardError(), ConsoleRed); });
+  // QProcess has read everything the program wrote before it reports the end.
+  QObject::connect(&process, &QProcess::finished, &inbox, [&] {
+    m_keepRunning.store(0);
+    loop.quit();
+  });
+
+  if (m_keepRunning.load() == 1 && process.state() != QProcess::NotRunning)
+    loop.exec();
+  m_keepRunning.store(0);
+  QObject::disconnect(&process, nullptr, &inbox, nullptr);
+
+  int exitCode = 0;
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(StopWaitMs)) {
+    PostConsoleText(QStringLiteral("The process does not respond and forcefully terminating..\n"),
+                    ConsoleRed);
+    process.kill();
+    process.waitForFinished(-1);
+    exitCode = ForcedExitCode;
+  } else {
+    exitCode = exitCodeOf(process);
+  }
+
+  PostConsoleText(QString::asprintf("\n\nExit with code %d\n", exitCode), ConsoleBlack);
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QCoreApplication::postEvent(app, new ShellCompletedEvent(exitCode, m_id));
+}

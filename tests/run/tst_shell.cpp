@@ -1,0 +1,408 @@
+// Runs real interpreters through the process runner and reads what reaches
+// the console.
+#include "common/testenv.h"
+#include "core/runsettings.h"
+#include "run/console.h"
+#include "run/runnermanager.h"
+#include "shell/messagebox.h"
+#include "app/commandids.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cerrno>
+
+namespace {
+
+// Records console text in order, with its colour.
+class RecordingConsole : public ConsoleSink
+{
+public:
+  struct Chunk
+  {
+    QString text;
+    int colour;
+  };
+  QList<Chunk> chunks;
+  int clears = 0;
+
+  void appendConsoleText(const QString &text, int colour) override { chunks.append({text, colour}); }
+  void clearConsole() override
+  {
+    chunks.clear();
+    ++clears;
+  }
+  QString text() const
+  {
+    QString all;
+    for (const Chunk &chunk : chunks)
+      all += chunk.text;
+    return all;
+  }
+  QString text(int colour) const
+  {
+    QString all;
+    for (const Chunk &chunk : chunks)
+      if (chunk.colour == colour)
+        all += chunk.text;
+    return all;
+  }
+  // What the program wrote on one stream, without the "> " line starts that
+  // begin each chunk (a program may write one line in several chunks).
+  QString output(int colour) const
+  {
+    QString all = text(colour);
+    all.remove(QStringLiteral("\r\n> "));
+    return all;
+  }
+  int indexOf(const QString &piece, int colour) const
+  {
+    for (int i = 0; i < chunks.size(); ++i)
+      if (chunks.at(i).colour == colour && chunks.at(i).text.contains(piece))
+        return i;
+    return -1;
+  }
+};
+
+// The application's own event handler does this for the runner's events.
+class RunnerEventRouter : public QObject
+{
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (watched == qApp && CRunnerManager::handleAppEvent(event))
+      return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+constexpr int Timeout = 15000;
+
+RunCommand command(const QString &program, const QStringList &arguments)
+{
+  RunCommand run;
+  run.program = program;
+  run.arguments = arguments;
+  run.displayLine = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+  return run;
+}
+
+RunCommand python(const QString &code, const QStringList &extra = {})
+{
+  return command(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"), code} + extra);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+  file.write(content);
+}
+
+int countOf(const QString &haystack, const QString &needle)
+{
+  return haystack.count(needle);
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+  Q_OBJECT
+
+  RecordingConsole m_console;
+  RunnerEventRouter m_router;
+  QStringList m_messages;
+
+  static CRunnerManager *runners() { return CRunnerManager::instance(); }
+
+  // Posts typed characters, waiting for the runner to take the first one.
+  void type(const QString &keys)
+  {
+    for (int i = 0; i < keys.size(); ++i) {
+      const quintptr code = keys.at(i).unicode();
+      bool posted = false;
+      if (i == 0) // the runner takes keys once its thread runs
+        QTRY_VERIFY_WITH_TIMEOUT(posted || (posted = PostToRunner(RunnerMessage::Char, code)), Timeout);
+      else
+        QVERIFY(PostToRunner(RunnerMessage::Char, code));
+    }
+  }
+
+private slots:
+  void initTestCase()
+  {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+      QSKIP("python3 is not installed");
+    qApp->installEventFilter(&m_router);
+    RegisterConsoleSink(&m_console);
+    SetAppMessageResponder([this](const QString &text) {
+      m_messages << text;
+      return int(AppMessageOk);
+    });
+  }
+
+  void init()
+  {
+    m_console.chunks.clear();
+    m_console.clears = 0;
+    m_messages.clear();
+  }
+
+  void cleanup()
+  {
+    runners()->Shutdown();
+    QCoreApplication::sendPostedEvents();
+    qunsetenv("ZARNIK_APP_DIR");
+  }
+
+  void cleanupTestCase()
+  {
+    RegisterConsoleSink(nullptr);
+    SetAppMessageResponder({});
+  }
+
+  void output_coloursAndExitCode()
+  {
+    runners()->StartRunner(command(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("printf a; printf b >&2; exit 3")}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code")), Timeout);
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> a"));
+    QCOMPARE(m_console.text(ConsoleRed), QStringLiteral("\r\n> b"));
+    QCOMPARE(m_console.chunks.last().text, QStringLiteral("\n\nExit with code 3\n"));
+    QCOMPARE(m_console.chunks.last().colour, int(ConsoleBlack));
+    QTRY_VERIFY(!runners()->hasRunner()); // the completion forgets it
+  }
+
+  void output_multiByteCharacterSplitAcrossReads()
+  {
+    // The first write ends inside "é"; the rest comes only after a key, so
+    // the two halves arrive in different reads.
+    runners()->StartRunner(python(QStringLiteral(
+        "import os, sys\nos.write(1, b'x\\xc3')\nsys.stdin.readline()\nos.write(1, b'\\xa9y')\n")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x"), Timeout);
+    type(QStringLiteral("\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x\r\n> \u00e9y"));
+  }
+
+  void input_echoedAndSent_data()
+  {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("echo");
+    QTest::addColumn<QString>("received"); // hex of the bytes the program read
+    QTest::newRow("ascii") << "hi\r" << "hi\r" << "68690a";
+    QTest::newRow("backspace dropped") << "h\bi\r" << "hi\r" << "68690a";
+    QTest::newRow("non-ascii as utf-8") << QStringLiteral("\u00e9\r") << QStringLiteral("\u00e9\r") << "c3a90a";
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600\r") << QStringLiteral("\U0001F600\r")
+                                    << "f09f98800a";
+  }
+
+  void input_echoedAndSent()
+  {
+    QFETCH(QString, keys);
+    runners()->StartRunner(python(QStringLiteral("import sys\nprint(sys.stdin.buffer.readline().hex())\n")));
+    type(keys);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QTEST(m_console.text(ConsoleEcho), "echo");
+    QFETCH(QString, received);
+    QCOMPARE(m_console.output(ConsoleBlue), received + QLatin1Char('\n'));
+  }
+
+  void input_droppedWithoutRunner()
+  {
+    QVERIFY(!PostToRunner(RunnerMessage::Char, 'x'));
+    QVERIFY(m_console.chunks.isEmpty());
+  }
+
+  void stop_terminatesThenForces_data()
+  {
+    QTest::addColumn<bool>("byMessage");
+    QTest::newRow("Stop command") << false;
+    QTest::newRow("stop message to the runner") << true;
+  }
+
+  void stop_terminatesThenForces()
+  {
+    QFETCH(bool, byMessage);
+    runners()->StartRunner(python(QStringLiteral("import sys\nprint('ready')\nsys.stdin.readline()\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("ready")), Timeout);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (byMessage) {
+      QVERIFY(PostToRunner(RunnerMessage::Command, CommandId::Stop));
+    } else {
+      runners()->Stop();
+      QCOMPARE(m_console.chunks.last().text, QStringLiteral("Running process is terminating..\n"));
+      QCOMPARE(m_console.chunks.last().colour, int(ConsoleBlack));
+      QVERIFY(!runners()->hasRunner());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code")), Timeout);
+    QVERIFY(clock.elapsed() >= 900); // it was given its second to end by itself
+
+    const int forced = m_console.indexOf(QStringLiteral("The process does not respond and forcefully terminating..\n"),
+                                         ConsoleRed);
+    const int exitLine = m_console.indexOf(QStringLiteral("\n\nExit with code 2\n"), ConsoleBlack);
+    QVERIFY(forced >= 0);
+    QVERIFY(exitLine > forced);
+    if (byMessage)
+      QVERIFY(m_console.indexOf(QStringLiteral("Stopping"), ConsoleBlack) >= 0);
+    QTRY_VERIFY(!runners()->hasRunner());
+  }
+
+  void twoRuns_stopReachesOnlyTheCurrent()
+  {
+    QTemporaryDir dir;
+    const QString flag = dir.filePath(QStringLiteral("go"));
+    runners()->StartRunner(python(QStringLiteral("import os, sys, time\nprint('A ready')\n"
+                                                 "while not os.path.exists(sys.argv[1]): time.sleep(0.02)\n"
+                                                 "print('A done')\nsys.exit(5)\n"),
+                                  {flag}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.output(ConsoleBlue).contains(QLatin1String("A ready")), Timeout);
+    runners()->StartRunner(python(QStringLiteral("import sys\nprint('B ready')\nsys.stdin.readline()\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.output(ConsoleBlue).contains(QLatin1String("B ready")), Timeout);
+
+    runners()->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 2")), Timeout);
+    QCOMPARE(countOf(m_console.text(), QStringLiteral("Exit with code")), 1);
+    QVERIFY(!m_console.output(ConsoleBlue).contains(QLatin1String("A done")));
+
+    writeFile(flag, "go");
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 5")), Timeout);
+    QVERIFY(m_console.text(ConsoleBlue).contains(QLatin1String("A done")));
+  }
+
+  void twoRuns_earlierCompletionKeepsTheCurrent()
+  {
+    runners()->StartRunner(python(QStringLiteral("import sys\nsys.stdin.readline()\nprint('A done')\n")));
+    type(QStringLiteral("\r")); // reaches A while it is current; A then ends
+    runners()->StartRunner(python(QStringLiteral("import sys\nprint('B got', sys.stdin.readline().strip())\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QVERIFY(m_console.output(ConsoleBlue).contains(QLatin1String("A done")));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(runners()->hasRunner());
+
+    type(QStringLiteral("ok\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.output(ConsoleBlue).contains(QLatin1String("B got ok")), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(m_console.text(), QStringLiteral("Exit with code 0")), 2, Timeout);
+    QTRY_VERIFY(!runners()->hasRunner());
+  }
+
+  void startFailure_reportedWithoutExitLine()
+  {
+    runners()->StartRunner(command(QStringLiteral("zarnik-no-such-interpreter"), {QStringLiteral("x")}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleRed), QStringLiteral("Unable to create the runtime environment!\n"),
+                              Timeout);
+    QTRY_VERIFY(!runners()->hasRunner()); // an ended runner counts as absent
+    QVERIFY(!PostToRunner(RunnerMessage::Char, 'x'));
+    QVERIFY(!m_console.text().contains(QLatin1String("Exit with code")));
+  }
+
+  void shutdown_endsEveryRunnersProcess()
+  {
+    const QString code = QStringLiteral("import os, sys\nprint(os.getpid())\nsys.stdin.readline()\n");
+    runners()->StartRunner(python(code));
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 1, Timeout);
+    runners()->StartRunner(python(code)); // the first one is forgotten, still running
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 2, Timeout);
+
+    QList<qint64> pids;
+    for (const QString &line : m_console.output(ConsoleBlue).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      pids << line.toLongLong();
+    QCOMPARE(pids.size(), 2);
+
+    runners()->Shutdown();
+    QVERIFY(!runners()->hasRunner());
+    for (qint64 pid : pids) {
+      QVERIFY(pid > 0);
+      QCOMPARE(::kill(pid_t(pid), 0), -1); // gone, and reaped
+      QCOMPARE(errno, ESRCH);
+    }
+  }
+
+  // Run on a document: run.sh beside it, or the configured interpreter.
+  void run_batchFileBesideTheDocument()
+  {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("with space"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString document = folder + QStringLiteral("/a b.py");
+    writeFile(document, "print('not this')\n");
+    writeFile(folder + QStringLiteral("/run.sh"), "echo \"cwd=$(pwd)\"\n");
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("no-app"))));
+
+    RunSettings settings{QStringLiteral("python3"), QString(), QString()};
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QCOMPARE(m_console.clears, 1);
+    QCOMPARE(m_console.chunks.first().text, QStringLiteral("Executing via the batch file..\n"));
+    QCOMPARE(m_console.chunks.first().colour, int(ConsoleBlack));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> cwd=") + folder + QLatin1Char('\n'));
+    QVERIFY(m_messages.isEmpty()); // the configuration was not consulted
+  }
+
+  void run_configuredInterpreter_pathIsOneArgument()
+  {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("it's $(x) \"here\""));
+    QVERIFY(QDir().mkpath(folder));
+    const QString document = folder + QStringLiteral("/a \"b\" 'c'.py");
+    writeFile(document, "import sys\nprint(sys.argv)\n");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("app/xmlconfig")));
+    writeFile(dir.filePath(QStringLiteral("app/xmlconfig/runtime_config.xml")),
+              "<zarnik><config mode=\"Python\"><executable>python3</executable>"
+              "<preoptions>-u</preoptions><postoptions>one \"two three\"</postoptions></config></zarnik>");
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("app"))));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QCOMPARE(settings.executable, QStringLiteral("python3"));
+    QCOMPARE(m_console.clears, 1);
+    QCOMPARE(m_console.chunks.first().text,
+             QStringLiteral("python3 -u \"") + document + QStringLiteral("\" one \"two three\""));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QString expected = document;
+    expected.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    QCOMPARE(m_console.output(ConsoleBlue), QStringLiteral("['") + expected + QStringLiteral("', 'one', 'two three']\n"));
+  }
+
+  void run_emptySettings_cannotStart()
+  {
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("x.py"));
+    writeFile(document, "print(1)\n");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
+    writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
+              "<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>");
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QCOMPARE(m_console.chunks.first().text, QStringLiteral("  \"") + document + QStringLiteral("\" "));
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleRed), QStringLiteral("Unable to create the runtime environment!\n"),
+                              Timeout);
+    QTRY_VERIFY(!runners()->hasRunner());
+    QVERIFY(!m_console.text().contains(QLatin1String("Exit with code")));
+  }
+
+  void run_htmlDoesNothing()
+  {
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("index.html"));
+    writeFile(dir.filePath(QStringLiteral("run.sh")), "echo ran\n");
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("HTML"), &settings);
+    QCOMPARE(m_console.clears, 0);
+    QVERIFY(m_console.chunks.isEmpty());
+    QVERIFY(!runners()->hasRunner());
+  }
+};
+
+ZARNIK_TEST_MAIN(TestShell)
+#include "tst_shell.moc"
