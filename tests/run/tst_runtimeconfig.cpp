@@ -1,0 +1,159 @@
+// The lookup the editor and Run make: messages, results and what reaches the
+// view's run settings.
+#include "common/testenv.h"
+#include "core/runsettings.h"
+#include "run/languagespecificconfigmanager.h"
+#include "shell/messagebox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray NoFile = "<no file>";
+
+QByteArray entry(const char *mode, const char *exe)
+{
+  return QByteArray("<config mode=\"") + mode + "\"><executable>" + exe
+         + "</executable><preoptions>-x</preoptions><postoptions>post</postoptions></config>";
+}
+
+QByteArray file(const QByteArray &body)
+{
+  return "<?xml version=\"1.0\"?>\n<zarnik>" + body + "</zarnik>\n";
+}
+
+RunSettings oldSettings()
+{
+  return RunSettings{QStringLiteral("old"), QStringLiteral("old-pre"), QStringLiteral("old-post")};
+}
+
+} // namespace
+
+class TestLanguageConfigManager : public QObject
+{
+  Q_OBJECT
+
+  QTemporaryDir m_app;
+  QStringList m_messages;
+
+  void writeConfig(const QByteArray &content)
+  {
+    QFile::remove(CLanguageSpecificConfigManager::ConfigFilePath());
+    if (content == NoFile)
+      return;
+    QFile out(CLanguageSpecificConfigManager::ConfigFilePath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(content);
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QVERIFY(m_app.isValid());
+    QVERIFY(QDir(m_app.path()).mkpath(QStringLiteral("xmlconfig")));
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(m_app.path()));
+    SetAppMessageResponder([this](const QString &text) {
+      m_messages << text;
+      return int(AppMessageOk);
+    });
+  }
+
+  void init() { m_messages.clear(); }
+
+  void cleanupTestCase() { SetAppMessageResponder({}); }
+
+  void configFilePath_besideTheExecutable()
+  {
+    QCOMPARE(CLanguageSpecificConfigManager::ConfigFilePath(),
+             m_app.path() + QStringLiteral("/xmlconfig/runtime_config.xml"));
+  }
+
+  void lookup_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("executable"); // after the lookup; "old" when untouched
+
+    const QString loadFailed = QStringLiteral("Could not load runtime_config.xml file.");
+    QTest::newRow("missing file") << NoFile << false << loadFailed << "old";
+    QTest::newRow("malformed") << QByteArray("<zarnik><config>") << false << loadFailed << "old";
+    QTest::newRow("no root") << QByteArray("<other/>") << false << QString() << "old";
+    QTest::newRow("no entries") << file("") << false << QString() << "old";
+    QTest::newRow("no entry with the key") << file(entry("sh", "sh")) << true << QString() << "old";
+    QTest::newRow("found") << file(entry("sh", "sh") + entry("php", "php-cli")) << true << QString()
+                           << "php-cli";
+    QTest::newRow("first match incomplete")
+        << file("<config mode=\"php\"><executable>A</executable><preoptions/></config>" + entry("php", "B"))
+        << false << QString() << "old";
+  }
+
+  void lookup()
+  {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    writeConfig(content);
+
+    RunSettings settings = oldSettings();
+    QTEST(CLanguageSpecificConfigManager().LoadRuntimeConfig(QStringLiteral("php"), &settings), "result");
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QTEST(settings.executable, "executable");
+    if (settings.executable == QLatin1String("old"))
+      QCOMPARE(settings.preOptions, QStringLiteral("old-pre"));
+    else
+      QCOMPARE(settings.preOptions, QStringLiteral("-x"));
+  }
+
+  void lookup_withoutView_storesNothing()
+  {
+    writeConfig(file(entry("php", "php")));
+    QVERIFY(CLanguageSpecificConfigManager().LoadRuntimeConfig(QStringLiteral("php"), nullptr));
+    QVERIFY(m_messages.isEmpty());
+  }
+
+  void lookup_readsTheFileAnewEachTime()
+  {
+    RunSettings settings;
+    writeConfig(file(entry("php", "first")));
+    QVERIFY(CLanguageSpecificConfigManager().LoadRuntimeConfig(QStringLiteral("php"), &settings));
+    QCOMPARE(settings.executable, QStringLiteral("first"));
+    writeConfig(file(entry("php", "second")));
+    QVERIFY(CLanguageSpecificConfigManager().LoadRuntimeConfig(QStringLiteral("php"), &settings));
+    QCOMPARE(settings.executable, QStringLiteral("second"));
+  }
+
+  // The editor looks up the mode id (page load, every save, the save that Run
+  // makes); Run then looks up the display name.
+  void keys_modeIdThenDisplayName_data()
+  {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("afterLoad");
+    QTest::addColumn<QString>("atRun");
+    QTest::newRow("display-name entry: only Run finds it") << file(entry("PHP", "B")) << "" << "B";
+    QTest::newRow("mode-id entry: stored at load, kept at Run") << file(entry("php", "A")) << "A" << "A";
+    QTest::newRow("both: the display-name entry wins at Run") << file(entry("php", "A") + entry("PHP", "B"))
+                                                              << "A" << "B";
+    QTest::newRow("neither: stays empty") << file(entry("python", "P")) << "" << "";
+  }
+
+  void keys_modeIdThenDisplayName()
+  {
+    QFETCH(QByteArray, content);
+    writeConfig(content);
+    const CLanguageSpecificConfigManager manager;
+    RunSettings view;
+
+    QVERIFY(manager.LoadRuntimeConfig(QStringLiteral("php"), &view)); // page loaded
+    QTEST(view.executable, "afterLoad");
+    QVERIFY(manager.LoadRuntimeConfig(QStringLiteral("php"), &view)); // Run's save
+    QVERIFY(manager.LoadRuntimeConfig(QStringLiteral("PHP"), &view)); // Run
+    QTEST(view.executable, "atRun");
+    QVERIFY(m_messages.isEmpty());
+  }
+};
+
+ZARNIK_TEST_MAIN(TestLanguageConfigManager)
+#include "tst_runtimeconfig.moc"
