@@ -28,3 +28,4 @@ public:
   virtual void clearConsole() = 0;
 };
 void RegisterConsoleSink(ConsoleSink *sink); // nullptr unregisters
+ConsoleSink *RegisteredConsoleSink();        // the sink now registered, or nullptr

@@ -1,0 +1,30 @@
+#include "run/console.h"
+
+// The registry of the one console of the output pane. User-interface thread
+// only, so a plain pointer suffices; the console unregisters itself when it
+// is destroyed (see CMessageWnd).
+namespace {
+ConsoleSink *g_consoleSink = nullptr;
+}
+
+void RegisterConsoleSink(ConsoleSink *sink)
+{
+  g_consoleSink = sink;
+}
+
+ConsoleSink *RegisteredConsoleSink()
+{
+  return g_consoleSink;
+}
+
+void AppendConsoleText(const QString &text, int colour)
+{
+  if (g_consoleSink)
+    g_consoleSink->appendConsoleText(text, colour);
+}
+
+void ClearConsole()
+{
+  if (g_consoleSink)
+    g_consoleSink->clearConsole();
+}

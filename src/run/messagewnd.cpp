@@ -1,0 +1,207 @@
+#include "run/messagewnd.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+CMessageWnd::RunnerInput &runnerInput()
+{
+  static CMessageWnd::RunnerInput input;
+  return input;
+}
+
+// Brings "\r\n" and a lone "\r" to the document's "\n"; a text's leading "\n"
+// that completes a "\r" ending the previous text is dropped, so a pair split
+// between two chunks still breaks the line once.
+QString normalizeBreaks(const QString &text, bool *lastEndedWithCr)
+{
+  QString result = text;
+  if (*lastEndedWithCr && result.startsWith(QLatin1Char('\n')))
+    result.remove(0, 1);
+  if (!text.isEmpty())
+    *lastEndedWithCr = text.endsWith(QLatin1Char('\r'));
+  if (result.contains(QLatin1Char('\r'))) {
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  }
+  return result;
+}
+} // namespace
+
+CMessageWnd::CMessageWnd(QWidget *parent) : QPlainTextEdit(parent)
+{
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setUndoRedoEnabled(false);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  setFocusPolicy(Qt::StrongFocus);
+
+  for (int code = 0; code < 5; ++code)
+    m_formats[code].setForeground(colourForCode(code));
+
+  m_flushTimer.setSingleShot(true);
+  m_flushTimer.setInterval(0);
+  connect(&m_flushTimer, &QTimer::timeout, this, &CMessageWnd::insertSlice);
+
+  RegisterConsoleSink(this);
+}
+
+CMessageWnd::~CMessageWnd()
+{
+  if (RegisteredConsoleSink() == this)
+    RegisterConsoleSink(nullptr);
+}
+
+QColor CMessageWnd::colourForCode(int code)
+{
+  switch (code) {
+  case ConsoleRed:
+    return QColor(255, 0, 0);
+  case ConsoleYellow:
+    return QColor(255, 255, 0);
+  case ConsoleBlue:
+    return QColor(0, 0, 255);
+  default: // black, echo and unknown codes
+    return QColor(0, 0, 0);
+  }
+}
+
+void CMessageWnd::setRunnerInput(RunnerInput input)
+{
+  runnerInput() = std::move(input);
+}
+
+const QTextCharFormat &CMessageWnd::formatFor(int colour)
+{
+  return m_formats[(colour >= 0 && colour < 5) ? colour : 0];
+}
+
+void CMessageWnd::appendConsoleText(const QString &text, int colour)
+{
+  const QString normalized = normalizeBreaks(text, &m_lastEndedWithCr);
+  if (normalized.isEmpty())
+    return;
+  const int code = (colour >= 0 && colour < 5) ? colour : 0;
+  if (!m_pending.isEmpty() && m_pending.last().colour == code)
+    m_pending.last().text += normalized;
+  else
+    m_pending.append(Run{normalized, code});
+  scheduleFlush();
+}
+
+void CMessageWnd::clearConsole()
+{
+  m_pending.clear();
+  m_pendingHead = 0;
+  m_flushTimer.stop();
+  m_lastEndedWithCr = false;
+  // Like setting the window text: the formatting goes with the text.
+  document()->clear();
+}
+
+void CMessageWnd::scheduleFlush()
+{
+  if (!m_flushTimer.isActive())
+    m_flushTimer.start();
+}
+
+void CMessageWnd::flushPendingText()
+{
+  while (!m_pending.isEmpty())
+    insertSlice();
+}
+
+QString CMessageWnd::consoleText()
+{
+  flushPendingText();
+  return toPlainText();
+}
+
+void CMessageWnd::insertSlice()
+{
+  if (m_pending.isEmpty())
+    return;
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  qsizetype budget = FlushSliceChars;
+  while (!m_pending.isEmpty() && budget > 0) {
+    Run &run = m_pending.first();
+    qsizetype take = run.text.size() - m_pendingHead;
+    if (take > budget) {
+      take = budget;
+      // Never split a surrogate pair between two insertions.
+      if (run.text.at(m_pendingHead + take - 1).isHighSurrogate())
+        --take;
+      if (take <= 0)
+        take = 2;
+    }
+    cursor.insertText(run.text.mid(m_pendingHead, take), formatFor(run.colour));
+    budget -= take;
+    m_pendingHead += take;
+    if (m_pendingHead >= run.text.size()) {
+      m_pending.removeFirst();
+      m_pendingHead = 0;
+    }
+  }
+  cursor.endEditBlock();
+
+  // Caret to the end, so the view follows the output, and keyboard focus for
+  // typing to the process.
+  cursor.movePosition(QTextCursor::End);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  setFocus(Qt::OtherFocusReason);
+  emit textShown();
+
+  if (!m_pending.isEmpty())
+    scheduleFlush();
+}
+
+bool CMessageWnd::event(QEvent *event)
+{
+  // Tab and Shift+Tab are characters for the process, not focus moves.
+  if (event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QPlainTextEdit::event(event);
+}
+
+void CMessageWnd::keyPressEvent(QKeyEvent *event)
+{
+  // Copying and selecting stay with the control; so do keys without a
+  // character (arrows, page keys) and backspace, which change nothing here.
+  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  const QString text = event->text();
+  if (text.isEmpty() || text == QStringLiteral("\b")) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  const int repeat = qMax(1, event->count());
+  if (runnerInput()) {
+    for (const uint code : text.toUcs4())
+      runnerInput()(code, repeat);
+  }
+  event->accept();
+}
+
+void CMessageWnd::contextMenuEvent(QContextMenuEvent *event)
+{
+  emit contextMenuRequested(event->globalPos());
+  event->accept();
+}

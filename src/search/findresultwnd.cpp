@@ -1,0 +1,125 @@
+#include "search/findresultwnd.h"
+
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+static void initFindResultsResource()
+{
+  Q_INIT_RESOURCE(findresults);
+}
+
+// The object the results page reaches over the web channel as "results".
+class CFindResultBridge : public QObject
+{
+  Q_OBJECT
+
+public:
+  explicit CFindResultBridge(CFindResultWnd *owner) : QObject(owner), m_owner(owner) {}
+
+  Q_INVOKABLE void pageReady() { m_owner->onPageReady(); }
+  Q_INVOKABLE void resultClick(const QString &ln, const QString &col, const QString &uniqueDocId)
+  {
+    m_owner->OnResultClick(ln, col, uniqueDocId);
+  }
+
+private:
+  CFindResultWnd *m_owner;
+};
+
+namespace {
+// A text as a JavaScript expression: a one-element JSON array, indexed.
+QString scriptValue(const QString &text)
+{
+  return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) +
+         QStringLiteral("[0]");
+}
+} // namespace
+
+CFindResultWnd::CFindResultWnd(QWidget *parent) : QWebEngineView(parent)
+{
+  initFindResultsResource();
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+
+  m_channel = new QWebChannel(this);
+  m_channel->registerObject(QStringLiteral("results"), new CFindResultBridge(this));
+  page()->setWebChannel(m_channel);
+
+  // A results page whose renderer died is loaded again (its rows are gone,
+  // as they would be after a Clear).
+  connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int) { loadPage(); });
+  loadPage();
+}
+
+CFindResultWnd::~CFindResultWnd() = default;
+
+void CFindResultWnd::loadPage()
+{
+  m_pageReady = false;
+  load(QUrl(QStringLiteral("qrc:/search/findresults.html")));
+}
+
+void CFindResultWnd::onPageReady()
+{
+  m_pageReady = true;
+  const QStringList queued = std::exchange(m_queued, {});
+  for (const QString &script : queued)
+    page()->runJavaScript(script);
+  emit pageReady();
+}
+
+void CFindResultWnd::runPageScript(const QString &script)
+{
+  if (m_pageReady)
+    page()->runJavaScript(script);
+  else
+    m_queued.append(script);
+}
+
+void CFindResultWnd::AppendResultRows(const QString &markup)
+{
+  runPageScript(QStringLiteral("appendRows(") + scriptValue(markup) + QStringLiteral(");"));
+  emit rowsAppended();
+}
+
+void CFindResultWnd::ClearResults()
+{
+  // Rows still waiting for the page belong to the search being cleared.
+  m_queued.clear();
+  runPageScript(QStringLiteral("clearRows();"));
+}
+
+void CFindResultWnd::CopySelection()
+{
+  page()->triggerAction(QWebEnginePage::Copy);
+}
+
+void CFindResultWnd::OnResultClick(const QString &ln, const QString &col, const QString &uniqueDocId)
+{
+  bool lineOk = false;
+  bool columnOk = false;
+  bool idOk = false;
+  const int line = ln.toInt(&lineOk);
+  const int column = col.toInt(&columnOk);
+  const uint id = uniqueDocId.toUInt(&idOk);
+  // The id must be exactly the decimal form of a document id ("%u").
+  if (!lineOk || !columnOk || !idOk || line < 1 || column < 0 ||
+      QString::number(id) != uniqueDocId || id > uint(std::numeric_limits<int>::max()) ||
+      QString::number(line) != ln || QString::number(column) != col)
+    return;
+  emit resultActivated(int(id), line, column);
+}
+
+void CFindResultWnd::contextMenuEvent(QContextMenuEvent *event)
+{
+  emit contextMenuRequested(event->globalPos());
+  event->accept();
+}
+
+#include "findresultwnd.moc"
