@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEngineView>
 
@@ -66,7 +67,7 @@ public:
   bool IsDocumentCommandEnabled(const QString &command);
 
   // Fire-and-forget form for callers that discard the result; runs in order
-  // with every other call, queued until the page is ready.
+  // with every other call. Dropped, like every call, before the page is ready.
   void PostScript(const QString &script);
 
   // --- Text and state ---------------------------------------------------
@@ -148,8 +149,8 @@ public:
 
   // --- Process-wide call rules -----------------------------------------
   static bool syncCallActive();
-  // Runs `task` now when no synchronous wait is active, else right after the
-  // outermost one ends. `context` guards the task's lifetime.
+  // Runs `task` from the top of the event loop (never inside the caller's
+  // stack), once no synchronous wait is active. Dropped when `context` is gone.
   static void runWhenIdle(QObject *context, std::function<void()> task);
   static void setSyncTimeout(int ms);
   static int syncTimeout();
@@ -225,7 +226,7 @@ private:
   bool m_recovering = false;
   bool m_appPathFailed = false;
   int m_nextCallId = 1;
-  QList<QPair<QString, QVariantList>> m_queued; // posted before the page was ready
+  QUrl m_pageUrl;
 
   struct PendingCall;
   PendingCall *m_waiting = nullptr; // the call this editor is waiting on, if any

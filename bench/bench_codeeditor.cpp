@@ -1,0 +1,168 @@
+// Prints figures of the editor page bridge on this machine:
+//  - time from creating a CCodeEditor to the editor focused with a file's
+//    text (empty, 1 MB, 10 MB);
+//  - GetText of 10 MB;
+//  - the median of 1000 small ExecuteScript round trips;
+//  - the time until the page is idle after loading a 10 MB JavaScript file
+//    (no long task for 1 s, measured in the page);
+//  - the memory of extra editor views (PSS of all processes).
+// Run: build/bench/bench_codeeditor   (offscreen unless QT_QPA_PLATFORM is set)
+#include "editor/codeeditor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 bytes)
+{
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return QString();
+  const QByteArray line = "function f(a, b) { return a + b * 2; } // some text to fill the line\n";
+  qint64 written = 0;
+  while (written < bytes) {
+    f.write(line);
+    written += line.size();
+  }
+  return path;
+}
+
+struct Loaded
+{
+  std::unique_ptr<QWidget> parent;
+  CCodeEditor *editor = nullptr;
+  double ms = 0;
+};
+
+Loaded load(const QString &path)
+{
+  Loaded l;
+  l.parent = std::make_unique<QWidget>();
+  l.parent->resize(1000, 700);
+  QElapsedTimer t;
+  t.start();
+  l.editor = new CCodeEditor(l.parent.get());
+  l.editor->resize(1000, 700);
+  l.editor->setDocumentTitle(QStringLiteral("Source1"));
+  l.editor->setUniqueDocId(1);
+  if (!path.isEmpty())
+    l.editor->SetFilePath(path);
+  l.parent->show();
+  QTest::qWaitFor([&] { return l.editor->isLoaded(); }, 60000);
+  l.ms = t.nsecsElapsed() / 1e6;
+  return l;
+}
+
+// Sum of PSS over this process and the engine's processes, in MB.
+double totalPssMb()
+{
+  double kb = 0;
+  const QDir proc(QStringLiteral("/proc"));
+  const QString self = QString::number(getpid());
+  for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    pid.toInt(&ok);
+    if (!ok)
+      continue;
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmd.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray line = cmd.readAll();
+    if (pid != self && !line.contains("QtWebEngineProcess"))
+      continue;
+    QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+      continue;
+    for (const QByteArray &l : smaps.readAll().split('\n'))
+      if (l.startsWith("Pss:"))
+        kb += l.mid(4).trimmed().split(' ').first().toDouble();
+  }
+  return kb / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR"))
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/..")));
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+
+  // Warm the engine once so that the first figure is not its start-up.
+  { Loaded warm = load(QString()); }
+
+  const QString empty = makeFile(dir, QStringLiteral("empty.js"), 0);
+  const QString oneMb = makeFile(dir, QStringLiteral("one.js"), 1 << 20);
+  const QString tenMb = makeFile(dir, QStringLiteral("ten.js"), 10 << 20);
+
+  std::printf("load to focused editor:\n");
+  for (const auto &[label, path] : {std::pair{"empty", empty}, {"1 MB", oneMb}, {"10 MB", tenMb}}) {
+    Loaded l = load(path);
+    std::printf("  %-6s %8.1f ms%s\n", label, l.ms, l.editor->isLoaded() ? "" : " (not loaded!)");
+    if (path == tenMb) {
+      QElapsedTimer t;
+      t.start();
+      const QString text = l.editor->GetText();
+      std::printf("GetText 10 MB: %.1f ms (%lld chars)\n", t.nsecsElapsed() / 1e6, static_cast<long long>(text.size()));
+
+      // Idle: the page reports when no task longer than 50 ms ran for a second.
+      QElapsedTimer idle;
+      idle.start();
+      l.editor->ExecuteScript(QStringLiteral(
+        "window.__idleAt = 0; (function(){ var last = performance.now(), quietSince = last;"
+        "function tick(){ var now = performance.now(); if (now - last > 60) quietSince = now; last = now;"
+        " if (now - quietSince > 1000) { window.__idleAt = now - 1000; return; } setTimeout(tick, 10);} tick(); })(); 1"));
+      QTest::qWaitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000);
+      std::printf("idle after loading 10 MB: %.1f ms after the load finished (%.1f ms from creation)\n",
+                  idle.nsecsElapsed() / 1e6 - 1000.0, l.ms + idle.nsecsElapsed() / 1e6 - 1000.0);
+    }
+  }
+
+  {
+    Loaded l = load(empty);
+    std::vector<double> times;
+    times.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+      QElapsedTimer t;
+      t.start();
+      l.editor->ExecuteScript(QStringLiteral("1"));
+      times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("ExecuteScript round trip: median %.3f ms, p90 %.3f ms, max %.3f ms\n", times[500], times[900],
+                times.back());
+  }
+
+  {
+    const double before = totalPssMb();
+    std::vector<Loaded> views;
+    for (int i = 0; i < 5; ++i)
+      views.push_back(load(oneMb));
+    QTest::qWait(1000);
+    const double after = totalPssMb();
+    std::printf("memory: %.1f MB PSS before, %.1f MB with 5 more views of 1 MB each: %.1f MB per view\n", before,
+                after, (after - before) / 5.0);
+    for (auto &v : views)
+      v.parent->hide();
+    QTest::qWait(2000);
+    std::printf("memory with those views hidden: %.1f MB PSS\n", totalPssMb());
+  }
+  return 0;
+}

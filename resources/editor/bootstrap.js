@@ -1,0 +1,111 @@
+// Start-up script of the editor page: creates the editor and the functions
+// the host calls. The host fills the two placeholders: the file path (quoted)
+// and the theme path.
+window.onresize = function () {
+  var el = document.getElementById('editor');
+  el.style.left = '0px';
+  el.style.width = document.documentElement.clientWidth + 'px';
+  el.style.height = document.documentElement.clientHeight + 'px';
+  env.split.resize();
+};
+
+var uniqueDocId;
+var modelist = ace.require('ace/ext/modelist');
+var filePath = '%s';
+var mode = modelist.getModeForPath(filePath).mode;
+var theme = '%s';
+var UndoManager = ace.require('ace/undomanager').UndoManager;
+var inlineEnv = { editor: null, split: null, running: false, destroy: function () {} };
+var Split = ace.require('ace/split').Split;
+var container = document.getElementById('editor');
+var split = new Split(container, theme, 1);
+var editor = split.getEditor(0);
+var LineWidgets = ace.require('ace/line_widgets').LineWidgets;
+var Editor = ace.require('ace/editor').Editor;
+var Renderer = ace.require('ace/virtual_renderer').VirtualRenderer;
+var dom = ace.require('ace/lib/dom');
+
+editor.session.setUndoManager(new UndoManager());
+editor.setOptions({
+  enableBasicAutocompletion: true,
+  enableSnippets: true,
+  enableLiveAutocompletion: true,
+  enableEmmet: true
+});
+editor.session.setMode(mode);
+editor.setOption('wrap', true);
+inlineEnv.split = split;
+window.env = inlineEnv;
+
+function setContent(text) {
+  // Very long texts are edited without the background syntax worker.
+  var limit = window.zarnikWorkerLimit || 1000000;
+  editor.session.setUseWorker(text.length <= limit);
+  editor.setValue(text);
+  editor.clearSelection();
+}
+
+function setTheme(name) {
+  editor.setTheme(name);
+  return true;
+}
+
+function executeEditorCommand(command) {
+  editor.execCommand(command);
+}
+
+// The inline editor: a second editor on the same document, shown in a line
+// widget under the cursor's row.
+inlineEnv.running = false;
+editor.commands.addCommand({
+  name: 'openInlineEditor',
+  bindKey: 'null',
+  exec: function (ed) {
+    inlineEnv.running = true;
+    var session = ed.session;
+    var row = ed.getCursorPosition().row;
+    var inlineEditor = new Editor(new Renderer());
+    var cloned = inlineEnv.split.$cloneSession(session);
+    inlineEnv.editor = inlineEditor;
+
+    if (session.lineWidgets && session.lineWidgets[row]) {
+      session.lineWidgets[row].destroy();
+      return;
+    }
+
+    var el = dom.createElement('div');
+    var widget = { row: row, fixedWidth: true, el: el, editor: inlineEditor };
+    if (!session.widgetManager) {
+      session.widgetManager = new LineWidgets(session);
+      session.widgetManager.attach(ed);
+    }
+    inlineEditor.container.style.height = (inlineEditor.renderer.lineHeight * 10) + 'px';
+    el.appendChild(inlineEditor.container);
+    el.style.position = 'absolute';
+    el.style.zIndex = '4';
+    el.style.borderTop = 'solid orange 12px';
+    el.style.borderBottom = 'solid orange 2px';
+    inlineEditor.setSession(cloned);
+    session.widgetManager.addLineWidget(widget);
+
+    var keyHandler = {
+      handleKeyboard: function (data, hashId, keyString) {
+        if (hashId === 0 && keyString === 'esc') {
+          inlineEnv.destroy();
+          return { command: 'null' };
+        }
+      }
+    };
+    ed.keyBinding.addKeyboardHandler(keyHandler);
+    inlineEditor.keyBinding.addKeyboardHandler(keyHandler);
+
+    inlineEnv.destroy = widget.destroy = function () {
+      ed.keyBinding.removeKeyboardHandler(keyHandler);
+      session.widgetManager.removeLineWidget(widget);
+    };
+    inlineEditor.setTheme('ace/theme/solarized_light');
+  }
+});
+
+window.define = ace.define;
+window.require = ace.require;

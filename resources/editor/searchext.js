@@ -1,0 +1,162 @@
+// Search extension of the editor page: lists every match of a search as HTML
+// rows in the hidden element "find-results" and adds the "Find in files"
+// button to the editor's search box.
+(function () {
+  var results = document.createElement('div');
+  results.id = 'find-results';
+  results.setAttribute('style', 'display:none;');
+  var session = document.createElement('div');
+  session.className = 'hyperace-session';
+  results.appendChild(session);
+  document.body.appendChild(results);
+})();
+
+var hyper_replace_mode = false;
+
+var hyperace = (function () {
+  function encode(text) {
+    return String(text)
+      .replace(/&/g, '&amp;')
+      .replace(/ /g, '&nbsp;')
+      .replace(/\t/g, '&nbsp;&nbsp;&nbsp;&nbsp;')
+      .replace(/</g, '&lt;')
+      .replace(/\n/g, '<br/>')
+      .replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;')
+      .replace(/'/g, '&#039;');
+  }
+
+  function HyperAce(editor, options) {
+    var self = this;
+    this.editor = editor;
+    this.options = options || {};
+    this.target = document.getElementById(this.options.target);
+    this.searchBox = this.options.searchBox || null;
+    this.matchClass = 'hyperace-match';
+    this.lineClass = 'hyperace-line';
+    this.ranges = [];
+    this.anchors = [];
+    ace.config.loadModule('ace/ext/searchbox', function (module) {
+      var box = editor.searchBox || new module.SearchBox(editor);
+      editor.searchBox = box;
+      var field = editor.container.getElementsByClassName('ace_search_field')[0];
+      if (field)
+        field.id = 'hyperbox';
+      var element = editor.container.getElementsByClassName('ace_search')[0];
+      if (element)
+        element.style.display = 'none';
+      if (typeof self.options.load === 'function')
+        self.options.load();
+    });
+  }
+
+  HyperAce.prototype.encode = encode;
+
+  HyperAce.prototype.clear = function () {
+    this.target.innerHTML = '';
+    for (var i = 0; i < this.anchors.length; i++)
+      this.anchors[i].detach();
+    this.ranges = [];
+    this.anchors = [];
+  };
+
+  HyperAce.prototype.resultRow = function (range, index) {
+    var session = this.editor.session;
+    var line = session.getLine(range.start.row);
+    var column = range.start.column;
+    var before = line.substring(0, column);
+    var match = line.substr(column, range.end.column - column);
+    var after = line.substring(range.end.column);
+    var tr = document.createElement('tr');
+    tr.setAttribute('data-session', 0);
+    var td = document.createElement('td');
+    td.className = 'find-result-anchor';
+    td.setAttribute('data-index', index);
+    td.setAttribute('ln', range.start.row + 1);
+    td.setAttribute('col', column);
+    td.setAttribute('uniqueDocId', uniqueDocId);
+    td.innerHTML = '(' + (range.start.row + 1) + ',' + (column + 1) + ') ' + encode(before) +
+      '<span class="' + this.matchClass + '">' + encode(match) + '</span>' + encode(after) + '<br/>';
+    tr.appendChild(td);
+    return tr;
+  };
+
+  HyperAce.prototype.listAllSearch = function (options) {
+    var editor = this.editor;
+    editor.$search.set(options);
+    this.clear();
+    var found = editor.findAll(options.needle, options, false);
+    if (!found)
+      editor.clearSelection();
+    var ranges = editor.selection.getAllRanges();
+    editor.exitMultiSelectMode();
+
+    var rows = 0;
+    if (ranges.length > 0) {
+      var header = document.createElement('tr');
+      var cell = document.createElement('td');
+      cell.innerHTML = '<strong>' + found + ' hits in ' + filePath + ' </strong>';
+      cell.setAttribute('style', 'background:#fff8e1;color:#000;');
+      header.appendChild(cell);
+      this.target.appendChild(header);
+    }
+    for (var i = 0; i < ranges.length; i++) {
+      var range = ranges[i];
+      if (range.isEmpty())
+        break;
+      this.ranges.push(range);
+      this.anchors.push(editor.session.getDocument().createAnchor(range.start.row, range.start.column));
+      this.target.appendChild(this.resultRow(range, i));
+      rows++;
+    }
+    if (rows > 0)
+      window.external.OnFindResultReady();
+  };
+
+  HyperAce.prototype.replaceAllInFile = function (options) {
+    this.editor.$search.set(options);
+    this.editor.searchBox.replaceAll();
+  };
+
+  return HyperAce;
+})();
+
+function loaded() {
+  var box = document.getElementsByClassName('ace_search')[0];
+  if (!box)
+    return;
+  box.insertAdjacentHTML('beforeend',
+    "<div id='appendopt' style='cursor:pointer;'> <div id='hyperopt'><span id='execute-on-all-files' class='execute-on-all-files ace_button' title='List All' style='float:right;margin-bottom:2px;padding:0 5px;'>Find in files</span></div> </div>");
+  var button = document.getElementById('execute-on-all-files');
+  button.addEventListener('click', function () {
+    var options = editor.getLastSearchOptions ? editor.getLastSearchOptions() : editor.$search.getOptions();
+    var copy = {};
+    for (var key in options) {
+      if (Object.prototype.hasOwnProperty.call(options, key) && key !== 're')
+        copy[key] = options[key];
+    }
+    copy.replacement = editor.searchBox.replaceInput.value;
+    if (copy.needle instanceof RegExp)
+      copy.needle = copy.needle.source;
+    var json = JSON.stringify(copy);
+    if (hyper_replace_mode)
+      window.external.OnStartReplaceAll(json);
+    else
+      window.external.OnStartFindAll(json);
+  });
+  var form = document.getElementsByClassName('ace_replace_form')[0];
+  if (form) {
+    var observer = new MutationObserver(function () {
+      if (form.style.display !== 'none') {
+        button.textContent = 'Replace in files';
+        hyper_replace_mode = true;
+      } else {
+        button.textContent = 'Find in files';
+        hyper_replace_mode = false;
+      }
+    });
+    observer.observe(form, { attributes: true, childList: true });
+  }
+}
+
+var hyper = new hyperace(editor, { target: 'find-results', searchBox: null, load: loaded });

@@ -1,0 +1,50 @@
+#include "editor/editorbridge.h"
+
+#include "editor/codeeditor.h"
+
+CEditorBridge::CEditorBridge(CCodeEditor *editor)
+  : QObject(editor), m_editor(editor)
+{
+}
+
+void CEditorBridge::pageReady()
+{
+  if (m_editor)
+    m_editor->onPageReady();
+}
+
+void CEditorBridge::callFinished(int id, bool ok, const QString &type, const QVariant &value)
+{
+  if (m_editor)
+    m_editor->onCallFinished(id, ok, type, value);
+}
+
+void CEditorBridge::onFindResultReady(const QString &rowsHtml)
+{
+  if (m_editor)
+    emit m_editor->findResultReady(rowsHtml);
+}
+
+void CEditorBridge::onStartFindAll(const QString &optionsJson)
+{
+  if (m_editor)
+    CCodeEditor::runWhenIdle(m_editor, [e = m_editor, optionsJson] {
+      if (e)
+        emit e->startFindAll(optionsJson);
+    });
+}
+
+void CEditorBridge::onStartReplaceAll(const QString &optionsJson)
+{
+  if (m_editor)
+    CCodeEditor::runWhenIdle(m_editor, [e = m_editor, optionsJson] {
+      if (e)
+        emit e->startReplaceAll(optionsJson);
+    });
+}
+
+void CEditorBridge::textDeltas(const QVariantList &deltas)
+{
+  if (m_editor)
+    m_editor->onTextDeltas(deltas);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// CEditorBridge: the object published to the editor page over the web
+// channel (as "zarnikHost"). Only these slots are reachable from the page;
+// each forwards to its CCodeEditor. Owned by the editor; UI thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class CCodeEditor;
+
+class CEditorBridge : public QObject
+{
+  Q_OBJECT
+
+public:
+  explicit CEditorBridge(CCodeEditor *editor);
+
+signals:
+  // A host call: the page runs window[name](...args) and answers callFinished(id, ...).
+  void callRequested(int id, const QString &name, const QVariantList &args);
+
+public slots:
+  void pageReady();
+  void callFinished(int id, bool ok, const QString &type, const QVariant &value);
+  void onFindResultReady(const QString &rowsHtml);
+  void onStartFindAll(const QString &optionsJson);
+  void onStartReplaceAll(const QString &optionsJson);
+  void textDeltas(const QVariantList &deltas);
+
+private:
+  QPointer<CCodeEditor> m_editor;
+};
