@@ -159,7 +159,10 @@ void CVisualManagerEx::fillVerticalGradient(QPainter *painter, const QRect &rect
 {
   if (rect.isEmpty())
     return;
-  QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+  // Through the centres of the first and last rows, so those rows get the
+  // exact top and bottom colours.
+  QLinearGradient gradient(QPointF(rect.left(), rect.top() + 0.5),
+                           QPointF(rect.left(), rect.bottom() + 0.5));
   gradient.setColorAt(0, top);
   gradient.setColorAt(1, bottom);
   painter->fillRect(rect, gradient);
