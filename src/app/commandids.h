@@ -23,12 +23,15 @@ enum : int {
   AppExit = 57665,
   RecentFileFirst = 57616, // ten entries
   RecentFileLast = 57631,
+  NextPane = 57680,
+  PrevPane = 57681,
+  WindowsDialog = 131,
 
   // Edit
+  Clear = 57632,
   Copy = 57634,
   Cut = 57635,
   Find = 57636,
-  Clear = 57632,
   Paste = 57637,
   FindNext = 57640,
   Replace = 57641,
@@ -78,10 +81,10 @@ enum : int {
   // Panes and windows
   OptionWindow = 32870,
   OutputWindow = 32899,
+  HidePane = 32887,
   FileBrowser = 33312,
   NewProject = 33309,
   StartRecording = 33313,
-  HidePane = 32887,
   SendStopMessage = 33314,
   Help = 33321,
   Configure = 33328,
@@ -94,6 +97,12 @@ enum : int {
   BrowserForward = 33330,
   BrowserRefresh = 33332,
   BrowserStartPage = 33333,
+
+  // File browser context menu (463)
+  FileBrowserCommandFirst = 32984,
+  FileBrowserCommandLast = 32991,
+  // Placeholder item replaced by the list of extensions
+  ExtensionList = 32998,
 
   // Commands of loaded extensions
   PluginFirst = 31744,
@@ -112,5 +121,7 @@ enum : int {
   TabContext = 423,
   FileBrowserContext = 463,
   Projects = 511,
+  Accelerators = 128,
+  Toolbar = 336,
 };
 }

@@ -1,29 +1,421 @@
 #include "app/zarnikeditapp.h"
 
+#include "app/commandids.h"
+#include "app/singleinstance.h"
+#include "core/appevents.h"
 #include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "run/languagespecificconfigmanager.h"
+#include "run/runnermanager.h"
+#include "server/servercommands.h"
+#include "server/servermanager.h"
+#include "settings/optiondock.h"
+#include "shell/aboutdialog.h"
+#include "shell/childframe.h"
+#include "shell/docmanager.h"
+#include "shell/doctemplate.h"
+#include "shell/mainframe.h"
+#include "shell/messagebox.h"
+#include "theme/visualmanagerex.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::function<bool()> g_takeIgnoreNext;
+CZarnikEditApp::UpdateCheck g_updateCheck;
+std::function<void()> g_helpHandler;
+
+// Document string of template 130.
+const char *const kSourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
+
+// Same file, by identity rather than by spelling.
+bool sameFile(const QString &a, const QString &b)
+{
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+CZarnikEditDoc *asSourceDocument(QObject *document)
+{
+  return qobject_cast<CZarnikEditDoc *>(document);
+}
+
+} // namespace
+
+CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
+  : QApplication(argc, argv)
+{
+  setOrganizationName(QString::fromLatin1(AppSettings::Organisation));
+  setApplicationName(QString::fromLatin1(AppSettings::Application));
+  setApplicationDisplayName(QStringLiteral("Zarnik"));
+  setApplicationVersion(QStringLiteral("1.1.0"));
+  setDesktopFileName(QStringLiteral("TorvaneLabs.ZarnikEdit.AppID.1.1.0"));
+}
+
+CZarnikEditApp::~CZarnikEditApp()
+{
+  delete m_mainFrame;
+  delete m_docManager;
+  delete m_serverManager;
+}
+
+CZarnikEditApp *CZarnikEditApp::instance()
+{
+  return qobject_cast<CZarnikEditApp *>(QCoreApplication::instance());
+}
 
 int CZarnikEditApp::run(int argc, char **argv)
 {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QMainWindow window;
-  auto *editor = new CCodeEditor(&window);
-  const QStringList args = QCoreApplication::arguments();
-  if (args.size() > 1) {
-    const QString path = QFileInfo(args.at(1)).absoluteFilePath();
-    editor->SetFilePath(path);
-    window.setWindowTitle(QFileInfo(path).fileName());
-  } else {
-    editor->setDocumentTitle(QStringLiteral("Source1"));
-    window.setWindowTitle(QStringLiteral("Source1"));
+  CZarnikEditApp app(argc, argv);
+
+  QStringList files;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  for (const QString &arg : args) {
+    if (!arg.startsWith(QLatin1Char('-')))
+      files.append(QFileInfo(arg).absoluteFilePath());
   }
-  editor->setUniqueDocId(1);
-  window.setCentralWidget(editor);
-  window.resize(1000, 700);
-  window.show();
-  return app.exec();
+
+  // The first step: one instance per user. A later one hands its file over
+  // and ends before it makes any window.
+  app.m_single = new CSingleInstance(&app);
+  if (app.m_single->claim() == CSingleInstance::Role::Second) {
+    app.m_single->handOver(files.value(0));
+    return 0;
+  }
+
+  if (!app.InitInstance(files)) {
+    app.ExitInstance();
+    return 1;
+  }
+  const int code = app.exec();
+  app.ExitInstance();
+  return code;
+}
+
+bool CZarnikEditApp::InitInstance(const QStringList &files)
+{
+  // The profile's recent-file list (10 entries) is read with the document manager.
+  if (!m_docManager) {
+    m_docManager = new CDocManagerEx;
+    m_docManager->recentFiles().load();
+    registerTemplates();
+    wireViewCommands();
+  }
+  if (!m_serverManager)
+    m_serverManager = new CServerManager;
+
+  if (!qobject_cast<CVisualManagerEx *>(style()))
+    CVisualManagerEx::install(this);
+  setWindowIcon(ZarnikAppIcon());
+
+  if (!m_mainFrame) {
+    m_mainFrame = new CMainFrame(m_docManager);
+    m_mainFrame->setApplicationCommandHandler([this](int id) { return OnCommand(id); });
+  }
+
+  if (files.isEmpty()) {
+    // The previous session, else one new source document.
+    if (!m_mainFrame->RestoreWindowLayout())
+      m_docManager->OnFileNew();
+  } else {
+    bool any = false;
+    for (const QString &file : files)
+      any = OpenDocumentFile(file) || any;
+    if (!any)
+      return false;
+  }
+
+  m_mainFrame->show();
+  m_mainFrame->raise();
+
+  // Requests of later instances, including those that came during start-up.
+  if (m_single) {
+    connect(m_single, &CSingleInstance::requestReceived, this, &CZarnikEditApp::onInstanceRequest, Qt::UniqueConnection);
+    m_single->setReady(true);
+    for (const QString &path : m_single->takePending())
+      onInstanceRequest(path);
+  }
+
+  // TODO(20): the update check registers itself through setUpdateCheck.
+  if (g_updateCheck) {
+    g_updateCheck(this, [this](const QString &url) {
+      QMessageBox box(QMessageBox::Information, QStringLiteral("Zarnik"), newVersionMessage(url), QMessageBox::Ok, m_mainFrame);
+      box.exec();
+    });
+  }
+  return true;
+}
+
+void CZarnikEditApp::ExitInstance()
+{
+  m_plugins.release();
+  CRunnerManager::instance()->Shutdown();
+  delete m_serverManager;
+  m_serverManager = nullptr;
+}
+
+QString CZarnikEditApp::newVersionMessage(const QString &downloadUrl)
+{
+  return QStringLiteral("Zarnik has a new version!\n Please visit ") + downloadUrl + QStringLiteral(" to download it.");
+}
+
+void CZarnikEditApp::registerTemplates()
+{
+  DocumentClass source;
+  source.create = []() -> QObject * { return new CZarnikEditDoc; };
+  source.createView = [](QObject *document, QWidget *parent) -> QWidget * {
+    return new CZarnikEditView(asSourceDocument(document), parent);
+  };
+  source.onNewDocument = [](QObject *document) { return asSourceDocument(document)->OnNewDocument(); };
+  source.onOpenDocument = [](QObject *document, const QString &path) {
+    if (asSourceDocument(document)->OnOpenDocument(path))
+      return true;
+    ShowAppMessage(QStringLiteral("Failed to open document."));
+    return false;
+  };
+  source.pathName = [](QObject *document) { return asSourceDocument(document)->pathName(); };
+  source.title = [](QObject *document) { return asSourceDocument(document)->title(); };
+  source.setTitle = [](QObject *document, const QString &title) { asSourceDocument(document)->setTitle(title); };
+  source.saveModified = [](QObject *document) { return asSourceDocument(document)->SaveModified(); };
+  source.isModified = [](QObject *document) { return asSourceDocument(document)->isModified(); };
+  auto *sourceTemplate = new CMultiDocTemplateEx(MenuId::MainDocument, QString::fromLatin1(kSourceDocString), source);
+  m_docManager->AddDocTemplate(sourceTemplate);
+  // A save under a new name puts the file on the recent-file list.
+  connect(sourceTemplate, &CMultiDocTemplateEx::documentAdded, this, [this](QObject *document) {
+    if (auto *doc = asSourceDocument(document)) {
+      connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
+        if (m_docManager)
+          m_docManager->AddToRecentFileList(path);
+      });
+    }
+  });
+  // TODO(19): template 511 (project documents) is registered here when projects land.
+}
+
+void CZarnikEditApp::wireViewCommands()
+{
+  CZarnikEditView::setCommandHandler(CommandId::CloseAll, [this](CZarnikEditView *, int) {
+    if (m_mainFrame)
+      m_mainFrame->CloseTabsOfActiveGroup(false);
+    // A new empty document follows, even when some windows stayed open.
+    if (m_docManager && !m_docManager->NewDocumentOfFirstTemplate())
+      ShowAppMessage(QStringLiteral("Failed to create empty document."));
+  });
+  CZarnikEditView::setCommandHandler(CommandId::SaveAll, [this](CZarnikEditView *, int) {
+    QList<CZarnikEditDoc *> documents;
+    for (QObject *document : m_docManager->documents()) {
+      if (auto *doc = asSourceDocument(document))
+        documents.append(doc);
+    }
+    CZarnikEditDoc::SaveAll(documents);
+  });
+
+  const auto saver = [](CZarnikEditView *view) {
+    return [view]() -> QString {
+      CZarnikEditDoc *doc = view ? view->document() : nullptr;
+      if (!doc || !doc->DoFileSave())
+        return QString();
+      return doc->pathName();
+    };
+  };
+  CZarnikEditView::setCommandHandler(CommandId::Run, [](CZarnikEditView *view, int) {
+    CZarnikEditDoc *doc = view->document();
+    CCodeEditor *editor = view->GetEditor();
+    if (!doc || !editor || IsRunSkippedLanguage(editor->GetLanguageName()))
+      return;
+    if (!doc->DoFileSave())
+      return;
+    RunCurrentDocument(doc->pathName(), editor->GetLanguageName(), &view->runSettings);
+  });
+  CZarnikEditView::setCommandHandler(CommandId::TestOnBrowser, [saver](CZarnikEditView *view, int) {
+    ServerCommands::TestOnBrowser(view->GetEditor(), saver(view));
+  });
+  CZarnikEditView::setCommandHandler(CommandId::ServerStart, [saver](CZarnikEditView *view, int) {
+    ServerCommands::Start(saver(view));
+  });
+  CZarnikEditView::setCommandHandler(CommandId::ServerStop, [](CZarnikEditView *, int) { ServerCommands::Stop(); });
+  CZarnikEditView::setCommandEnabler(CommandId::ServerStart, [](CZarnikEditView *, int) { return ServerCommands::IsStartEnabled(); });
+  CZarnikEditView::setCommandEnabler(CommandId::ServerStop, [](CZarnikEditView *, int) { return ServerCommands::IsStopEnabled(); });
+
+  CZarnikEditDoc::setRuntimeConfigLoader([](CZarnikEditDoc *document, const QString &key) {
+    CZarnikEditView *view = document ? document->view() : nullptr;
+    CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
+  });
+  CZarnikEditView::setLanguageShownHook([this](const QString &languageName) {
+    if (m_mainFrame) {
+      if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
+        options->ShowLanguage(languageName);
+    }
+  });
+  // TODO(14): the file change monitor sets CZarnikEditDoc::setFileMonitorHooks
+  // and setIgnoreNextChangeHook when it lands.
+  // TODO(16-18): Go to Line, Multi Line Text Insertion, whitespace transforms
+  // and the colour picker register their view command handlers when they land.
+}
+
+QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)
+{
+  return OpenPathInEditor(path);
+}
+
+void CZarnikEditApp::onInstanceRequest(const QString &path)
+{
+  if (m_mainFrame)
+    m_mainFrame->OnOpenFromOtherInstance(path);
+}
+
+bool CZarnikEditApp::OnCommand(int id)
+{
+  switch (id) {
+  case CommandId::New:
+    OnFileNew();
+    return true;
+  case CommandId::Open:
+    OnFileOpen();
+    return true;
+  case CommandId::PrintSetup:
+    OnFilePrintSetup();
+    return true;
+  case CommandId::About:
+    OnAppAbout();
+    return true;
+  case CommandId::Stop:
+    CRunnerManager::instance()->Stop();
+    return true;
+  case CommandId::Help:
+    OnHelp();
+    return true;
+  case CommandId::AppExit:
+    if (m_mainFrame)
+      m_mainFrame->close();
+    return true;
+  default:
+    break;
+  }
+  if (id >= CommandId::RecentFileFirst && id <= CommandId::RecentFileLast && m_docManager) {
+    const int index = id - CommandId::RecentFileFirst;
+    const QString path = m_docManager->recentFiles().files().value(index);
+    // An entry that no longer opens leaves the list.
+    if (!path.isEmpty() && !OpenPathInEditor(path))
+      m_docManager->recentFiles().remove(index);
+    return true;
+  }
+  if (id >= CommandId::PluginFirst && id <= CommandId::PluginLast)
+    return m_plugins.onCommand(id);
+  // TODO(22): 33313 / 33314 start and stop the screen recorder when it lands.
+  return false;
+}
+
+void CZarnikEditApp::OnFileNew()
+{
+  if (m_docManager)
+    m_docManager->OnFileNew();
+}
+
+void CZarnikEditApp::OnFileOpen()
+{
+  const QStringList paths = CDocManagerEx::PromptOpenFiles(m_mainFrame);
+  for (const QString &path : paths)
+    OpenDocumentFile(path);
+}
+
+void CZarnikEditApp::OnFilePrintSetup()
+{
+  if (!m_printer)
+    m_printer = std::make_unique<QPrinter>();
+  QPageSetupDialog dialog(m_printer.get(), m_mainFrame);
+  dialog.exec();
+}
+
+void CZarnikEditApp::OnAppAbout()
+{
+  CAboutDlg dialog(m_mainFrame);
+  dialog.exec();
+}
+
+void CZarnikEditApp::OnHelp()
+{
+  // TODO(20): the tutorials browser registers itself through setHelpHandler.
+  if (g_helpHandler)
+    g_helpHandler();
+}
+
+void CZarnikEditApp::OnFileChanged(const QString &path)
+{
+  if (g_takeIgnoreNext && g_takeIgnoreNext())
+    return; // the application's own save
+  if (!m_docManager)
+    return;
+  for (CMultiDocTemplateEx *docTemplate : m_docManager->templates()) {
+    for (QObject *document : docTemplate->documents()) {
+      CZarnikEditDoc *doc = asSourceDocument(document);
+      if (!doc || doc->pathName().isEmpty() || !QFileInfo(doc->pathName()).isFile() || !sameFile(doc->pathName(), path))
+        continue;
+      const QString text = QStringLiteral("The file ") + doc->pathName()
+                           + QStringLiteral(" has been changed externally. Do you need to load modified version?");
+      if (ShowAppMessage(text, m_mainFrame) == AppMessageOk)
+        doc->ReloadFromDisk();
+      break; // the rest of this template's documents are not checked
+    }
+  }
+}
+
+void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool()> takeIgnoreNext)
+{
+  g_takeIgnoreNext = std::move(takeIgnoreNext);
+}
+
+void CZarnikEditApp::setUpdateCheck(UpdateCheck check)
+{
+  g_updateCheck = std::move(check);
+}
+
+void CZarnikEditApp::setHelpHandler(std::function<void()> handler)
+{
+  g_helpHandler = std::move(handler);
+}
+
+bool CZarnikEditApp::event(QEvent *event)
+{
+  switch (int(event->type())) {
+  case MSG_SHELL_OUTPUT:
+  case MSG_SHELL_COMPLETED:
+    // The console shows the text only while it exists; the event, and its
+    // text with it, is deleted by Qt after delivery in every case.
+    CRunnerManager::handleAppEvent(event);
+    return true;
+  case MSG_FILE_CHANGED:
+    if (auto *e = dynamic_cast<AppTextEvent *>(event))
+      OnFileChanged(e->text());
+    return true;
+  case MSG_PLUGIN_SET_TEXT:
+    if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
+      if (CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(e->code())) {
+        if (CCodeEditor *editor = doc->editor())
+          editor->SetText(e->text());
+      }
+    }
+    return true;
+  case MSG_PLUGIN_APPEND_TEXT:
+    if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
+      if (CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(e->code())) {
+        if (CCodeEditor *editor = doc->editor())
+          editor->AppendText(e->text());
+      }
+    }
+    return true;
+  default:
+    return QApplication::event(event);
+  }
 }

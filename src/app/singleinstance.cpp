@@ -1,0 +1,164 @@
+#include "app/singleinstance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+// Request: the bytes "ZRQ1" followed by a QDataStream QString (the path).
+// Answer: the bytes "OK".
+const QByteArray RequestMagic("ZRQ1");
+const QByteArray AnswerOk("OK");
+constexpr int MaxRequestBytes = 64 * 1024;
+
+QByteArray encodeRequest(const QString &path)
+{
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_6_0);
+  out << path;
+  return RequestMagic + data;
+}
+
+} // namespace
+
+CSingleInstance::CSingleInstance(QObject *parent)
+  : QObject(parent)
+{
+}
+
+CSingleInstance::~CSingleInstance()
+{
+  if (m_server)
+    m_server->close(); // removes the socket file
+}
+
+QString CSingleInstance::serverName()
+{
+  const QString name = QStringLiteral("ZarnikUniqueMutex-") + QString::number(getuid());
+  // The runtime folder belongs to the user alone; /tmp is the fallback where
+  // the user-only permission of the socket itself still applies.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty() && QDir(runtime).exists())
+    return QDir(runtime).filePath(name);
+  return name;
+}
+
+CSingleInstance::Role CSingleInstance::claim()
+{
+  const QString name = serverName();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (server->listen(name)) {
+      m_server = server;
+      connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::onNewConnection);
+      return Role::First;
+    }
+    delete server;
+
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(1000)) {
+      probe.disconnectFromServer();
+      return Role::Second;
+    }
+    // Nobody answers on the name: a socket file left by an instance that
+    // crashed. Remove it and try again.
+    if (probe.error() == QLocalSocket::ConnectionRefusedError
+        || probe.error() == QLocalSocket::ServerNotFoundError) {
+      QLocalServer::removeServer(name);
+      continue;
+    }
+    QThread::msleep(100);
+  }
+  // Neither listening nor reaching anyone: run on without the check.
+  return Role::First;
+}
+
+bool CSingleInstance::handOver(const QString &path, int timeoutMs)
+{
+  const QString name = serverName();
+  QLocalSocket socket;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    socket.connectToServer(name);
+    if (socket.waitForConnected(1000))
+      break;
+    QThread::msleep(100);
+  }
+  if (socket.state() != QLocalSocket::ConnectedState)
+    return false;
+  socket.write(encodeRequest(path));
+  if (!socket.waitForBytesWritten(timeoutMs))
+    return false;
+  QElapsedTimer timer;
+  timer.start();
+  QByteArray answer;
+  while (answer.size() < AnswerOk.size() && timer.elapsed() < timeoutMs) {
+    if (!socket.waitForReadyRead(int(timeoutMs - timer.elapsed())))
+      break;
+    answer += socket.readAll();
+  }
+  socket.disconnectFromServer();
+  return answer.startsWith(AnswerOk);
+}
+
+void CSingleInstance::setReady(bool ready)
+{
+  m_ready = ready;
+}
+
+QStringList CSingleInstance::takePending()
+{
+  QStringList pending;
+  pending.swap(m_pending);
+  return pending;
+}
+
+bool CSingleInstance::isListening() const
+{
+  return m_server && m_server->isListening();
+}
+
+void CSingleInstance::onNewConnection()
+{
+  while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    if (socket->bytesAvailable() > 0)
+      onReadyRead(socket);
+  }
+}
+
+void CSingleInstance::onReadyRead(QLocalSocket *socket)
+{
+  QByteArray buffer = socket->property("zarnikBuffer").toByteArray() + socket->readAll();
+  if (buffer.size() > MaxRequestBytes || (buffer.size() >= RequestMagic.size() && !buffer.startsWith(RequestMagic))) {
+    socket->abort(); // not one of ours
+    return;
+  }
+  QDataStream in(buffer.mid(RequestMagic.size()));
+  in.setVersion(QDataStream::Qt_6_0);
+  in.startTransaction();
+  QString path;
+  in >> path;
+  if (!in.commitTransaction()) {
+    socket->setProperty("zarnikBuffer", buffer); // wait for the rest
+    return;
+  }
+  socket->setProperty("zarnikBuffer", QVariant());
+  socket->write(AnswerOk);
+  socket->flush();
+  socket->disconnectFromServer();
+  if (m_ready)
+    emit requestReceived(path);
+  else
+    m_pending.append(path);
+}

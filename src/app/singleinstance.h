@@ -1,0 +1,62 @@
+#pragma once
+// CSingleInstance: keeps one running copy of the program per user.
+//
+// The first instance listens on a local socket named from "ZarnikUniqueMutex"
+// and the user's id, placed in the user's runtime folder and reachable by the
+// same user only. A later instance connects to it, hands over the file path of
+// its command line (or only asks to be brought to the front), waits for the
+// acknowledgement and ends without creating a window.
+//
+// Owned by the application object; user-interface thread only. Requests that
+// arrive before the main window exists are kept until takePending().
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+class CSingleInstance : public QObject
+{
+  Q_OBJECT
+
+public:
+  explicit CSingleInstance(QObject *parent = nullptr);
+  ~CSingleInstance() override;
+
+  // The full socket name for this user ("ZarnikUniqueMutex-<uid>", in the
+  // runtime folder when there is one).
+  static QString serverName();
+
+  enum class Role { First, Second };
+  // Becomes the first instance when no other instance answers (a socket
+  // left behind by a crashed instance is removed), else Role::Second.
+  // A second instance tries to reach the first up to 10 times, 100 ms apart.
+  Role claim();
+
+  // Second instance: hands `path` (empty: only activate) to the first
+  // instance and waits up to `timeoutMs` for it to acknowledge. True when
+  // the first instance took the request.
+  bool handOver(const QString &path, int timeoutMs = 5000);
+
+  // First instance: while no receiver is ready, requests are queued; once
+  // setReady(true) they are emitted as they arrive.
+  void setReady(bool ready);
+  // The requests queued while not ready, in arrival order (an empty text is an activation).
+  QStringList takePending();
+
+  bool isListening() const;
+
+signals:
+  // A second instance asked to open `path` (empty: only activate).
+  void requestReceived(const QString &path);
+
+private:
+  void onNewConnection();
+  void onReadyRead(QLocalSocket *socket);
+
+  QLocalServer *m_server = nullptr;
+  bool m_ready = false;
+  QStringList m_pending;
+};

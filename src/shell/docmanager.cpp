@@ -1,0 +1,259 @@
+#include "shell/docmanager.h"
+
+#include "core/appsettings.h"
+#include "core/languagetable.h"
+#include "editor/zarnikeditview.h"
+#include "shell/childframe.h"
+#include "shell/doctemplate.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+namespace {
+QPointer<CDocManagerEx> g_manager;
+} // namespace
+
+// --- CRecentFileList -----------------------------------------------------
+
+CRecentFileList::CRecentFileList(int maxEntries)
+  : m_max(maxEntries)
+{
+}
+
+void CRecentFileList::load()
+{
+  QSettings settings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+  settings.beginGroup(QString::fromLatin1(Section));
+  m_files.clear();
+  for (int i = 1; i <= m_max; ++i) {
+    const QString path = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    if (!path.isEmpty() && !m_files.contains(path))
+      m_files.append(path);
+  }
+}
+
+void CRecentFileList::add(const QString &path)
+{
+  if (path.isEmpty())
+    return;
+  m_files.removeAll(path);
+  m_files.prepend(path);
+  while (m_files.size() > m_max)
+    m_files.removeLast();
+  save();
+}
+
+void CRecentFileList::remove(int index)
+{
+  if (index < 0 || index >= m_files.size())
+    return;
+  m_files.removeAt(index);
+  save();
+}
+
+QString CRecentFileList::menuText(int index) const
+{
+  if (index < 0 || index >= m_files.size())
+    return QString();
+  QString shown = QDir::toNativeSeparators(m_files.at(index));
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QStringLiteral("&%1 %2").arg((index + 1) % 10).arg(shown);
+}
+
+void CRecentFileList::save() const
+{
+  QSettings settings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+  settings.beginGroup(QString::fromLatin1(Section));
+  settings.remove(QString());
+  for (int i = 0; i < m_files.size(); ++i)
+    settings.setValue(QStringLiteral("File%1").arg(i + 1), m_files.at(i));
+  settings.endGroup();
+  settings.sync(); // another instance or a test may read it at once
+}
+
+// --- CDocManagerEx -------------------------------------------------------
+
+CDocManagerEx::CDocManagerEx(QObject *parent)
+  : QObject(parent)
+{
+  g_manager = this;
+}
+
+CDocManagerEx::~CDocManagerEx()
+{
+  CloseAllDocuments();
+  qDeleteAll(m_templates);
+  m_templates.clear();
+}
+
+CDocManagerEx *CDocManagerEx::instance()
+{
+  return g_manager;
+}
+
+void CDocManagerEx::AddDocTemplate(CMultiDocTemplateEx *docTemplate)
+{
+  if (!docTemplate || m_templates.contains(docTemplate))
+    return;
+  docTemplate->setParent(nullptr); // owned by the list, deleted in order
+  m_templates.append(docTemplate);
+  connect(docTemplate, &CMultiDocTemplateEx::documentAdded, this, &CDocManagerEx::documentsChanged);
+  connect(docTemplate, &CMultiDocTemplateEx::documentRemoved, this, &CDocManagerEx::documentsChanged);
+}
+
+CMultiDocTemplateEx *CDocManagerEx::templateById(int resourceId) const
+{
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    if (docTemplate->resourceId() == resourceId)
+      return docTemplate;
+  }
+  return nullptr;
+}
+
+void CDocManagerEx::setFrameHost(std::function<void(CChildFrame *)> host, std::function<void(CChildFrame *)> activate)
+{
+  m_host = std::move(host);
+  m_activate = std::move(activate);
+}
+
+QObject *CDocManagerEx::OpenDocumentFile(const QString &path, bool addToRecent)
+{
+  if (path.isEmpty())
+    return nullptr;
+  const QString fullPath = QFileInfo(path).absoluteFilePath();
+
+  CMultiDocTemplateEx *best = nullptr;
+  CMultiDocTemplateEx::Confidence bestConfidence = CMultiDocTemplateEx::noAttempt;
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    QObject *open = nullptr;
+    const CMultiDocTemplateEx::Confidence confidence = docTemplate->MatchDocType(fullPath, open);
+    if (confidence == CMultiDocTemplateEx::yesAlreadyOpen) {
+      if (m_activate)
+        m_activate(docTemplate->frameOf(open));
+      return open;
+    }
+    if (confidence > bestConfidence) {
+      bestConfidence = confidence;
+      best = docTemplate;
+    }
+  }
+  if (!best)
+    return nullptr;
+  QObject *document = best->OpenDocumentFile(fullPath, m_host);
+  if (document && addToRecent)
+    m_recent.add(fullPath);
+  return document;
+}
+
+QObject *CDocManagerEx::OnFileNew()
+{
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    if (!docTemplate->docString(CMultiDocTemplateEx::fileNewName).isEmpty())
+      return docTemplate->OpenDocumentFile(QString(), m_host);
+  }
+  return nullptr;
+}
+
+QObject *CDocManagerEx::NewDocumentOfFirstTemplate()
+{
+  if (m_templates.isEmpty())
+    return nullptr;
+  return m_templates.first()->OpenDocumentFile(QString(), m_host);
+}
+
+QList<QObject *> CDocManagerEx::documents() const
+{
+  QList<QObject *> result;
+  for (CMultiDocTemplateEx *docTemplate : m_templates)
+    result += docTemplate->documents();
+  return result;
+}
+
+CChildFrame *CDocManagerEx::frameOf(QObject *document) const
+{
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    if (CChildFrame *frame = docTemplate->frameOf(document))
+      return frame;
+  }
+  return nullptr;
+}
+
+QString CDocManagerEx::pathOf(QObject *document) const
+{
+  CChildFrame *frame = frameOf(document);
+  if (!frame || !frame->docTemplate() || !frame->docTemplate()->documentClass().pathName)
+    return QString();
+  return frame->docTemplate()->documentClass().pathName(document);
+}
+
+void CDocManagerEx::forEachEditorView(const std::function<void(CZarnikEditView *)> &visit) const
+{
+  for (CZarnikEditView *view : editorViews())
+    visit(view);
+}
+
+QList<CZarnikEditView *> CDocManagerEx::editorViews() const
+{
+  // Collected first, so that a visit may close documents safely.
+  QList<CZarnikEditView *> views;
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    for (QObject *document : docTemplate->documents()) {
+      if (auto *view = qobject_cast<CZarnikEditView *>(docTemplate->firstViewOf(document)))
+        views.append(view);
+    }
+  }
+  return views;
+}
+
+bool CDocManagerEx::SaveAllModified()
+{
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    const auto &cls = docTemplate->documentClass();
+    for (QObject *document : docTemplate->documents()) {
+      if (cls.saveModified && !cls.saveModified(document))
+        return false;
+    }
+  }
+  return true;
+}
+
+void CDocManagerEx::CloseAllDocuments()
+{
+  for (CMultiDocTemplateEx *docTemplate : m_templates) {
+    for (QObject *document : docTemplate->documents()) {
+      if (CChildFrame *frame = docTemplate->frameOf(document)) {
+        frame->closeWithoutPrompt();
+      }
+    }
+  }
+}
+
+QStringList CDocManagerEx::PromptOpenFiles(QWidget *parent)
+{
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilters(LanguageTable::OpenNameFilters());
+  if (!LanguageTable::OpenNameFilters().isEmpty())
+    dialog.selectNameFilter(LanguageTable::OpenNameFilters().first());
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  QStringList paths;
+  for (const QString &file : dialog.selectedFiles()) {
+    // Only items with a file-system path can be opened.
+    if (!file.isEmpty() && QFileInfo(file).isAbsolute())
+      paths.append(file);
+  }
+  return paths;
+}
+
+QObject *OpenPathInEditor(const QString &path)
+{
+  CDocManagerEx *manager = CDocManagerEx::instance();
+  if (!manager || path.isEmpty() || QFileInfo(path).isDir())
+    return nullptr;
+  return manager->OpenDocumentFile(path);
+}

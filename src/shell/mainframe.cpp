@@ -1,0 +1,647 @@
+#include "shell/mainframe.h"
+
+#include "app/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "run/languagespecificconfigmanager.h"
+#include "run/outputwnd.h"
+#include "settings/optiondock.h"
+#include "theme/zoomslider.h"
+#include "shell/childframe.h"
+#include "shell/docmanager.h"
+#include "shell/doctemplate.h"
+#include "shell/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/appsettings.h"
+
+namespace {
+QPointer<CMainFrame> g_frame;
+
+constexpr int StatusTimerMs = 500;
+
+QSettings profile()
+{
+  return QSettings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+}
+} // namespace
+
+CMainFrame::CMainFrame(CDocManagerEx *docManager, QWidget *parent)
+  : QMainWindow(parent), m_docManager(docManager)
+{
+  g_frame = this;
+  setObjectName(QString::fromLatin1(WindowClassName));
+  setWindowTitle(QString::fromLatin1(AppTitle));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  setAcceptDrops(true);
+
+  // The document tabs: reorderable, one group.
+  m_tabs = new QTabWidget(this);
+  m_tabs->setObjectName(QStringLiteral("DocumentTabs"));
+  m_tabs->setDocumentMode(true);
+  m_tabs->setMovable(true);
+  m_tabs->setTabsClosable(true);
+  m_tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  setCentralWidget(m_tabs);
+  connect(m_tabs, &QTabWidget::currentChanged, this, &CMainFrame::onCurrentTabChanged);
+  connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CMainFrame::onTabCloseRequested);
+  connect(m_tabs->tabBar(), &QWidget::customContextMenuRequested, this, &CMainFrame::onTabContextMenu);
+
+  createActions();
+  createMenus();
+  createToolBar();
+
+  m_statusTimer = new QTimer(this);
+  m_statusTimer->setInterval(StatusTimerMs);
+  connect(m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
+  m_statusTimer->start();
+
+  createStatusBar();
+  createPanes();
+  switchMenus();
+
+  if (m_docManager) {
+    m_docManager->setFrameHost([this](CChildFrame *frame) { AddChildFrame(frame); },
+                               [this](CChildFrame *frame) { ActivateFrameOf(frame); });
+    connect(m_docManager, &CDocManagerEx::documentsChanged, this, &CMainFrame::refreshTabs);
+  }
+  resize(1100, 760);
+}
+
+CMainFrame::~CMainFrame()
+{
+  m_statusTimer->stop();
+  if (m_docManager)
+    m_docManager->setFrameHost({}, {});
+  // Documents go before the panes that may still point at their editors.
+  const QList<CChildFrame *> frames = childFrames();
+  for (CChildFrame *frame : frames)
+    delete frame;
+}
+
+CMainFrame *CMainFrame::instance()
+{
+  return g_frame;
+}
+
+// --- Creation ----------------------------------------------------------
+
+void CMainFrame::createStatusBar()
+{
+  QStatusBar *bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar59393"));
+
+  m_caretPane = new QLabel(this);
+  m_caretPane->setObjectName(QStringLiteral("CaretPane"));
+  m_caretPane->setAlignment(Qt::AlignCenter);
+  m_caretPane->setMinimumWidth(m_caretPane->fontMetrics().horizontalAdvance(QStringLiteral("999999999999999999")));
+  m_caretPane->setToolTip(QStringLiteral("Formatted Page Number"));
+  bar->addWidget(m_caretPane);
+
+  m_zoomText = new QLabel(QStringLiteral("100%"), this);
+  m_zoomText->setObjectName(QStringLiteral("ZoomText"));
+  m_zoomText->setAlignment(Qt::AlignCenter);
+  m_zoomText->setMinimumWidth(m_zoomText->fontMetrics().horizontalAdvance(QStringLiteral("1000%")) + 8);
+  m_zoomText->setToolTip(QStringLiteral("Zoom"));
+  bar->addPermanentWidget(m_zoomText);
+
+  m_zoomSlider = new CZoomSlider(this);
+  m_zoomSlider->setObjectName(QStringLiteral("ZoomSlider"));
+  m_zoomSlider->setZoomButtons(true);
+  m_zoomSlider->setRange(0, 200);
+  m_zoomSlider->setZoom(100);
+  m_zoomSlider->setToolTip(QStringLiteral("Zoom Slider"));
+  connect(m_zoomSlider, &CZoomSlider::zoomChanged, this, &CMainFrame::OnZoomSliderMoved);
+  bar->addPermanentWidget(m_zoomSlider);
+}
+
+void CMainFrame::createPanes()
+{
+  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+
+  auto *options = new COptionDock(this);
+  options->setObjectName(QStringLiteral("OptionsPane372"));
+  options->setWindowTitle(QStringLiteral("Options"));
+  options->setAllowedAreas(Qt::RightDockWidgetArea);
+  options->setActiveEditorProvider([this]() -> CCodeEditor * {
+    CZarnikEditView *view = GetActiveEditorView();
+    return view ? view->GetEditor() : nullptr;
+  });
+  options->setOptionsChangedNotifier([this] { NotifyViewsOptionsChanged(); });
+  addDockWidget(Qt::RightDockWidgetArea, options);
+  m_optionsPane = options;
+
+  auto *output = new COutputWnd(this);
+  output->setObjectName(QStringLiteral("OutputPane438"));
+  output->setWindowTitle(QStringLiteral("Output Window"));
+  addDockWidget(Qt::BottomDockWidgetArea, output);
+  m_outputPane = output;
+
+  // TODO(13): the file browser pane (CFileBrowserDockPane) goes here; an
+  // empty pane holds its place in the layout until then.
+  m_fileBrowserPane = new QDockWidget(QStringLiteral("File Browser"), this);
+  m_fileBrowserPane->setObjectName(QStringLiteral("FileBrowserPane453"));
+  m_fileBrowserPane->setWidget(new QWidget(m_fileBrowserPane));
+  addDockWidget(Qt::LeftDockWidgetArea, m_fileBrowserPane);
+
+  resizeDocks({options, m_fileBrowserPane}, {300, 300}, Qt::Horizontal);
+  resizeDocks({output}, {160}, Qt::Vertical);
+}
+
+// --- Documents ---------------------------------------------------------
+
+void CMainFrame::AddChildFrame(CChildFrame *frame)
+{
+  if (!frame)
+    return;
+  const int index = m_tabs->addTab(frame, QString());
+  if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
+    connect(document, &CZarnikEditDoc::titleChanged, this, &CMainFrame::refreshTabs);
+    connect(document, &CZarnikEditDoc::pathNameChanged, this, &CMainFrame::refreshTabs);
+    connect(document, &CZarnikEditDoc::modifiedChanged, this, &CMainFrame::refreshTabs);
+  }
+  connect(frame, &QObject::destroyed, this, [this] {
+    // The tab widget drops the page itself; the menus and panes follow.
+    QTimer::singleShot(0, this, &CMainFrame::onCurrentTabChanged);
+  });
+  m_tabs->setCurrentIndex(index);
+  refreshTabs();
+  onCurrentTabChanged();
+}
+
+void CMainFrame::ActivateFrameOf(QWidget *window)
+{
+  for (QWidget *w = window; w; w = w->parentWidget()) {
+    if (auto *frame = qobject_cast<CChildFrame *>(w)) {
+      const int index = m_tabs->indexOf(frame);
+      if (index >= 0) {
+        m_tabs->setCurrentIndex(index);
+        if (frame->view())
+          frame->view()->setFocus();
+      }
+      return;
+    }
+  }
+}
+
+CChildFrame *CMainFrame::activeChildFrame() const
+{
+  return qobject_cast<CChildFrame *>(m_tabs->currentWidget());
+}
+
+QList<CChildFrame *> CMainFrame::childFrames() const
+{
+  QList<CChildFrame *> frames;
+  for (int i = 0; i < m_tabs->count(); ++i) {
+    if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i)))
+      frames.append(frame);
+  }
+  return frames;
+}
+
+CZarnikEditView *CMainFrame::GetActiveEditorView() const
+{
+  CChildFrame *frame = activeChildFrame();
+  return frame ? qobject_cast<CZarnikEditView *>(frame->view()) : nullptr;
+}
+
+void CMainFrame::CloseTabsOfActiveGroup(bool keepActive)
+{
+  const int keep = keepActive ? m_tabs->currentIndex() : -1;
+  for (int i = m_tabs->count() - 1; i >= 0; --i) {
+    if (i == keep)
+      continue;
+    if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i)))
+      frame->close(); // the document's close with its save question
+  }
+}
+
+void CMainFrame::NotifyViewsOptionsChanged()
+{
+  if (!m_docManager)
+    return;
+  for (CZarnikEditView *view : m_docManager->editorViews())
+    view->OnCommand(CommandId::ApplySettings);
+}
+
+void CMainFrame::onCurrentTabChanged()
+{
+  switchMenus();
+  refreshTabs();
+  emit activeViewChanged();
+}
+
+void CMainFrame::onTabCloseRequested(int index)
+{
+  if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(index)))
+    frame->close();
+}
+
+void CMainFrame::onTabContextMenu(const QPoint &pos)
+{
+  const int index = m_tabs->tabBar()->tabAt(pos);
+  if (index >= 0)
+    m_tabs->setCurrentIndex(index);
+  UpdateCommandStates(m_tabMenu->actions());
+  m_tabMenu->popup(m_tabs->tabBar()->mapToGlobal(pos));
+}
+
+void CMainFrame::refreshTabs()
+{
+  for (int i = 0; i < m_tabs->count(); ++i) {
+    auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i));
+    if (!frame || !frame->docTemplate())
+      continue;
+    const DocumentClass &cls = frame->docTemplate()->documentClass();
+    const QString title = cls.title ? cls.title(frame->document()) : QString();
+    const QString path = cls.pathName ? cls.pathName(frame->document()) : QString();
+    const bool modified = cls.isModified && cls.isModified(frame->document());
+    const QString text = modified ? title + QLatin1Char('*') : title;
+    if (m_tabs->tabText(i) != text)
+      m_tabs->setTabText(i, text);
+    // Each tab shows its own document's path.
+    m_tabs->setTabToolTip(i, path.isEmpty() ? title : QDir::toNativeSeparators(path));
+  }
+  // The title puts the document name first, then the application's.
+  CChildFrame *active = activeChildFrame();
+  QString title = QString::fromLatin1(AppTitle);
+  if (active && active->docTemplate() && active->docTemplate()->documentClass().title)
+    title = active->docTemplate()->documentClass().title(active->document()) + QStringLiteral(" - ") + title;
+  if (windowTitle() != title)
+    setWindowTitle(title);
+}
+
+void CMainFrame::switchMenus()
+{
+  const int wanted = activeChildFrame() ? int(MenuId::MainDocument) : int(MenuId::MainNoDocument);
+  if (wanted == m_currentMenu)
+    return;
+  m_currentMenu = wanted;
+  QMenuBar *bar = menuBar();
+  bar->clear();
+  for (QMenu *menu : m_menus.value(wanted))
+    bar->addMenu(menu);
+}
+
+QList<QMenu *> CMainFrame::menus(int menuId) const
+{
+  return m_menus.value(menuId);
+}
+
+// --- Commands ----------------------------------------------------------
+
+QAction *CMainFrame::commandAction(int id) const
+{
+  return m_actions.value(id);
+}
+
+void CMainFrame::setApplicationCommandHandler(std::function<bool(int)> handler)
+{
+  m_appHandler = std::move(handler);
+}
+
+bool CMainFrame::isDocumentCommand(int id) const
+{
+  return id == CommandId::Save || id == CommandId::SaveAs || id == CommandId::Close;
+}
+
+bool CMainFrame::isApplicationCommand(int id) const
+{
+  switch (id) {
+  case CommandId::New:
+  case CommandId::Open:
+  case CommandId::PrintSetup:
+  case CommandId::About:
+  case CommandId::AppExit:
+  case CommandId::Stop:
+  case CommandId::Help:
+    return true;
+  default:
+    return id >= CommandId::RecentFileFirst && id <= CommandId::RecentFileLast;
+  }
+}
+
+bool CMainFrame::isFrameCommand(int id) const
+{
+  switch (id) {
+  case CommandId::WindowsDialog:
+  case CommandId::OptionWindow:
+  case CommandId::OutputWindow:
+  case CommandId::FileBrowser:
+  case CommandId::CloseAllButThis:
+  case CommandId::ZoomSlider:
+  case CommandId::ZoomText:
+  case CommandId::CaretPane:
+  case CommandId::NewWindow:
+  case CommandId::StartRecording:
+  case CommandId::SendStopMessage:
+  case CommandId::Configure:
+    return true;
+  default:
+    return (id >= CommandId::PluginFirst && id <= CommandId::PluginLast)
+           || (id >= CommandId::FileBrowserCommandFirst && id <= CommandId::FileBrowserCommandLast);
+  }
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+  // Active view first, then its document, then the frame, then the application.
+  if (CZarnikEditView *view = GetActiveEditorView()) {
+    if (CZarnikEditView::handlesCommand(id) && !isDocumentCommand(id) && !isApplicationCommand(id))
+      return view->OnCommand(id);
+  }
+  if (CChildFrame *frame = activeChildFrame()) {
+    if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
+      switch (id) {
+      case CommandId::Save:
+        document->DoFileSave();
+        return true;
+      case CommandId::SaveAs:
+        document->SaveAs();
+        return true;
+      default:
+        break;
+      }
+    }
+    if (id == CommandId::Close) {
+      frame->close();
+      return true;
+    }
+  }
+  if (isFrameCommand(id) && OnFrameCommand(id))
+    return true;
+  return m_appHandler && m_appHandler(id);
+}
+
+bool CMainFrame::OnFrameCommand(int id)
+{
+  switch (id) {
+  case CommandId::WindowsDialog:
+    showWindowsDialog();
+    return true;
+  case CommandId::OptionWindow:
+    // Pinned or tucked away, in turn.
+    m_optionsPane->setVisible(!m_optionsPane->isVisible());
+    return true;
+  case CommandId::OutputWindow:
+    if (auto *output = qobject_cast<COutputWnd *>(m_outputPane))
+      output->showPane();
+    else
+      m_outputPane->show();
+    return true;
+  case CommandId::FileBrowser:
+    m_fileBrowserPane->show();
+    m_fileBrowserPane->raise();
+    return true;
+  case CommandId::CloseAllButThis:
+    CloseTabsOfActiveGroup(true);
+    return true;
+  case CommandId::NewWindow:
+    if (m_docManager)
+      m_docManager->NewDocumentOfFirstTemplate();
+    return true;
+  case CommandId::ZoomSlider:
+    OnZoomSliderMoved(m_zoomSlider->zoom());
+    return true;
+  case CommandId::ZoomText:
+  case CommandId::CaretPane:
+    return true;
+  case CommandId::Configure: {
+    const QString path = CLanguageSpecificConfigManager::ConfigFilePath();
+    if (path.isEmpty())
+      ShowAppMessage(QStringLiteral("Unable to read the configuration file, runtime_config.xml!"));
+    else
+      OpenPathInEditor(path);
+    return true;
+  }
+  default:
+    // Recorder, extension and file browser commands: the
+    // application answers them (it owns those services).
+    return false;
+  }
+}
+
+bool CMainFrame::isCommandEnabled(int id) const
+{
+  if (isApplicationCommand(id))
+    return true;
+  if (isDocumentCommand(id))
+    return activeChildFrame() != nullptr;
+  if (isFrameCommand(id))
+    return true;
+  CZarnikEditView *view = GetActiveEditorView();
+  if (!view || !CZarnikEditView::handlesCommand(id))
+    return false;
+  return view->commandEnabled(id);
+}
+
+void CMainFrame::UpdateCommandStates(const QList<QAction *> &actions)
+{
+  // A state query runs scripts in the page; never nest it in another wait.
+  if (CCodeEditor::syncCallActive())
+    return;
+  const QList<QAction *> list = actions.isEmpty() ? m_actions.values() : actions;
+  CZarnikEditView *view = GetActiveEditorView();
+  for (QAction *action : list) {
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    if (!ok || action->menu() || !m_actions.contains(id) || m_actions.value(id) != action)
+      continue;
+    action->setEnabled(isCommandEnabled(id));
+    if (action->isCheckable())
+      action->setChecked(view && view->commandChecked(id));
+  }
+}
+
+// --- Status bar --------------------------------------------------------
+
+void CMainFrame::OnStatusTimer()
+{
+  CZarnikEditView *view = GetActiveEditorView();
+  if (!view)
+    return;
+  // A tick that falls into a running page call is skipped; the next one comes soon.
+  if (CCodeEditor::syncCallActive())
+    return;
+  if (CCodeEditor *editor = view->GetEditor()) {
+    const QString caret = editor->GetCaretText();
+    if (m_caretPane->text() != caret)
+      m_caretPane->setText(caret);
+  }
+  if (!CCodeEditor::syncCallActive())
+    UpdateZoomFromActiveView();
+  if (!CCodeEditor::syncCallActive() && m_toolBar)
+    UpdateCommandStates(m_toolBar->actions());
+}
+
+void CMainFrame::OnZoomSliderMoved(int percent)
+{
+  m_zoomText->setText(CZoomSlider::zoomText(percent));
+  if (CZarnikEditView *view = GetActiveEditorView()) {
+    if (CCodeEditor *editor = view->GetEditor())
+      editor->SetZoom(percent);
+  }
+}
+
+void CMainFrame::UpdateZoomFromActiveView()
+{
+  CZarnikEditView *view = GetActiveEditorView();
+  if (!view || !view->GetEditor())
+    return;
+  CCodeEditor *editor = view->GetEditor();
+  int zoom = editor->GetZoom();
+  if (zoom <= 0)
+    zoom = 100;
+  if (zoom > 200) {
+    editor->SetZoom(200);
+    zoom = 200;
+  }
+  if (m_zoomSlider->zoom() != zoom)
+    m_zoomSlider->setZoom(zoom); // emits nothing
+}
+
+// --- Window list, session, closing ---------------------------------------
+
+void CMainFrame::showWindowsDialog()
+{
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Windows"));
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *list = new QListWidget(&dialog);
+  const QList<CChildFrame *> frames = childFrames();
+  for (int i = 0; i < frames.size(); ++i)
+    list->addItem(m_tabs->tabText(i));
+  list->setCurrentRow(m_tabs->currentIndex());
+  layout->addWidget(list);
+  auto *buttons = new QDialogButtonBox(&dialog);
+  QPushButton *activate = buttons->addButton(QStringLiteral("&Activate"), QDialogButtonBox::AcceptRole);
+  QPushButton *closeWindow = buttons->addButton(QStringLiteral("&Close Window(s)"), QDialogButtonBox::ActionRole);
+  buttons->addButton(QDialogButtonBox::Cancel);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  connect(closeWindow, &QPushButton::clicked, &dialog, [&] {
+    const int row = list->currentRow();
+    if (row >= 0 && row < frames.size() && frames.at(row))
+      frames.at(row)->close();
+    dialog.reject();
+  });
+  Q_UNUSED(activate);
+  if (dialog.exec() == QDialog::Accepted) {
+    const int row = list->currentRow();
+    if (row >= 0 && row < frames.size())
+      ActivateFrameOf(frames.at(row));
+  }
+}
+
+void CMainFrame::SaveWindowLayout() const
+{
+  QSettings settings = profile();
+  settings.beginGroup(QString::fromLatin1(WorkspaceSection));
+  settings.setValue(QStringLiteral("Geometry"), saveGeometry());
+  settings.setValue(QStringLiteral("State"), saveState());
+  QStringList paths;
+  int active = -1;
+  const QList<CChildFrame *> frames = childFrames();
+  for (CChildFrame *frame : frames) {
+    const DocumentClass &cls = frame->docTemplate()->documentClass();
+    const QString path = cls.pathName ? cls.pathName(frame->document()) : QString();
+    if (path.isEmpty())
+      continue; // untitled documents are not reopened
+    if (frame == activeChildFrame())
+      active = int(paths.size());
+    paths.append(path);
+  }
+  settings.setValue(QStringLiteral("Documents"), paths);
+  settings.setValue(QStringLiteral("ActiveDocument"), active);
+  settings.endGroup();
+  settings.sync();
+}
+
+bool CMainFrame::RestoreWindowLayout()
+{
+  QSettings settings = profile();
+  settings.beginGroup(QString::fromLatin1(WorkspaceSection));
+  const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
+  const QByteArray state = settings.value(QStringLiteral("State")).toByteArray();
+  const QStringList paths = settings.value(QStringLiteral("Documents")).toStringList();
+  const int active = settings.value(QStringLiteral("ActiveDocument"), -1).toInt();
+  settings.endGroup();
+  if (!geometry.isEmpty())
+    restoreGeometry(geometry);
+  if (!state.isEmpty())
+    restoreState(state);
+  if (!m_docManager)
+    return false;
+  QObject *activeDocument = nullptr;
+  int opened = 0;
+  for (int i = 0; i < paths.size(); ++i) {
+    if (!QFileInfo(paths.at(i)).isFile())
+      continue;
+    QObject *document = m_docManager->OpenDocumentFile(paths.at(i), false);
+    if (!document)
+      continue;
+    ++opened;
+    if (i == active)
+      activeDocument = document;
+  }
+  if (activeDocument)
+    ActivateFrameOf(m_docManager->frameOf(activeDocument));
+  return opened > 0;
+}
+
+void CMainFrame::OnOpenFromOtherInstance(const QString &path)
+{
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  raise();
+  activateWindow();
+  if (!path.isEmpty() && m_docManager)
+    m_docManager->OpenDocumentFile(path);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+  // Every save question first; a cancel keeps the program running.
+  if (m_docManager && !m_docManager->SaveAllModified()) {
+    event->ignore();
+    return;
+  }
+  SaveWindowLayout();
+  m_closing = true;
+  if (m_docManager)
+    m_docManager->CloseAllDocuments();
+  event->accept();
+}
+
+void CMainFrame::onRecentFile(int index)
+{
+  OnCommand(CommandId::RecentFileFirst + index);
+}

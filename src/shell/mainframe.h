@@ -1,0 +1,154 @@
+#pragma once
+// CMainFrame: the application's single top-level window. Owns the menu bar
+// (menu 128 while no document is active, menu 130 while a source document
+// is), the accelerators of table 128 (as window actions, so that they win
+// over the editor page), the toolbar, the status bar with the caret pane and
+// the zoom controls, the tabbed document windows and the three panes:
+// "Options" (right), "Output Window" (bottom), "File Browser" (left).
+//
+// Commands are routed the framework's way: the active editor view first,
+// then its document, then the frame, then the application (a handler the
+// application registers). Enabled and checked states are refreshed when a
+// menu opens and every 500 ms for the toolbar, together with the caret pane.
+//
+// Owned by the application object; one instance (instance()); user-interface
+// thread only.
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class CChildFrame;
+class CDocManagerEx;
+class CZarnikEditView;
+class CZoomSlider;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+
+class CMainFrame : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  // The name another instance and the tests find the window by.
+  static constexpr const char *WindowClassName = "ZarnikWindowClass";
+  static constexpr const char *AppTitle = "Zarnik";
+
+  explicit CMainFrame(CDocManagerEx *docManager, QWidget *parent = nullptr);
+  ~CMainFrame() override;
+
+  // The main frame alive, or nullptr.
+  static CMainFrame *instance();
+
+  // --- Documents ------------------------------------------------------
+  // Shows `frame` as a new tab and activates it (the document manager's host).
+  void AddChildFrame(CChildFrame *frame);
+  // Brings the tab holding `window` (a child frame or anything inside one) forward.
+  void ActivateFrameOf(QWidget *window);
+  CChildFrame *activeChildFrame() const;
+  QList<CChildFrame *> childFrames() const;
+  // The active tab's view when it is a CZarnikEditView, else nullptr.
+  CZarnikEditView *GetActiveEditorView() const;
+  // Closes every tab (keepActive: every tab but the active one), last first,
+  // each through its document's usual close and save question.
+  void CloseTabsOfActiveGroup(bool keepActive);
+  // Sends command 32949 to the first view of every source document.
+  void NotifyViewsOptionsChanged();
+
+  // --- Commands -------------------------------------------------------
+  // The action of a command (menus, toolbar and accelerators share it), or nullptr.
+  QAction *commandAction(int id) const;
+  // Routes a command: view, document, frame, application. True when handled.
+  bool OnCommand(int id);
+  // Whether the command is enabled now (no cached state).
+  bool isCommandEnabled(int id) const;
+  // Refreshes enabled/checked state of the given actions (all when empty).
+  void UpdateCommandStates(const QList<QAction *> &actions = {});
+  // The application's handler for commands the frame does not take.
+  void setApplicationCommandHandler(std::function<bool(int)> handler);
+
+  // The menus in use: 128 without an active document, 130 with one.
+  int currentMenuId() const { return m_currentMenu; }
+  // The top-level popup menus of menu `menuId` (128 or 130), in order.
+  QList<QMenu *> menus(int menuId) const;
+  QMenu *tabContextMenu() const { return m_tabMenu; }
+  QTabWidget *tabWidget() const { return m_tabs; }
+
+  // --- Panes and status bar --------------------------------------------
+  QDockWidget *optionsPane() const { return m_optionsPane; }
+  QDockWidget *outputPane() const { return m_outputPane; }
+  QDockWidget *fileBrowserPane() const { return m_fileBrowserPane; }
+  QLabel *caretPane() const { return m_caretPane; }
+  QLabel *zoomTextPane() const { return m_zoomText; }
+  CZoomSlider *zoomSlider() const { return m_zoomSlider; }
+
+  // The status timer's step (also run by tests): caret text of the active editor.
+  void OnStatusTimer();
+  // Zoom slider moved to `percent`: pane text and the active editor's zoom.
+  void OnZoomSliderMoved(int percent);
+  // The zoom text pane's enabling pass: the slider follows the active editor (at most 200).
+  void UpdateZoomFromActiveView();
+
+  // --- Layout ---------------------------------------------------------
+  // Geometry, dock and toolbar state and the open documents (paths, the
+  // active one) in the profile's "Workspace" section.
+  void SaveWindowLayout() const;
+  // Restores geometry and pane layout, then reopens the saved documents that
+  // still exist. True when at least one document came back.
+  bool RestoreWindowLayout();
+  static constexpr const char *WorkspaceSection = "Workspace";
+
+  // Opens a file handed over by another instance (and brings the window forward).
+  void OnOpenFromOtherInstance(const QString &path);
+
+signals:
+  // The active tab changed (or the last one closed).
+  void activeViewChanged();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void createPanes();
+  void switchMenus();
+  void onCurrentTabChanged();
+  void onTabCloseRequested(int index);
+  void onTabContextMenu(const QPoint &pos);
+  void refreshTabs();
+  void populateRecentFiles(QMenu *fileMenu);
+  void showWindowsDialog();
+  bool OnFrameCommand(int id);
+  bool isFrameCommand(int id) const;
+  bool isDocumentCommand(int id) const;
+  bool isApplicationCommand(int id) const;
+  void onRecentFile(int index);
+
+  CDocManagerEx *m_docManager;
+  QTabWidget *m_tabs = nullptr;
+  QHash<int, QAction *> m_actions;
+  QHash<int, QList<QMenu *>> m_menus; // 128, 130
+  QList<QAction *> m_recentActions;
+  QMenu *m_tabMenu = nullptr;
+  int m_currentMenu = 0;
+  QToolBar *m_toolBar = nullptr;
+  QLabel *m_caretPane = nullptr;
+  QLabel *m_zoomText = nullptr;
+  CZoomSlider *m_zoomSlider = nullptr;
+  QDockWidget *m_optionsPane = nullptr;
+  QDockWidget *m_outputPane = nullptr;
+  QDockWidget *m_fileBrowserPane = nullptr;
+  QTimer *m_statusTimer = nullptr;
+  std::function<bool(int)> m_appHandler;
+  bool m_closing = false;
+};
