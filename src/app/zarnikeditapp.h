@@ -14,6 +14,7 @@
 
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
+#include "shell/mainframe.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,7 +24,6 @@
 #include <memory>
 
 class CDocManagerEx;
-class CMainFrame;
 class CServerManager;
 class CSingleInstance;
 class QPrinter;
