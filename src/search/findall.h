@@ -22,6 +22,8 @@
 // a wait) is queued and run after it, and a request made while another
 // synchronous editor call waits is run once that wait is over.
 
+#include "run/outputwnd.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +32,6 @@
 #include <functional>
 
 class CCodeEditor;
-class COutputWnd;
 
 class CFindAll : public QObject
 {

@@ -1,0 +1,174 @@
+// ctest-labels: web
+// Output pane: tabs, menu 384 on both tabs, Copy / Clear / Hide on the
+// active tab, the pane showing itself for new output.
+#include "common/testenv.h"
+
+#include "app/commandids.h"
+#include "run/console.h"
+#include "run/messagewnd.h"
+#include "run/outputwnd.h"
+#include "search/findresultwnd.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWebEnginePage>
+
+namespace {
+QVariant evalInPage(QWebEnginePage *page, const QString &script)
+{
+  QVariant result;
+  bool done = false;
+  page->runJavaScript(script, [&](const QVariant &value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning("script timed out: %s", qPrintable(script));
+  return result;
+}
+
+const QString Rows = QStringLiteral(
+    "<tr><td style=\"background:#fff8e1;color:#000;\"><strong>1 hits in /tmp/a.js </strong></td></tr>"
+    "<tr data-session=\"0\"><td class=\"find-result-anchor\" data-index=\"0\" ln=\"2\" col=\"4\" "
+    "uniquedocid=\"3\">(2,5) var&nbsp;<span class=\"hyperace-match\">needle</span>;<br></td></tr>");
+
+int rowCount(CFindResultWnd *results)
+{
+  return evalInPage(results->page(), QStringLiteral("document.querySelectorAll('#find-results tr').length"))
+      .toInt();
+}
+} // namespace
+
+class TestOutputWnd : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+  void layout_tabsAndMenu();
+  void commands_actOnActiveTab();
+  void contextMenu_sameMenuOverBothTabs();
+  void hiddenPane_showsAgainForOutput();
+
+private:
+  QMainWindow *m_frame = nullptr;
+  COutputWnd *m_output = nullptr;
+};
+
+void TestOutputWnd::init()
+{
+  m_frame = new QMainWindow;
+  m_frame->setCentralWidget(new QWidget);
+  m_output = new COutputWnd(m_frame);
+  m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_output);
+  m_frame->resize(800, 600);
+  m_frame->show();
+  QTRY_VERIFY_WITH_TIMEOUT(m_output->findResults()->isPageReady(), 30000);
+}
+
+void TestOutputWnd::cleanup()
+{
+  delete m_frame;
+  m_frame = nullptr;
+  m_output = nullptr;
+}
+
+void TestOutputWnd::layout_tabsAndMenu()
+{
+  QCOMPARE(m_output->windowTitle(), QStringLiteral("Output Window"));
+  QCOMPARE(m_output->tabs()->tabPosition(), QTabWidget::South);
+  QCOMPARE(m_output->tabs()->count(), 2);
+  QCOMPARE(m_output->tabs()->tabText(COutputWnd::ConsoleTab), QStringLiteral("Console"));
+  QCOMPARE(m_output->tabs()->tabText(COutputWnd::FindResultsTab), QStringLiteral("Find Results"));
+  QCOMPARE(m_output->tabs()->widget(0), static_cast<QWidget *>(m_output->console()));
+  QCOMPARE(m_output->tabs()->widget(1), static_cast<QWidget *>(m_output->findResults()));
+  QVERIFY(m_output->console()->isReadOnly());
+  // The pane's console is the application's console.
+  QCOMPARE(RegisteredConsoleSink(), static_cast<ConsoleSink *>(m_output->console()));
+
+  QStringList items;
+  for (QAction *action : m_output->contextMenu()->actions())
+    items << (action->isSeparator() ? QStringLiteral("-")
+                                    : action->text() + QLatin1Char(' ') + action->data().toString());
+  QCOMPARE(items, (QStringList{QStringLiteral("&Copy 57634"), QStringLiteral("&Clear 57632"),
+                               QStringLiteral("-"), QStringLiteral("&Hide 32887")}));
+}
+
+void TestOutputWnd::commands_actOnActiveTab()
+{
+  CFindResultWnd *results = m_output->findResults();
+  results->AppendResultRows(Rows);
+  QTRY_COMPARE(rowCount(results), 2);
+  AppendConsoleText(QStringLiteral("console line"), ConsoleBlue);
+  QTRY_VERIFY(!m_output->console()->hasPendingText());
+
+  // Console tab: Copy copies its selection, Clear empties it; the results stay.
+  m_output->setActiveTab(COutputWnd::ConsoleTab);
+  m_output->console()->selectAll();
+  QGuiApplication::clipboard()->clear();
+  QVERIFY(m_output->executeCommand(CommandId::Copy));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("console line"));
+  QVERIFY(m_output->executeCommand(CommandId::Clear));
+  QCOMPARE(m_output->console()->consoleText(), QString());
+  QCOMPARE(rowCount(results), 2);
+
+  // Find Results tab: Copy copies the page's selection, Clear empties the table.
+  AppendConsoleText(QStringLiteral("kept"), ConsoleBlack);
+  m_output->setActiveTab(COutputWnd::FindResultsTab);
+  evalInPage(results->page(), QStringLiteral("document.execCommand('selectAll'); true"));
+  QGuiApplication::clipboard()->clear();
+  QVERIFY(m_output->executeCommand(CommandId::Copy));
+  QTRY_VERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("1 hits in /tmp/a.js")));
+  QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("needle")));
+  QVERIFY(m_output->executeCommand(CommandId::Clear));
+  QTRY_COMPARE(rowCount(results), 0);
+  QCOMPARE(m_output->console()->consoleText(), QStringLiteral("kept"));
+
+  QVERIFY(!m_output->executeCommand(CommandId::Paste));
+}
+
+void TestOutputWnd::contextMenu_sameMenuOverBothTabs()
+{
+  QMenu *menu = m_output->contextMenu();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          m_output->console()->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(m_output->console()->viewport(), &event);
+  QTRY_VERIFY(menu->isVisible());
+  menu->hide();
+
+  // Over the results page the right-click goes through the web engine.
+  m_output->setActiveTab(COutputWnd::FindResultsTab);
+  m_output->findResults()->AppendResultRows(Rows);
+  QTRY_COMPARE(rowCount(m_output->findResults()), 2);
+  QWidget *pageWidget = m_output->findResults()->focusProxy();
+  QVERIFY(pageWidget);
+  QTest::mousePress(pageWidget, Qt::RightButton, {}, QPoint(30, 10));
+  QTest::mouseRelease(pageWidget, Qt::RightButton, {}, QPoint(30, 10));
+  QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 10000);
+  menu->hide();
+}
+
+void TestOutputWnd::hiddenPane_showsAgainForOutput()
+{
+  QVERIFY(m_output->executeCommand(CommandId::HidePane));
+  QVERIFY(!m_output->isVisible());
+  AppendConsoleText(QStringLiteral("wake up\n"), ConsoleRed);
+  QTRY_VERIFY(m_output->isVisible());
+  QTRY_VERIFY(m_output->console()->hasFocus());
+
+  m_output->setActiveTab(COutputWnd::ConsoleTab);
+  QVERIFY(m_output->executeCommand(CommandId::HidePane));
+  m_output->findResults()->AppendResultRows(Rows);
+  QVERIFY(m_output->isVisible());
+}
+
+ZARNIK_TEST_MAIN(TestOutputWnd)
+#include "tst_outputwnd.moc"
