@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -54,32 +55,23 @@ QString CSingleInstance::serverName()
 CSingleInstance::Role CSingleInstance::claim()
 {
   const QString name = serverName();
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (server->listen(name)) {
-      m_server = server;
-      connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::onNewConnection);
-      return Role::First;
-    }
-    delete server;
-
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(1000)) {
-      probe.disconnectFromServer();
+  // The lock file plays the named mutex: held for the life of the process,
+  // taken over automatically when its owner died.
+  m_lock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+  m_lock->setStaleLockTime(0);
+  if (!m_lock->tryLock(0)) {
+    if (m_lock->error() == QLockFile::LockFailedError)
       return Role::Second;
-    }
-    // Nobody answers on the name: a socket file left by an instance that
-    // crashed. Remove it and try again.
-    if (probe.error() == QLocalSocket::ConnectionRefusedError
-        || probe.error() == QLocalSocket::ServerNotFoundError) {
-      QLocalServer::removeServer(name);
-      continue;
-    }
-    QThread::msleep(100);
+    // The lock cannot be made at all: run on without the check.
+    m_lock.reset();
+    return Role::First;
   }
-  // Neither listening nor reaching anyone: run on without the check.
+  // Owner of the name now: a socket file left by a crashed instance goes.
+  QLocalServer::removeServer(name);
+  m_server = new QLocalServer(this);
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (m_server->listen(name))
+    connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::onNewConnection);
   return Role::First;
 }
 

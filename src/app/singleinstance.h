@@ -14,8 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 class CSingleInstance : public QObject
 {
@@ -30,15 +33,17 @@ public:
   static QString serverName();
 
   enum class Role { First, Second };
-  // Becomes the first instance when no other instance answers (a socket
-  // left behind by a crashed instance is removed), else Role::Second.
-  // A second instance tries to reach the first up to 10 times, 100 ms apart.
+  // Becomes the first instance when it can take the instance lock (a lock or
+  // socket left behind by a crashed instance is taken over), else
+  // Role::Second. When no lock can be made at all, the program runs as a
+  // first instance without the check.
   Role claim();
 
   // Second instance: hands `path` (empty: only activate) to the first
-  // instance and waits up to `timeoutMs` for it to acknowledge. True when
-  // the first instance took the request.
-  bool handOver(const QString &path, int timeoutMs = 5000);
+  // instance, trying to reach it up to 10 times 100 ms apart, and waits up
+  // to `timeoutMs` for it to acknowledge. True when the first instance took
+  // the request.
+  bool handOver(const QString &path, int timeoutMs = 10000);
 
   // First instance: while no receiver is ready, requests are queued; once
   // setReady(true) they are emitted as they arrive.
@@ -56,6 +61,7 @@ private:
   void onNewConnection();
   void onReadyRead(QLocalSocket *socket);
 
+  std::unique_ptr<QLockFile> m_lock;
   QLocalServer *m_server = nullptr;
   bool m_ready = false;
   QStringList m_pending;
