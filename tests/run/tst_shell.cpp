@@ -179,6 +179,24 @@ private slots:
     QTRY_VERIFY(!runners()->hasRunner()); // the completion forgets it
   }
 
+  void exitCode_reported_data()
+  {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("exitLine");
+    QTest::newRow("zero") << "exit 0" << "\n\nExit with code 0\n";
+    QTest::newRow("255") << "exit 255" << "\n\nExit with code 255\n";
+    QTest::newRow("ended by SIGTERM, as shells show it") << "kill -TERM $$" << "\n\nExit with code 143\n";
+  }
+
+  void exitCode_reported()
+  {
+    QFETCH(QString, script);
+    runners()->StartRunner(command(QStringLiteral("sh"), {QStringLiteral("-c"), script}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code")), Timeout);
+    QTEST(m_console.chunks.last().text, "exitLine");
+    QVERIFY(!m_console.text().contains(QLatin1String("forcefully")));
+  }
+
   void output_multiByteCharacterSplitAcrossReads()
   {
     // The first write ends inside "é"; the rest comes only after a key, so
