@@ -121,6 +121,43 @@ private slots:
     QCOMPARE(image.pixel(20, 10), qRgb(0, 0, 0));
   }
 
+  void toolButtonFace_data()
+  {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QRgb>("top");
+    QTest::addColumn<QRgb>("bottom");
+    const int enabled = QStyle::State_Enabled;
+    const QRgb untouched = 0xFFFF0000;
+    QTest::newRow("normal") << enabled << untouched << untouched;
+    QTest::newRow("checked") << (enabled | QStyle::State_On) << 0xFF000000u << 0xFF000000u;
+    QTest::newRow("highlighted") << (enabled | QStyle::State_MouseOver)
+                                 << ThemeColor::HighlightTop << ThemeColor::HighlightBottom;
+    // Filled black first, then covered by the highlight gradient.
+    QTest::newRow("checked and highlighted")
+      << (enabled | QStyle::State_On | QStyle::State_MouseOver) << ThemeColor::HighlightTop
+      << ThemeColor::HighlightBottom;
+    QTest::newRow("disabled, checked") << int(QStyle::State_On) << 0xFF000000u << 0xFF000000u;
+  }
+
+  void toolButtonFace()
+  {
+    QFETCH(int, state);
+    QFETCH(QRgb, top);
+    QFETCH(QRgb, bottom);
+    QImage image(24, 22, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    QStyleOption option;
+    option.rect = image.rect();
+    option.state = QStyle::State(state);
+    QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter);
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameButtonTool, &option, &painter);
+    painter.end();
+    QCOMPARE(image.pixel(12, 0), top);
+    QCOMPARE(image.pixel(12, 21), bottom);
+    QCOMPARE(image.pixel(0, 11), image.pixel(12, 11));  // no border
+  }
+
   void menu_itemColoursSeparatorAndBorder()
   {
     QMenu menu;
