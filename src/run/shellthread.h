@@ -71,7 +71,6 @@ protected:
   void run() override;
 
 private:
-  friend class ShellInbox;
   bool wake();
 
   const RunCommand m_command;
