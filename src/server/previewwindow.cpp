@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -35,6 +36,9 @@ CPreviewWindow::CPreviewWindow(QWebEngineProfile *profile)
 
   m_view = new QWebEngineView(this);
   m_view->setPage(new PreviewPage(profile, m_view));
+  // The editor page that opens and points this window is a local file; the
+  // web engine refuses its navigations to http:// unless this is allowed.
+  m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_view);

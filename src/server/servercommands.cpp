@@ -29,7 +29,7 @@ QString folderOf(const QString &path)
 }
 
 // Save for a view's document: its path after a successful save.
-SaveDocument saveOf(CZarnikEditView *view)
+ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
 {
   return [document = QPointer<CZarnikEditDoc>(view->document())]() -> QString {
     if (!document || !document->DoFileSave())

@@ -1,4 +1,4 @@
-// ctest-labels: web
+// ctest-labels: web slow
 // Test on Browser and the server commands with a real editor page, a real
 // CivetWeb on a free loopback port and real preview windows.
 
