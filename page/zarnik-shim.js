@@ -10,6 +10,9 @@
 
   function plain(value) {
     var type = typeof value;
+    // The channel's message parser drops U+FEFF: such texts travel escaped.
+    if (type === 'string' && value.indexOf('\uFEFF') >= 0)
+      return { type: 'escaped-string', value: value.replace(/\\/g, '\\\\').replace(/\uFEFF/g, '\\uFEFF') };
     if (type === 'string' || type === 'boolean' || type === 'number')
       return { type: type, value: value };
     return { type: type, value: null };

@@ -6,8 +6,9 @@
 QString DecodeSourceBytes(QByteArray bytes)
 {
   bytes.replace("\r\n", "\n");
-  // No BOM handling: a leading mark is kept in the text as U+FEFF.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A leading byte-order mark stays in the text as U+FEFF (the decoder would drop it).
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   return decoder.decode(bytes);
 }
 

@@ -106,6 +106,30 @@ QString formatBootstrap(const QString &templ, const QString &path, const QString
   return parts.at(0) + path + parts.at(1) + theme + parts.at(2);
 }
 
+// Undoes the page's escape of texts holding U+FEFF: "\\" and "\uFEFF".
+QString unescapeChannelText(const QString &escaped)
+{
+  QString out;
+  out.reserve(escaped.size());
+  for (qsizetype i = 0; i < escaped.size(); ++i) {
+    const QChar c = escaped.at(i);
+    if (c == QLatin1Char('\\') && i + 1 < escaped.size()) {
+      if (escaped.at(i + 1) == QLatin1Char('\\')) {
+        out.append(c);
+        ++i;
+        continue;
+      }
+      if (escaped.mid(i + 1, 5) == QLatin1String("uFEFF")) {
+        out.append(QChar(0xFEFF));
+        i += 5;
+        continue;
+      }
+    }
+    out.append(c);
+  }
+  return out;
+}
+
 } // namespace
 
 struct CCodeEditor::PendingCall
@@ -152,6 +176,12 @@ CCodeEditor::CCodeEditor(QWidget *parent)
 
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) { onRenderProcessTerminated(); });
+  // A navigation the engine let through anyway (about:blank is not asked
+  // about) loses the page like a dead render process: restore it the same way.
+  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    if (!m_pageUrl.isEmpty() && url != m_pageUrl && (m_loaded || m_pageReady))
+      onRenderProcessTerminated();
+  });
 
   setContextMenuPolicy(Qt::DefaultContextMenu);
 
@@ -268,6 +298,9 @@ void CCodeEditor::onCallFinished(int id, bool ok, const QString &type, const QVa
     m_waiting->value = value.toBool();
   } else if (type == QLatin1String("string")) {
     m_waiting->value = value.toString();
+  } else if (type == QLatin1String("escaped-string")) {
+    m_waiting->type = QStringLiteral("string");
+    m_waiting->value = unescapeChannelText(value.toString());
   }
   if (m_waiting->loop)
     m_waiting->loop->quit();

@@ -104,7 +104,7 @@ private slots:
 
   void newDocument_takesTitleAsPath()
   {
-    Harness h(QString(), QStringLiteral("Source3"), 3);
+    Harness h{QString(), QStringLiteral("Source3"), 3};
     QVERIFY(h.waitLoaded());
     QCOMPARE(h.eval(QStringLiteral("filePath")), QStringLiteral("Source3"));
     QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("Text"));
@@ -118,8 +118,8 @@ private slots:
   {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("crlf becomes lf, lone cr stays")
-      << QByteArray("a\r\nb\r\nc\rd") << QStringLiteral("a\nb\nc\rd");
+    // The page gets "a\nb\nc\rd"; Ace itself takes a lone CR as a line break.
+    QTest::newRow("crlf becomes lf") << QByteArray("a\r\nb\r\nc\rd") << QStringLiteral("a\nb\nc\nd");
     QTest::newRow("invalid utf-8") << QByteArray("ok \xff\xfe end") << QStringLiteral("ok \uFFFD\uFFFD end");
     QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBFhello") << QStringLiteral("\uFEFFhello");
     QTest::newRow("nul byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
@@ -177,7 +177,7 @@ private slots:
     // Give the deferred load sequence its turn, then check nothing was set up.
     QTest::qWait(200);
     QVERIFY(!h.editor->isLoaded());
-    QCOMPARE(h.eval(QStringLiteral("typeof editor")), QStringLiteral("undefined"));
+    QCOMPARE(h.eval(QStringLiteral("typeof setContent")), QStringLiteral("undefined"));
     QCOMPARE(h.editor->GetText(), QString());
   }
 
@@ -210,7 +210,7 @@ private slots:
 
   void setTextAndResults_roundTripTypes()
   {
-    Harness h(QString());
+    Harness h{QString()};
     QVERIFY(h.waitLoaded());
     const QString text = QStringLiteral("it's \"quoted\" \\ and\nnew line\ttab </script>");
     h.editor->SetText(text);
@@ -239,14 +239,17 @@ private slots:
     QVERIFY(html.startsWith(QStringLiteral("<tr><td style=\"background:#fff8e1;color:#000;\"><strong>2 hits in ")
                             + path + QStringLiteral(" </strong></td></tr>")));
     // The first match starts the third line: (3,1), ln 3, col 0, and the rest of
-    // the line encoded so that it shows exactly.
+    // the line encoded so that it shows exactly (quotes need no entity in text).
     QVERIFY2(html.contains(QStringLiteral(
-               "<td class=\"find-result-anchor\" data-index=\"0\" ln=\"3\" col=\"0\" uniquedocid=\"5\">"
-               "(3,1) <span class=\"hyperace-match\">needle</span>"
-               "&nbsp;&lt;a&nbsp;href=&#039;x&#039;&gt;&nbsp;&amp;&nbsp;&quot;q&quot;&nbsp;&nbsp;&nbsp;&nbsp;end"
-               "&nbsp;needle<br>")),
+               "<tr data-session=\"0\"><td class=\"find-result-anchor\" data-index=\"0\" ln=\"3\" col=\"0\" "
+               "uniquedocid=\"5\">(3,1) <span class=\"hyperace-match\">needle</span>"
+               "&nbsp;&lt;a&nbsp;href='x'&gt;&nbsp;&amp;&nbsp;\"q\"&nbsp;&nbsp;&nbsp;&nbsp;end&nbsp;needle<br></td></tr>")),
              qPrintable(html));
-    QVERIFY(html.contains(QStringLiteral("data-index=\"1\" ln=\"3\" col=\"34\"")));
+    QVERIFY2(html.contains(QStringLiteral(
+               "data-index=\"1\" ln=\"3\" col=\"30\" uniquedocid=\"5\">(3,31) needle&nbsp;&lt;a&nbsp;href='x'&gt;"
+               "&nbsp;&amp;&nbsp;\"q\"&nbsp;&nbsp;&nbsp;&nbsp;end&nbsp;<span class=\"hyperace-match\">needle</span><br>")),
+             qPrintable(html));
+    QCOMPARE(html.count(QStringLiteral("<tr")), 3);
     // The exchange element is empty again.
     QCOMPARE(h.eval(QStringLiteral("document.getElementById('find-results').innerHTML")), QString());
   }
@@ -265,7 +268,7 @@ private slots:
 
   void pageCalls_reachHost()
   {
-    Harness h(QString());
+    Harness h{QString()};
     QVERIFY(h.waitLoaded());
     QSignalSpy find(h.editor, &CCodeEditor::startFindAll);
     QSignalSpy replace(h.editor, &CCodeEditor::startReplaceAll);
@@ -279,14 +282,14 @@ private slots:
 
   void compatibilityScript_keepsNativeObjectAssign()
   {
-    Harness h(QString());
+    Harness h{QString()};
     QVERIFY(h.waitLoaded());
     QVERIFY(h.eval(QStringLiteral("Object.assign.toString()")).contains(QStringLiteral("[native code]")));
   }
 
   void syncCalls_nestedFailsAndTimeoutGivesUp()
   {
-    Harness h(QString());
+    Harness h{QString()};
     QVERIFY(h.waitLoaded());
     // A host call made while another waits fails at once.
     bool nestedResult = true;
@@ -314,14 +317,16 @@ private slots:
 
   void navigation_isRefused()
   {
-    Harness h(QString());
+    Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    const QUrl url = h.editor->page()->url();
     h.editor->SetText(QStringLiteral("keep me"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.editor->shadowText(), QStringLiteral("keep me"), 5000);
+    QSignalSpy loads(h.editor->page(), &QWebEnginePage::loadFinished);
     h.editor->ExecuteScript(QStringLiteral("location.href = 'about:blank'; 1"));
-    QTest::qWait(300);
-    QCOMPARE(h.editor->page()->url(), url);
-    QCOMPARE(h.editor->GetText(), QStringLiteral("keep me"));
+    h.editor->ExecuteScript(QStringLiteral("window.open('about:blank', '_self'); 1"));
+    // Refused, or where the engine does not ask, restored from the host's copy.
+    QTRY_VERIFY_WITH_TIMEOUT(h.editor->isLoaded() && h.editor->GetText() == QStringLiteral("keep me"), 20000);
+    QCOMPARE(h.eval(QStringLiteral("typeof setContent")), QStringLiteral("function"));
   }
 
   void renderProcessDeath_restoresText()
