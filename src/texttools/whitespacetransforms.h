@@ -1,0 +1,42 @@
+#pragma once
+// Whitespace transforms of the editor view's Advanced submenu (commands
+// 32955 to 32959): the whole document text is read from the editor, each
+// line rewritten, and the result put back as the editor's content (the page
+// keeps it undoable). The selection plays no part.
+//
+// Lines are split at LF only, by the stream rule: "a\nb" and "a\nb\n" both
+// give a and b, the empty text gives no line; joining puts one LF between
+// lines and none after the last, so a final LF is dropped. Only U+0020 counts
+// as a space for the first four transforms; a CR before an LF is an ordinary
+// character of its line. User-interface thread for the editor functions; the
+// text function is pure.
+
+#include <QString>
+
+#include <optional>
+
+class CCodeEditor;
+
+namespace WhitespaceTransforms {
+
+enum class Kind {
+  RemoveLeadingSpaces,        // "^ +" removed from each line
+  RemoveTrailingSpaces,       // " +$" removed from each line
+  RemoveLeadingTrailingSpaces, // trailing first, then leading
+  RemoveExtraSpaces,          // each run of spaces becomes one space
+  TransformToSingleLine,      // lines trimmed of " \t\n\r\f\v" and concatenated
+};
+
+QString apply(Kind kind, const QString &text);
+
+// The transform of a command id, or nothing for other ids.
+std::optional<Kind> kindForCommand(int commandId);
+
+// Reads the editor's text, transforms it and sets it. False (and the text
+// untouched) when the text cannot be read from the page.
+bool applyToEditor(CCodeEditor *editor, Kind kind);
+
+// Registers the five commands with the editor view (call once at start-up).
+void registerCommands();
+
+} // namespace WhitespaceTransforms

@@ -1,0 +1,90 @@
+// ctest-labels: web
+// Whitespace transforms: the line rules on a table of texts, and the command
+// on a real editor page.
+#include "common/testenv.h"
+
+#include "app/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "shell/messagebox.h"
+#include "texttools/whitespacetransforms.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using WhitespaceTransforms::Kind;
+
+class TestWhitespaceTransforms : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void apply_data();
+  void apply();
+  void command_replacesEditorTextUndoably();
+};
+
+void TestWhitespaceTransforms::apply_data()
+{
+  QTest::addColumn<int>("command");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  const QString mixed = QStringLiteral("  a  b  \n\tc  ");
+  auto row = [](const char *name, int id, const QString &in, const QString &out) {
+    QTest::newRow(name) << id << in << out;
+  };
+  row("leading", CommandId::RemoveLeadingSpaces, mixed, QStringLiteral("a  b  \n\tc  "));
+  row("trailing", CommandId::RemoveTrailingSpaces, mixed, QStringLiteral("  a  b\n\tc"));
+  row("both", CommandId::RemoveLeadingTrailingSpaces, mixed, QStringLiteral("a  b\n\tc"));
+  row("extra", CommandId::RemoveExtraSpaces, mixed, QStringLiteral(" a b \n\tc "));
+  row("single line", CommandId::TransformToSingleLine, mixed, QStringLiteral("a  bc"));
+  for (int id = CommandId::RemoveLeadingSpaces; id <= CommandId::TransformToSingleLine; ++id) {
+    const QByteArray n = QByteArray::number(id);
+    QTest::newRow(QByteArray(n + " final LF dropped").constData()) << id << QStringLiteral("x\n") << QStringLiteral("x");
+    QTest::newRow(QByteArray(n + " empty").constData()) << id << QString() << QString();
+    QTest::newRow(QByteArray(n + " greek and chinese").constData())
+      << id << QStringLiteral("\u03b1\u03b2\u4e2d\u6587") << QStringLiteral("\u03b1\u03b2\u4e2d\u6587");
+  }
+  row("spaces only, leading", CommandId::RemoveLeadingSpaces, QStringLiteral("   \nx"), QStringLiteral("\nx"));
+  row("spaces only, extra", CommandId::RemoveExtraSpaces, QStringLiteral("   \nx"), QStringLiteral(" \nx"));
+  row("spaces only, single", CommandId::TransformToSingleLine, QStringLiteral("   \nx"), QStringLiteral("x"));
+  row("empty lines kept", CommandId::RemoveTrailingSpaces, QStringLiteral("a\n\nb"), QStringLiteral("a\n\nb"));
+  row("CR is a character", CommandId::RemoveTrailingSpaces, QStringLiteral("a \r\nb "), QStringLiteral("a \r\nb"));
+  row("CR trimmed by single", CommandId::TransformToSingleLine, QStringLiteral("a \r\nb"), QStringLiteral("ab"));
+}
+
+void TestWhitespaceTransforms::apply()
+{
+  QFETCH(int, command);
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  const auto kind = WhitespaceTransforms::kindForCommand(command);
+  QVERIFY(kind);
+  QCOMPARE(WhitespaceTransforms::apply(*kind, text), expected);
+}
+
+void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
+{
+  SetAppMessageResponder([](const QString &) { return 1; });
+  QVERIFY(!WhitespaceTransforms::kindForCommand(CommandId::Undo));
+  WhitespaceTransforms::registerCommands();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ws.txt"));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("  a  \n  b  \n");
+  f.close();
+
+  CZarnikEditDoc doc;
+  CZarnikEditView view(&doc);
+  QVERIFY(doc.OnOpenDocument(path));
+  view.show();
+  QVERIFY(QTest::qWaitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
+  QVERIFY(view.OnCommand(CommandId::RemoveLeadingTrailingSpaces));
+  QTRY_COMPARE_WITH_TIMEOUT(view.GetEditor()->GetText(), QStringLiteral("a\nb"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(view.commandEnabled(CommandId::Undo), 10000);
+}
+
+ZARNIK_TEST_MAIN(TestWhitespaceTransforms)
+#include "tst_whitespacetransforms.moc"
