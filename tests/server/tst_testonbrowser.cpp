@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <memory>
@@ -90,6 +91,7 @@ private slots:
   void portSettingNotFourDigits_noNavigation();
   void saveFails_doesNothing();
   void startAndStopCommands_followServerState();
+  void previewWindow_historyAndReloadKeys();
 
 private:
   // The editor page showing `path`, loaded.
@@ -295,6 +297,34 @@ void TestTestOnBrowser::startAndStopCommands_followServerState()
   QVERIFY(!ServerCommands::IsStopEnabled());
   QCOMPARE(m_console.texts.value(2), QStringLiteral("Server stopped\n"));
   QVERIFY(m_messages.isEmpty());
+}
+
+void TestTestOnBrowser::previewWindow_historyAndReloadKeys()
+{
+  writePage(m_dir.filePath(QStringLiteral("a.html")), QStringLiteral("page a"));
+  const QString b = writePage(m_dir.filePath(QStringLiteral("b.html")), QStringLiteral("page b"));
+  QVERIFY(m_manager->StartServer(m_dir.path()));
+  QWebEngineProfile profile;
+  CPreviewWindow::openWindow(&profile);
+  QCOMPARE(previewWindows().size(), 1);
+  CPreviewWindow *window = previewWindows().at(0);
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+
+  window->view()->load(QUrl(base + QStringLiteral("a.html")));
+  QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page a"), kTimeout);
+  window->view()->load(QUrl(base + QStringLiteral("b.html")));
+  QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page b"), kTimeout);
+
+  QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page a"), kTimeout);
+  QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page b"), kTimeout);
+  writePage(b, QStringLiteral("page b, changed"));
+  QTest::keyClick(window, Qt::Key_F5);
+  QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page b, changed"), kTimeout);
+
+  delete window; // before the profile it uses
 }
 
 ZARNIK_TEST_MAIN(TestTestOnBrowser)
