@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -105,6 +106,8 @@ public:
 
   void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
   {
+    if (m_grid->m_closing)
+      return;
     CGridProperty *p = m_grid->propertyOf(m_grid->tree()->itemFromIndex(index));
     if (!p)
       return;
@@ -157,14 +160,20 @@ public:
   {
   }
 
-  bool editValue(CGridProperty *p, QEvent *event = nullptr)
+  bool editValue(CGridProperty *p, QKeyEvent *event = nullptr)
   {
     const QModelIndex index = indexFromItem(m_grid->itemOf(p), kValueColumn);
     if (currentIndex().row() != index.row() || currentIndex().parent() != index.parent())
       setCurrentIndex(index);
-    if (state() == EditingState)
+    if (state() == EditingState || !QAbstractItemView::edit(index, AllEditTriggers, nullptr))
       return false;
-    return QAbstractItemView::edit(index, event ? AnyKeyPressed : AllEditTriggers, event);
+    if (event) {
+      // The key that started editing goes to the editor (the view's own
+      // forwarding works only through its edit triggers, which are off).
+      if (QWidget *editor = m_grid->activeEditor())
+        QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+    }
+    return true;
   }
 
   // Keeps the name column at half the width until the user drags the divider.
@@ -241,6 +250,19 @@ protected:
       return;
     }
     QTreeWidget::keyPressEvent(event);
+  }
+
+  // Tab and Shift+Tab in an editor confirm it and go on to the next or
+  // previous property's value, skipping group rows.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+  {
+    if (action != MoveNext && action != MovePrevious)
+      return QTreeWidget::moveCursor(action, modifiers);
+    QTreeWidgetItem *item = currentItem();
+    do
+      item = item ? (action == MoveNext ? itemBelow(item) : itemAbove(item)) : nullptr;
+    while (item && !m_grid->propertyOf(item));
+    return item ? indexFromItem(item, kValueColumn) : QModelIndex();
   }
 
   void resizeEvent(QResizeEvent *event) override
@@ -320,7 +342,17 @@ CPropertyGrid::CPropertyGrid(QWidget *parent)
   };
 }
 
-CPropertyGrid::~CPropertyGrid() = default;
+CPropertyGrid::~CPropertyGrid()
+{
+  // An editor still open loses focus while the widgets go away; nothing it
+  // holds is committed then, and no one hears of it.
+  m_closing = true;
+  blockSignals(true);
+  m_tree->header()->disconnect(this);
+  m_tree->disconnect(this);
+  delete m_tree;
+  m_tree = nullptr;
+}
 
 void CPropertyGrid::changeEvent(QEvent *event)
 {
@@ -412,7 +444,7 @@ void CPropertyGrid::setValue(CGridProperty *property, const QString &value)
 
 bool CPropertyGrid::commitValue(CGridProperty *property, const QString &value)
 {
-  if (!property || property->m_value == value)
+  if (m_closing || !property || property->m_value == value)
     return false;
   property->m_value = value;
   updateItem(property);

@@ -145,4 +145,5 @@ private:
   QLabel *m_descText = nullptr;
   std::vector<std::unique_ptr<CGridProperty>> m_properties;
   PathChooser m_pathChooser;
+  bool m_closing = false;
 };
