@@ -396,14 +396,20 @@ bool CZarnikEditApp::event(QEvent *event)
     CRunnerManager::handleAppEvent(event);
     return true;
   case MSG_FILE_CHANGED:
-    if (auto *e = dynamic_cast<AppTextEvent *>(event))
-      OnFileChanged(e->text());
+    // The offer asks the user and reads the page: never inside another
+    // page call's wait, which may be what delivered this event.
+    if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
+      const QString path = e->text();
+      CCodeEditor::runWhenIdle(this, [this, path] { OnFileChanged(path); });
+    }
     return true;
   case MSG_PLUGIN_SET_TEXT:
     if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
       if (CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(e->code())) {
-        if (CCodeEditor *editor = doc->editor())
-          editor->SetText(e->text());
+        if (CCodeEditor *editor = doc->editor()) {
+          const QString text = e->text();
+          CCodeEditor::runWhenIdle(editor, [editor, text] { editor->SetText(text); });
+        }
       }
     }
     return true;

@@ -184,6 +184,13 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
     connect(document, &CZarnikEditDoc::pathNameChanged, this, &CMainFrame::refreshTabs);
     connect(document, &CZarnikEditDoc::modifiedChanged, this, &CMainFrame::refreshTabs);
   }
+  // A closed frame leaves its tab at once (it is deleted a little later).
+  connect(frame, &CChildFrame::frameClosing, this, [this](CChildFrame *closing) {
+    const int at = m_tabs->indexOf(closing);
+    if (at >= 0)
+      m_tabs->removeTab(at);
+    closing->hide();
+  });
   connect(frame, &QObject::destroyed, this, [this] {
     // The tab widget drops the page itself; the menus and panes follow.
     QTimer::singleShot(0, this, &CMainFrame::onCurrentTabChanged);
