@@ -138,6 +138,23 @@ private slots:
     QCOMPARE(h.editor->GetText(), expected);
   }
 
+  void largeFile_loadsWhole()
+  {
+    QByteArray bytes;
+    const QByteArray line = "var value = 'a fairly long line of text for the large file test';\r\n";
+    while (bytes.size() < 20 * 1024 * 1024)
+      bytes += line;
+    const QString path = writeFile(m_dir, QStringLiteral("large.js"), bytes);
+    Harness h(path);
+    QVERIFY(h.waitLoaded());
+    const QString text = h.editor->GetText();
+    QCOMPARE(text.size(), bytes.size() - bytes.count('\r'));
+    QVERIFY(text.startsWith(QStringLiteral("var value")));
+    QVERIFY(!h.editor->CanUndo());
+    // The syntax worker stays off for such a text.
+    QCOMPARE(h.eval(QStringLiteral("String(editor.session.getUseWorker())")), QStringLiteral("false"));
+  }
+
   void emptyFile_leavesEditorEmpty()
   {
     const QString path = writeFile(m_dir, QStringLiteral("empty.js"), QByteArray());

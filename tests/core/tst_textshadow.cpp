@@ -1,0 +1,93 @@
+// The host's copy of the page text, fed by the page's change deltas, and the
+// decoding of source files.
+#include "common/testenv.h"
+
+#include "core/sourcetext.h"
+#include "core/textshadow.h"
+
+#include <QTemporaryDir>
+
+class TestTextShadow : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  // Each row: start text, one delta, expected text.
+  void apply_data()
+  {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QList<int>>("range"); // startRow, startColumn, endRow, endColumn
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("insert in a line") << "abc\ndef" << true << QList<int>{1, 1, 1, 3} << QStringList{"XY"} << "abc\ndXYef";
+    QTest::newRow("insert line break") << "abc" << true << QList<int>{0, 1, 1, 0} << QStringList{"", ""} << "a\nbc";
+    QTest::newRow("insert several lines") << "ab" << true << QList<int>{0, 1, 2, 1} << QStringList{"1", "2", "3"} << "a1\n2\n3b";
+    QTest::newRow("insert at end") << "ab\n" << true << QList<int>{1, 0, 1, 3} << QStringList{"end"} << "ab\nend";
+    QTest::newRow("remove in a line") << "abcdef" << false << QList<int>{0, 1, 0, 4} << QStringList{"bcd"} << "aef";
+    QTest::newRow("remove across lines") << "ab\ncd\nef" << false << QList<int>{0, 1, 2, 1} << QStringList{"b", "cd", "e"} << "af";
+    QTest::newRow("remove everything") << "ab\ncd" << false << QList<int>{0, 0, 1, 2} << QStringList{"ab", "cd"} << "";
+    QTest::newRow("surrogate pair columns") << "a\U0001F600b" << false << QList<int>{0, 1, 0, 3} << QStringList{"\U0001F600"} << "ab";
+  }
+  void apply()
+  {
+    QFETCH(QString, start);
+    QFETCH(bool, insert);
+    QFETCH(QList<int>, range);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    TextShadow shadow;
+    shadow.reset(start);
+    QVERIFY(shadow.apply(insert, range[0], range[1], range[2], range[3], lines));
+    QCOMPARE(shadow.text(), expected);
+    QVERIFY(shadow.isInStep());
+  }
+
+  void deltaOutOfRange_marksOutOfStep()
+  {
+    TextShadow shadow;
+    shadow.reset(QStringLiteral("one\ntwo"));
+    QVERIFY(!shadow.apply(true, 5, 0, 5, 1, {QStringLiteral("x")}));
+    QVERIFY(!shadow.isInStep());
+    QCOMPARE(shadow.text(), QStringLiteral("one\ntwo")); // nothing half-applied
+  }
+
+  void batch_andNewlineOfThePage()
+  {
+    TextShadow shadow;
+    shadow.reset(QStringLiteral("a\r\nb"), QStringLiteral("\r\n"));
+    const QVariantList batch{QVariantList{1, 1, 1, 1, 2, QStringList{QString(), QStringLiteral("c")}},
+                             QVariantList{0, 0, 0, 0, 1, QStringList{QStringLiteral("a")}}};
+    QVERIFY(shadow.applyBatch(batch));
+    QCOMPARE(shadow.text(), QStringLiteral("\r\nb\r\nc"));
+    QVERIFY(!shadow.applyBatch({QVariantList{1, 0}}));
+    QVERIFY(!shadow.isInStep());
+  }
+
+  void decode_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("crlf to lf, lone cr kept") << QByteArray("a\r\nb\rc\n") << QStringLiteral("a\nb\rc\n");
+    QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx");
+    QTest::newRow("invalid sequences") << QByteArray("a\xC3(b\xF0\x28") << QStringLiteral("a\uFFFD(b\uFFFD(");
+    QTest::newRow("nul passes") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
+    QTest::newRow("empty") << QByteArray() << QString();
+  }
+  void decode()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(DecodeSourceBytes(bytes), expected);
+  }
+
+  void readSource_missingFileGivesNothing()
+  {
+    QTemporaryDir dir;
+    QVERIFY(!ReadSourceText(dir.filePath(QStringLiteral("none.txt"))).has_value());
+    QVERIFY(!ReadSourceText(dir.path()).has_value()); // a folder is not a file
+  }
+};
+
+ZARNIK_TEST_MAIN(TestTextShadow)
+#include "tst_textshadow.moc"
