@@ -1,6 +1,8 @@
 #include "run/messagewnd.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,6 +10,9 @@
 #include <QTextDocument>
 
 namespace {
+// Block state of a display line that continues the line before it.
+constexpr int ContinuationState = 1;
+
 CMessageWnd::RunnerInput &runnerInput()
 {
   static CMessageWnd::RunnerInput input;
@@ -104,6 +109,7 @@ void CMessageWnd::clearConsole()
   m_lastEndedWithCr = false;
   // Like setting the window text: the formatting goes with the text.
   document()->clear();
+  m_lineLength = 0;
 }
 
 void CMessageWnd::scheduleFlush()
@@ -121,36 +127,31 @@ void CMessageWnd::flushPendingText()
 QString CMessageWnd::consoleText()
 {
   flushPendingText();
-  return toPlainText();
+  return textBetween(0, document()->characterCount() - 1);
 }
 
 void CMessageWnd::insertSlice()
 {
   if (m_pending.isEmpty())
     return;
+  QElapsedTimer clock;
+  clock.start();
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  qsizetype budget = FlushSliceChars;
-  while (!m_pending.isEmpty() && budget > 0) {
+  do {
     Run &run = m_pending.first();
-    qsizetype take = run.text.size() - m_pendingHead;
-    if (take > budget) {
-      take = budget;
-      // Never split a surrogate pair between two insertions.
-      if (run.text.at(m_pendingHead + take - 1).isHighSurrogate())
-        --take;
-      if (take <= 0)
-        take = 2;
-    }
-    cursor.insertText(run.text.mid(m_pendingHead, take), formatFor(run.colour));
-    budget -= take;
+    qsizetype take = qMin<qsizetype>(run.text.size() - m_pendingHead, FlushStepChars);
+    // Never split a surrogate pair between two steps.
+    if (m_pendingHead + take < run.text.size() && run.text.at(m_pendingHead + take - 1).isHighSurrogate())
+      ++take;
+    insertStep(cursor, run.text.mid(m_pendingHead, take), run.colour);
     m_pendingHead += take;
     if (m_pendingHead >= run.text.size()) {
       m_pending.removeFirst();
       m_pendingHead = 0;
     }
-  }
+  } while (!m_pending.isEmpty() && clock.elapsed() < FlushPassMs);
   cursor.endEditBlock();
 
   // Caret to the end, so the view follows the output, and keyboard focus for
@@ -163,6 +164,64 @@ void CMessageWnd::insertSlice()
 
   if (!m_pending.isEmpty())
     scheduleFlush();
+}
+
+void CMessageWnd::insertStep(QTextCursor &cursor, const QString &text, int colour)
+{
+  const QTextCharFormat &format = formatFor(colour);
+  qsizetype done = 0; // inserted up to here
+  qsizetype pos = 0;
+  while (pos < text.size()) {
+    qsizetype newline = text.indexOf(QLatin1Char('\n'), pos);
+    const qsizetype segmentEnd = newline < 0 ? text.size() : newline;
+    const qsizetype room = DisplayLineChars - m_lineLength;
+    if (segmentEnd - pos <= room) {
+      if (newline < 0) {
+        m_lineLength += int(segmentEnd - pos);
+        break;
+      }
+      m_lineLength = 0;
+      pos = newline + 1;
+      continue;
+    }
+    // The line is too long to show whole: continue it on a display line
+    // marked as a continuation, which copying joins again.
+    qsizetype cut = pos + room;
+    if (cut > pos && text.at(cut - 1).isHighSurrogate())
+      --cut;
+    cursor.insertText(text.mid(done, cut - done), format);
+    cursor.insertBlock();
+    cursor.block().setUserState(ContinuationState);
+    done = cut;
+    pos = cut;
+    m_lineLength = 0;
+  }
+  if (done < text.size())
+    cursor.insertText(done == 0 ? text : text.mid(done), format);
+}
+
+QString CMessageWnd::textBetween(int start, int end) const
+{
+  QString result;
+  QTextBlock block = document()->findBlock(start);
+  while (block.isValid() && block.position() <= end) {
+    if (block.position() > start && block.userState() != ContinuationState)
+      result += QLatin1Char('\n');
+    const int from = qMax(start, block.position()) - block.position();
+    const int to = qMin(end, block.position() + block.length() - 1) - block.position();
+    if (to > from)
+      result += block.text().mid(from, to - from);
+    block = block.next();
+  }
+  return result;
+}
+
+QMimeData *CMessageWnd::createMimeDataFromSelection() const
+{
+  const QTextCursor cursor = textCursor();
+  auto *data = new QMimeData;
+  data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+  return data;
 }
 
 bool CMessageWnd::event(QEvent *event)

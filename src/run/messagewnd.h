@@ -8,10 +8,14 @@
 // application's console on construction and unregisters on destruction.
 //
 // Appends are coalesced: texts are queued and inserted in one batch on the
-// next pass of the event loop (in slices, so a flood of output never blocks
-// input), which keeps a busy process from stalling the window. The text and
-// colours shown are exactly those received; flushPendingText() inserts the
-// queue at once for callers that need the text now.
+// next pass of the event loop (in time-bounded slices, so a flood of output
+// never blocks input), which keeps a busy process from stalling the window.
+// flushPendingText() inserts the queue at once for callers that need it now.
+//
+// A line longer than DisplayLineChars is shown continued on further display
+// lines (laying out a single line of megabytes would freeze the window);
+// those breaks are display only: copying and consoleText() give the text and
+// line breaks exactly as received.
 
 #include "run/console.h"
 
@@ -41,7 +45,7 @@ public:
   // Inserts every queued text now (normally done on the next event-loop pass).
   void flushPendingText();
   bool hasPendingText() const { return !m_pending.isEmpty(); }
-  // The whole console text, queued texts included.
+  // The whole console text as received, queued texts included.
   QString consoleText();
 
   // Text colour of a console colour code; unknown codes are black.
@@ -53,8 +57,12 @@ public:
   using RunnerInput = std::function<void(uint charCode, int repeatCount)>;
   static void setRunnerInput(RunnerInput input);
 
-  // Upper bound of characters inserted per event-loop pass.
-  static constexpr int FlushSliceChars = 1 << 20;
+  // Characters per insertion step, and the time one event-loop pass may
+  // spend inserting before input and painting get their turn.
+  static constexpr int FlushStepChars = 1 << 16;
+  static constexpr int FlushPassMs = 25;
+  // Longest display line; longer lines continue on the next display line.
+  static constexpr int DisplayLineChars = 4096;
 
 signals:
   // A batch of text was inserted; the pane shows and pins itself.
@@ -63,6 +71,7 @@ signals:
   void contextMenuRequested(const QPoint &globalPos);
 
 protected:
+  QMimeData *createMimeDataFromSelection() const override;
   bool event(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
@@ -75,11 +84,14 @@ private:
   };
   void scheduleFlush();
   void insertSlice();
+  void insertStep(QTextCursor &cursor, const QString &text, int colour);
+  QString textBetween(int start, int end) const;
   const QTextCharFormat &formatFor(int colour);
 
   QVector<Run> m_pending;
   qsizetype m_pendingHead = 0; // characters of m_pending.first() already inserted
   QTimer m_flushTimer;
   bool m_lastEndedWithCr = false;
+  int m_lineLength = 0; // characters in the document's last display line
   QTextCharFormat m_formats[5];
 };

@@ -4,6 +4,8 @@
 #include "run/console.h"
 #include "run/messagewnd.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -60,6 +62,8 @@ private slots:
   void registration_followsLifetime();
   void clear_dropsQueuedText();
   void flood_isCoalescedAndExact();
+  void longLines_shownContinuedCopiedWhole_data();
+  void longLines_shownContinuedCopiedWhole();
   void typedKeys_goToRunnerNotText();
 };
 
@@ -168,21 +172,60 @@ void TestMessageWnd::flood_isCoalescedAndExact()
     console.appendConsoleText(chunk, i % 2 ? ConsoleBlue : ConsoleRed);
     expected += QStringLiteral("line %1 \u00e9\U0001F600\n").arg(i);
   }
-  // A very long line after it is split into slices and still arrives whole.
-  const QString longLine = QString(3 * CMessageWnd::FlushSliceChars + 7, QLatin1Char('x')) +
+  // A very long line after it is inserted in steps and still arrives whole.
+  const QString longLine = QString(3 * CMessageWnd::FlushStepChars + 7, QLatin1Char('x')) +
                            QStringLiteral("\U0001F600");
   console.appendConsoleText(longLine, ConsoleBlack);
   expected += longLine;
   QTRY_VERIFY_WITH_TIMEOUT(!console.hasPendingText(), 30000);
   // Far fewer inserts than chunks, and the document holds exactly what came.
   QVERIFY2(shown.count() < 20, qPrintable(QString::number(shown.count())));
-  QCOMPARE(console.toPlainText(), expected);
+  QCOMPARE(console.consoleText(), expected);
   QCOMPARE(console.textCursor().position(), console.document()->characterCount() - 1);
   // Alternating colours survived the coalescing, run by run.
   QTextBlock block = console.document()->findBlockByNumber(101);
   QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
   block = console.document()->findBlockByNumber(100);
   QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
+void TestMessageWnd::longLines_shownContinuedCopiedWhole_data()
+{
+  QTest::addColumn<QStringList>("chunks");
+  const int limit = CMessageWnd::DisplayLineChars;
+  const QString x(limit, QLatin1Char('x'));
+  QTest::newRow("exactly the limit") << QStringList{x + QStringLiteral("\nnext\n")};
+  QTest::newRow("one over, then lines") << QStringList{QStringLiteral("head\n") + x + QStringLiteral("y\nnext\n\nlast")};
+  QTest::newRow("grown over chunks") << QStringList{x.left(limit - 3), QStringLiteral("abcdef"), x, QStringLiteral("\r\nz")};
+  QTest::newRow("surrogate at the cut") << QStringList{x.left(limit - 1) + QStringLiteral("\U0001F600\U0001F600")};
+  QTest::newRow("many times the limit") << QStringList{QString(5 * limit + 11, QLatin1Char('q')), QStringLiteral("\n")};
+}
+
+void TestMessageWnd::longLines_shownContinuedCopiedWhole()
+{
+  QFETCH(QStringList, chunks);
+  CMessageWnd console;
+  QString expected;
+  int colour = 0;
+  for (const QString &chunk : chunks) {
+    console.appendConsoleText(chunk, (colour++) % 2 ? ConsoleBlue : ConsoleRed);
+    expected += chunk;
+  }
+  expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QCOMPARE(console.consoleText(), expected);
+  for (QTextBlock block = console.document()->begin(); block.isValid(); block = block.next())
+    QVERIFY2(block.length() - 1 <= CMessageWnd::DisplayLineChars, qPrintable(QString::number(block.blockNumber())));
+  console.selectAll();
+  QGuiApplication::clipboard()->clear();
+  console.copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+  // A selection that starts and ends inside the text.
+  QTextCursor cursor(console.document());
+  cursor.setPosition(1);
+  cursor.setPosition(console.document()->characterCount() - 2, QTextCursor::KeepAnchor);
+  console.setTextCursor(cursor);
+  console.copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(1, expected.size() - 2));
 }
 
 void TestMessageWnd::typedKeys_goToRunnerNotText()

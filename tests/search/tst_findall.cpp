@@ -1,0 +1,333 @@
+// ctest-labels: web slow
+// Find all and replace all across real editor pages, the rows landing in the
+// output pane's results page, and clicks going back to the documents.
+#include "common/testenv.h"
+
+#include "editor/codeeditor.h"
+#include "run/outputwnd.h"
+#include "search/findall.h"
+#include "search/findresultwnd.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+namespace {
+constexpr int LoadTimeout = 60000;
+
+QVariant evalInPage(QWebEnginePage *page, const QString &script)
+{
+  QVariant result;
+  bool done = false;
+  page->runJavaScript(script, [&](const QVariant &value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning("script timed out: %s", qPrintable(script));
+  return result;
+}
+
+QString options(const QString &needle, const QString &replacement = QString())
+{
+  return QStringLiteral("{\"needle\":%1,\"replacement\":%2,\"caseSensitive\":true}")
+      .arg(QStringLiteral("\"") + needle + QStringLiteral("\""),
+           QStringLiteral("\"") + replacement + QStringLiteral("\""));
+}
+} // namespace
+
+class TestFindAll : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void normalizeOptions_data();
+  void normalizeOptions();
+  void findAll_groupsInDocumentOrder();
+  void findAll_fromPageButton_secondSearchReplacesFirst();
+  void requestDuringSearch_runsAfterIt();
+  void badOptions_changeNothing();
+  void clickRow_goesToLineAndColumn_data();
+  void clickRow_goesToLineAndColumn();
+  void replaceAll_changesEveryDocumentAndListsNewWord();
+  void closedDocument_clickDoesNothing();
+
+private:
+  QStringList headers();
+  QStringList rows();
+  bool search(const std::function<void()> &start);
+  CCodeEditor *openEditor(const QString &name, const QByteArray &content, int id);
+
+  QTemporaryDir m_dir;
+  QMainWindow *m_frame = nullptr;
+  COutputWnd *m_output = nullptr;
+  QWidget *m_documents = nullptr;
+  QList<QPointer<CCodeEditor>> m_editors;
+  QPointer<CCodeEditor> m_a, m_b, m_c;
+  QList<int> m_activated;
+};
+
+CCodeEditor *TestFindAll::openEditor(const QString &name, const QByteArray &content, int id)
+{
+  const QString path = m_dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    return nullptr;
+  file.close();
+  auto *editor = new CCodeEditor(m_documents);
+  editor->resize(600, 400);
+  editor->setUniqueDocId(id);
+  editor->SetFilePath(path);
+  editor->show();
+  CFindAll::instance()->attachEditor(editor);
+  m_editors.append(editor);
+  return editor;
+}
+
+void TestFindAll::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  m_frame = new QMainWindow;
+  m_documents = new QWidget;
+  m_frame->setCentralWidget(m_documents);
+  m_output = new COutputWnd(m_frame);
+  m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_output);
+  m_frame->resize(1000, 800);
+  m_frame->show();
+
+  CFindAll *findAll = CFindAll::instance();
+  findAll->setOutputWindow(m_output);
+  findAll->setOpenEditorsProvider([this] {
+    QList<CCodeEditor *> open;
+    for (const QPointer<CCodeEditor> &editor : m_editors)
+      if (editor)
+        open.append(editor);
+    return open;
+  });
+  findAll->setActivateDocumentHandler([this](int id) -> CCodeEditor * {
+    m_activated.append(id);
+    for (const QPointer<CCodeEditor> &editor : m_editors)
+      if (editor && editor->uniqueDocId() == id)
+        return editor;
+    return nullptr;
+  });
+
+  m_a = openEditor(QStringLiteral("a.js"), "let needle = 1;\nneedle(pin);\n", 1);
+  m_b = openEditor(QStringLiteral("b.txt"), "nothing to see\n", 2);
+  m_c = openEditor(QStringLiteral("c's & q.html"),
+                   "x = 'needle'\n\t<a href=\"q\">&amp; needle\\ it's</a>\n", 3);
+  for (CCodeEditor *editor : {m_a.data(), m_b.data(), m_c.data()}) {
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), LoadTimeout);
+    // The search box (and with it the page's replace field) loads on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(editor->ExecuteScript(QStringLiteral("!!editor.searchBox")).toBool(), LoadTimeout);
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(m_output->findResults()->isPageReady(), LoadTimeout);
+}
+
+void TestFindAll::cleanupTestCase()
+{
+  CFindAll::instance()->setOpenEditorsProvider({});
+  CFindAll::instance()->setActivateDocumentHandler({});
+  delete m_frame;
+}
+
+void TestFindAll::init()
+{
+  m_activated.clear();
+}
+
+QStringList TestFindAll::headers()
+{
+  return evalInPage(m_output->findResults()->page(),
+                    QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results strong'),"
+                                   " function (e) { return e.textContent; })"))
+      .toStringList();
+}
+
+QStringList TestFindAll::rows()
+{
+  return evalInPage(m_output->findResults()->page(),
+                    QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results .find-result-anchor'),"
+                                   " function (e) { return e.getAttribute('uniqueDocId') + ' ' + e.textContent; })"))
+      .toStringList();
+}
+
+// Starts a search and waits until every editor has run it and the page has
+// taken the rows (a marker script queued behind them).
+bool TestFindAll::search(const std::function<void()> &start)
+{
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  start();
+  if (finished.isEmpty() && !finished.wait(LoadTimeout))
+    return false;
+  return evalInPage(m_output->findResults()->page(), QStringLiteral("true")).toBool();
+}
+
+void TestFindAll::normalizeOptions_data()
+{
+  QTest::addColumn<QString>("options");
+  QTest::addColumn<bool>("needReplacement");
+  QTest::addColumn<QString>("normalized");
+  QTest::newRow("object") << "{ \"needle\" : \"a'b\\\\\" }" << false << "{\"needle\":\"a'b\\\\\"}";
+  QTest::newRow("with replacement") << "{\"needle\":\"a\",\"replacement\":\"\"}" << true
+                                    << "{\"needle\":\"a\",\"replacement\":\"\"}";
+  QTest::newRow("no replacement") << "{\"needle\":\"a\"}" << true << QString();
+  QTest::newRow("replacement not text") << "{\"needle\":\"a\",\"replacement\":1}" << true << QString();
+  QTest::newRow("array") << "[1]" << false << QString();
+  QTest::newRow("not json") << "needle" << false << QString();
+  QTest::newRow("script after object") << "{\"needle\":\"a\"}); document.title = 'x'; ({" << false << QString();
+  QTest::newRow("empty") << "" << false << QString();
+}
+
+void TestFindAll::normalizeOptions()
+{
+  QFETCH(QString, options);
+  QFETCH(bool, needReplacement);
+  QFETCH(QString, normalized);
+  QString result;
+  QCOMPARE(CFindAll::normalizeOptions(options, needReplacement, &result), !normalized.isEmpty());
+  if (!normalized.isEmpty())
+    QCOMPARE(result, normalized);
+}
+
+void TestFindAll::findAll_groupsInDocumentOrder()
+{
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
+  QCOMPARE(headers(), (QStringList{QStringLiteral("2 hits in ") + m_a->GetFilePath() + QLatin1Char(' '),
+                                   QStringLiteral("2 hits in ") + m_c->GetFilePath() + QLatin1Char(' ')}));
+  const QString nbsp(QChar(0xa0));
+  QCOMPARE(rows(), (QStringList{
+                       QStringLiteral("1 (1,5) let") + nbsp + QStringLiteral("needle") + nbsp + QStringLiteral("=") +
+                           nbsp + QStringLiteral("1;"),
+                       QStringLiteral("1 (2,1) needle(pin);"),
+                       QStringLiteral("3 (1,6) x") + nbsp + QStringLiteral("=") + nbsp + QStringLiteral("'needle'"),
+                       QStringLiteral("3 (2,20) ") + QString(4, QChar(0xa0)) +
+                           QStringLiteral("<a") + nbsp + QStringLiteral("href=\"q\">&amp;") + nbsp +
+                           QStringLiteral("needle\\") + nbsp + QStringLiteral("it's</a>"),
+                   }));
+  QCOMPARE(m_output->activeTab(), int(COutputWnd::FindResultsTab));
+}
+
+void TestFindAll::findAll_fromPageButton_secondSearchReplacesFirst()
+{
+  QVERIFY(search([this] {
+    m_b->ExecuteScript(QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("needle")) +
+                       QStringLiteral("')"));
+  }));
+  QCOMPARE(rows().size(), 4);
+  QVERIFY(search([this] {
+    m_c->ExecuteScript(QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("let")) +
+                       QStringLiteral("')"));
+  }));
+  QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
+  QCOMPARE(rows().size(), 1);
+}
+
+void TestFindAll::requestDuringSearch_runsAfterIt()
+{
+  // A second request arrives while the first still visits the editors.
+  bool asked = false;
+  QMetaObject::Connection connection =
+      connect(m_output->findResults(), &CFindResultWnd::rowsAppended, this, [&asked] {
+        if (!std::exchange(asked, true))
+          CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin")));
+      });
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle")));
+  QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, LoadTimeout);
+  disconnect(connection);
+  QVERIFY(asked);
+  evalInPage(m_output->findResults()->page(), QStringLiteral("true"));
+  QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
+  QCOMPARE(rows(), QStringList{QStringLiteral("1 (2,8) needle(pin);")});
+}
+
+void TestFindAll::badOptions_changeNothing()
+{
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
+  const QStringList before = rows();
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  CFindAll::instance()->OnStartFindAll(QStringLiteral("{\"needle\":\"a\"}); document.title='x'; ({"));
+  CFindAll::instance()->OnStartReplaceAll(QStringLiteral("{\"needle\":\"needle\"}"));
+  CFindAll::instance()->FindAllInDocuments(QStringLiteral("needle"));
+  QCOMPARE(finished.count(), 0);
+  QCOMPARE(rows(), before);
+  QCOMPARE(m_a->GetText(), QStringLiteral("let needle = 1;\nneedle(pin);\n"));
+}
+
+void TestFindAll::clickRow_goesToLineAndColumn_data()
+{
+  QTest::addColumn<int>("rowIndex");
+  QTest::addColumn<bool>("onMatch");
+  QTest::addColumn<int>("docId");
+  QTest::addColumn<QString>("position");
+  QTest::newRow("match text") << 3 << true << 3 << "1,19";
+  QTest::newRow("rest of row") << 3 << false << 3 << "1,19";
+  QTest::newRow("first document") << 0 << false << 1 << "0,4";
+}
+
+void TestFindAll::clickRow_goesToLineAndColumn()
+{
+  QFETCH(int, rowIndex);
+  QFETCH(bool, onMatch);
+  QFETCH(int, docId);
+  QFETCH(QString, position);
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
+  CCodeEditor *editor = docId == 1 ? m_a.data() : m_c.data();
+  editor->ExecuteScript(QStringLiteral("editor.gotoLine(1, 0, false); true"));
+  evalInPage(m_output->findResults()->page(),
+             QStringLiteral("var cell = document.querySelectorAll('#find-results .find-result-anchor')[%1];"
+                            "(%2 ? cell.querySelector('.hyperace-match') : cell).click(); true")
+                 .arg(rowIndex)
+                 .arg(onMatch ? QStringLiteral("true") : QStringLiteral("false")));
+  QTRY_COMPARE_WITH_TIMEOUT(m_activated, QList<int>{docId}, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      editor->ExecuteScript(QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString(),
+      position, 10000);
+
+  // The header row does nothing.
+  m_activated.clear();
+  evalInPage(m_output->findResults()->page(), QStringLiteral("document.querySelector('#find-results strong').click(); true"));
+  QTest::qWait(300);
+  QVERIFY(m_activated.isEmpty());
+}
+
+void TestFindAll::replaceAll_changesEveryDocumentAndListsNewWord()
+{
+  QVERIFY(search([this] {
+    m_a->ExecuteScript(QStringLiteral("window.external.OnStartReplaceAll('") +
+                       options(QStringLiteral("needle"), QStringLiteral("pin")) + QStringLiteral("')"));
+  }));
+  QCOMPARE(m_a->GetText(), QStringLiteral("let pin = 1;\npin(pin);\n"));
+  QCOMPARE(m_b->GetText(), QStringLiteral("nothing to see\n"));
+  QCOMPARE(m_c->GetText(), QStringLiteral("x = 'pin'\n\t<a href=\"q\">&amp; pin\\ it's</a>\n"));
+  // Every occurrence of the new word, also the one that was there before.
+  QCOMPARE(headers(), (QStringList{QStringLiteral("3 hits in ") + m_a->GetFilePath() + QLatin1Char(' '),
+                                   QStringLiteral("2 hits in ") + m_c->GetFilePath() + QLatin1Char(' ')}));
+  QCOMPARE(rows().size(), 5);
+}
+
+void TestFindAll::closedDocument_clickDoesNothing()
+{
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin"))); }));
+  QCOMPARE(rows().size(), 5);
+  delete m_c.data();
+  QVERIFY(!m_c);
+  evalInPage(m_output->findResults()->page(),
+             QStringLiteral("document.querySelectorAll('#find-results .find-result-anchor')[4].click(); true"));
+  QTRY_COMPARE(m_activated, QList<int>{3});
+  // The first document still answers.
+  QCOMPARE(m_a->GetText(), QStringLiteral("let pin = 1;\npin(pin);\n"));
+  // A search without the closed document lists only the open ones.
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin"))); }));
+  QCOMPARE(headers(), QStringList{QStringLiteral("3 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
+}
+
+ZARNIK_TEST_MAIN(TestFindAll)
+#include "tst_findall.moc"
