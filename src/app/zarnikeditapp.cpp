@@ -32,9 +32,6 @@ std::function<bool()> g_takeIgnoreNext;
 CZarnikEditApp::UpdateCheck g_updateCheck;
 std::function<void()> g_helpHandler;
 
-// Document string of template 130.
-const char *const kSourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
-
 // Same file, by identity rather than by spelling.
 bool sameFile(const QString &a, const QString &b)
 {
@@ -172,24 +169,7 @@ QString CZarnikEditApp::newVersionMessage(const QString &downloadUrl)
 
 void CZarnikEditApp::registerTemplates()
 {
-  DocumentClass source;
-  source.create = []() -> QObject * { return new CZarnikEditDoc; };
-  source.createView = [](QObject *document, QWidget *parent) -> QWidget * {
-    return new CZarnikEditView(asSourceDocument(document), parent);
-  };
-  source.onNewDocument = [](QObject *document) { return asSourceDocument(document)->OnNewDocument(); };
-  source.onOpenDocument = [](QObject *document, const QString &path) {
-    if (asSourceDocument(document)->OnOpenDocument(path))
-      return true;
-    ShowAppMessage(QStringLiteral("Failed to open document."));
-    return false;
-  };
-  source.pathName = [](QObject *document) { return asSourceDocument(document)->pathName(); };
-  source.title = [](QObject *document) { return asSourceDocument(document)->title(); };
-  source.setTitle = [](QObject *document, const QString &title) { asSourceDocument(document)->setTitle(title); };
-  source.saveModified = [](QObject *document) { return asSourceDocument(document)->SaveModified(); };
-  source.isModified = [](QObject *document) { return asSourceDocument(document)->isModified(); };
-  auto *sourceTemplate = new CMultiDocTemplateEx(MenuId::MainDocument, QString::fromLatin1(kSourceDocString), source);
+  CMultiDocTemplateEx *sourceTemplate = CreateSourceDocTemplate();
   m_docManager->AddDocTemplate(sourceTemplate);
   // A save under a new name puts the file on the recent-file list.
   connect(sourceTemplate, &CMultiDocTemplateEx::documentAdded, this, [this](QObject *document) {

@@ -1,0 +1,302 @@
+// ctest-labels: web
+// The main frame with real source documents: menu texts and ids, the menu
+// that follows the active document, accelerators, the tab commands, the
+// status bar's caret pane and zoom controls, and routing to the active view.
+
+#include "common/testenv.h"
+
+#include "app/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "shell/childframe.h"
+#include "shell/docmanager.h"
+#include "shell/doctemplate.h"
+#include "shell/mainframe.h"
+#include "theme/zoomslider.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+// Finds the item of `id` in a menu tree; `path` gets the popup titles.
+QAction *findItem(const QList<QMenu *> &menus, int id, QStringList *path = nullptr)
+{
+  for (QMenu *menu : menus) {
+    for (QAction *a : menu->actions()) {
+      if (a->menu()) {
+        QStringList sub;
+        if (QAction *found = findItem({a->menu()}, id, &sub)) {
+          if (path)
+            *path = QStringList{menu->title()} + sub;
+          return found;
+        }
+      } else if (!a->isSeparator() && a->data().toInt() == id) {
+        if (path)
+          *path = QStringList{menu->title()};
+        return a;
+      }
+    }
+  }
+  return nullptr;
+}
+
+CZarnikEditDoc *asDoc(QObject *o)
+{
+  return qobject_cast<CZarnikEditDoc *>(o);
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void menuItems_data();
+  void menuItems();
+  void menu128_lacksConfigureAndHelp();
+  void accelerators_data();
+  void accelerators();
+  void menusFollowActiveDocument();
+  void closeAllButThis_keepsActiveTab();
+  void statusBar_caretAndZoomFollowEditor();
+  void zoomSlider_withoutEditor_onlyChangesText();
+  void commands_routeToActiveView();
+
+private:
+  CZarnikEditDoc *openLoaded(const QString &name, const QByteArray &content);
+
+  QTemporaryDir m_dir;
+  CDocManagerEx *m_manager = nullptr;
+  CMainFrame *m_frame = nullptr;
+};
+
+void TestMainFrame::initTestCase()
+{
+  m_manager = new CDocManagerEx(this);
+  m_manager->AddDocTemplate(CreateSourceDocTemplate());
+  m_frame = new CMainFrame(m_manager);
+  m_frame->show();
+}
+
+void TestMainFrame::cleanup()
+{
+  m_manager->CloseAllDocuments();
+  QTRY_COMPARE(m_frame->tabWidget()->count(), 0);
+}
+
+CZarnikEditDoc *TestMainFrame::openLoaded(const QString &name, const QByteArray &content)
+{
+  QFile f(m_dir.filePath(name));
+  if (!f.open(QIODevice::WriteOnly))
+    return nullptr;
+  f.write(content);
+  f.close();
+  CZarnikEditDoc *doc = asDoc(m_manager->OpenDocumentFile(f.fileName()));
+  if (!doc)
+    return nullptr;
+  if (!QTest::qWaitFor([&] { return doc->editor()->isLoaded(); }, 30000))
+    return nullptr;
+  return doc;
+}
+
+void TestMainFrame::menuItems_data()
+{
+  QTest::addColumn<int>("id");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("path");
+  QTest::newRow("new") << int(CommandId::New) << "&New\tCtrl+N" << "&File";
+  QTest::newRow("close all") << int(CommandId::CloseAll) << "Close All\tCtrl+Shit+W" << "&File";
+  QTest::newRow("save as") << int(CommandId::SaveAs) << "Save &As...\tCtrl+Alt+S" << "&File";
+  QTest::newRow("save all") << int(CommandId::SaveAll) << "Save All\tShit+Ctrl+S" << "&File";
+  QTest::newRow("print setup") << int(CommandId::PrintSetup) << "P&rint Setup..." << "&File";
+  QTest::newRow("exit") << int(CommandId::AppExit) << "E&xit" << "&File";
+  QTest::newRow("undo") << int(CommandId::Undo) << "&Undo\tCtrl+Z" << "&Edit";
+  QTest::newRow("find previous") << int(CommandId::FindPrevious) << "Find Previous\tCtrl+Shift+K" << "&Edit";
+  QTest::newRow("go to line") << int(CommandId::GoToLine) << "Go to Line..." << "&Edit";
+  QTest::newRow("block comments") << int(CommandId::ToggleBlockComments) << "Toggle Block Comments\tCtrl+Shift+/" << "&Edit/Format..";
+  QTest::newRow("fold all") << int(CommandId::FoldAll) << "Fold all\tAlt+O" << "&Edit/Format..";
+  QTest::newRow("extra spaces") << int(CommandId::RemoveExtraSpaces) << "Remove only Extra Spaces" << "&Edit/Advanced";
+  QTest::newRow("inline editor") << int(CommandId::OpenInlineEditor) << "Open Inline Editor" << "&Edit";
+  QTest::newRow("indent guides") << int(CommandId::ShowIndentGuide) << "Show Indent Guid" << "&View";
+  QTest::newRow("file browser") << int(CommandId::FileBrowser) << "File Browser" << "&View/Other Windows";
+  QTest::newRow("run") << int(CommandId::Run) << "Run" << "Run";
+  QTest::newRow("stop") << int(CommandId::Stop) << "Stop" << "Run";
+  QTest::newRow("server stop") << int(CommandId::ServerStop) << "Stop" << "Run/Server";
+  QTest::newRow("configure") << int(CommandId::Configure) << "Configure" << "Run";
+  QTest::newRow("new window") << int(CommandId::NewWindow) << "New Window" << "Window";
+  QTest::newRow("windows dialog") << int(CommandId::WindowsDialog) << "&Windows..." << "Window";
+  QTest::newRow("help") << int(CommandId::Help) << "&Help" << "&Help";
+  QTest::newRow("about") << int(CommandId::About) << "&About Zarnik..." << "&Help";
+}
+
+void TestMainFrame::menuItems()
+{
+  QFETCH(int, id);
+  QFETCH(QString, text);
+  QFETCH(QString, path);
+  QStringList where;
+  QAction *item = findItem(m_frame->menus(130), id, &where);
+  QVERIFY(item);
+  QCOMPARE(item->text(), text);
+  QCOMPARE(where.join(QLatin1Char('/')), path);
+  // Menu, toolbar and keys share one action per command.
+  QCOMPARE(m_frame->commandAction(id), item);
+}
+
+void TestMainFrame::menu128_lacksConfigureAndHelp()
+{
+  const QList<QMenu *> menus = m_frame->menus(128);
+  QStringList titles;
+  for (QMenu *m : menus)
+    titles.append(m->title());
+  QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "Run", "Window", "&Help"}));
+  QVERIFY(!findItem(menus, CommandId::Configure));
+  QVERIFY(!findItem(menus, CommandId::Help));
+  QVERIFY(findItem(menus, CommandId::About));
+  QVERIFY(findItem(menus, CommandId::Run));
+  // The tab menu 423.
+  QStringList tabItems;
+  for (QAction *a : m_frame->tabContextMenu()->actions())
+    tabItems.append(QString::number(a->data().toInt()) + QLatin1Char(' ') + a->text().section(QLatin1Char('\t'), 0, 0));
+  QCOMPARE(tabItems, (QStringList{"57602 &Close", "32810 Close All", "32942 Close All But This"}));
+}
+
+void TestMainFrame::accelerators_data()
+{
+  QTest::addColumn<QKeySequence>("key");
+  QTest::addColumn<int>("id");
+  QTest::newRow("Ctrl+Shift+R") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R) << int(CommandId::Run);
+  QTest::newRow("Ctrl+R") << QKeySequence(Qt::CTRL | Qt::Key_R) << int(CommandId::TestOnBrowser);
+  QTest::newRow("Ctrl+Shift+W") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W) << int(CommandId::CloseAll);
+  QTest::newRow("Ctrl+Alt+S") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S) << int(CommandId::SaveAs);
+  QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << int(CommandId::SendStopMessage);
+  QTest::newRow("Ctrl+Shift+Q") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q) << int(CommandId::AppExit);
+  QTest::newRow("Ctrl+/") << QKeySequence(Qt::CTRL | Qt::Key_Slash) << int(CommandId::ToggleComments);
+  QTest::newRow("Ctrl+Shift+?") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Question) << int(CommandId::ToggleBlockComments);
+  QTest::newRow("Ctrl+Tab") << QKeySequence(Qt::CTRL | Qt::Key_Tab) << int(CommandId::Indent);
+  QTest::newRow("Shift+Tab") << QKeySequence(Qt::SHIFT | Qt::Key_Backtab) << int(CommandId::Outdent);
+  QTest::newRow("Alt+Shift+L") << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L) << int(CommandId::UnfoldSelection);
+  QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << int(CommandId::NextPane);
+  QTest::newRow("Shift+F6") << QKeySequence(Qt::SHIFT | Qt::Key_F6) << int(CommandId::PrevPane);
+}
+
+void TestMainFrame::accelerators()
+{
+  QFETCH(QKeySequence, key);
+  QFETCH(int, id);
+  // Exactly one window action carries the key (two would cancel each other).
+  QList<int> owners;
+  for (QAction *a : m_frame->findChildren<QAction *>()) {
+    if (a->shortcuts().contains(key))
+      owners.append(a->data().toInt());
+  }
+  QCOMPARE(owners, QList<int>{id});
+  QCOMPARE(m_frame->commandAction(id)->shortcutContext(), Qt::WindowShortcut);
+}
+
+void TestMainFrame::menusFollowActiveDocument()
+{
+  QCOMPARE(m_frame->currentMenuId(), 128);
+  QCOMPARE(m_frame->windowTitle(), QStringLiteral("Zarnik"));
+  QVERIFY(!m_frame->isCommandEnabled(CommandId::Save));
+  QVERIFY(!m_frame->isCommandEnabled(CommandId::Undo));
+  QVERIFY(m_frame->isCommandEnabled(CommandId::Open));
+  CZarnikEditDoc *doc = asDoc(m_manager->OnFileNew());
+  QVERIFY(doc);
+  QCOMPARE(m_frame->currentMenuId(), 130);
+  QCOMPARE(m_frame->windowTitle(), doc->title() + QStringLiteral(" - Zarnik"));
+  QVERIFY(m_frame->isCommandEnabled(CommandId::Save));
+  QCOMPARE(m_frame->GetActiveEditorView(), doc->view());
+  m_frame->OnCommand(CommandId::Close);
+  QTRY_COMPARE(m_frame->currentMenuId(), 128);
+  QVERIFY(!m_frame->GetActiveEditorView());
+}
+
+void TestMainFrame::closeAllButThis_keepsActiveTab()
+{
+  QList<CZarnikEditDoc *> docs;
+  for (int i = 0; i < 4; ++i)
+    docs.append(asDoc(m_manager->OnFileNew()));
+  m_frame->ActivateFrameOf(m_manager->frameOf(docs.at(1)));
+  m_frame->OnCommand(CommandId::CloseAllButThis);
+  QTRY_COMPARE(m_manager->documentCount(), 1);
+  QCOMPARE(m_manager->documents().first(), docs.at(1));
+  QCOMPARE(m_frame->tabWidget()->count(), 1);
+  QCOMPARE(m_frame->GetActiveEditorView(), docs.at(1)->view());
+}
+
+void TestMainFrame::statusBar_caretAndZoomFollowEditor()
+{
+  CZarnikEditDoc *first = openLoaded(QStringLiteral("caret.js"), "line one\nline two\n");
+  QVERIFY(first);
+  CCodeEditor *editor = first->editor();
+  // The 500 ms timer fills the caret pane from the page.
+  QTRY_VERIFY_WITH_TIMEOUT(!m_frame->caretPane()->text().isEmpty(), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->caretPane()->text(), editor->GetCaretText(), 5000);
+
+  // The slider sets the active editor's zoom and shows the value.
+  emit m_frame->zoomSlider()->zoomChanged(150);
+  QCOMPARE(m_frame->zoomTextPane()->text(), QStringLiteral("150%"));
+  QTRY_COMPARE_WITH_TIMEOUT(editor->GetZoom(), 150, 5000);
+
+  // Another document at 100: the slider follows the active one.
+  CZarnikEditDoc *second = openLoaded(QStringLiteral("other.js"), "x\n");
+  QVERIFY(second);
+  m_frame->UpdateZoomFromActiveView();
+  QCOMPARE(m_frame->zoomSlider()->zoom(), 100);
+  m_frame->ActivateFrameOf(m_manager->frameOf(first));
+  m_frame->UpdateZoomFromActiveView();
+  QCOMPARE(m_frame->zoomSlider()->zoom(), 150);
+
+  // A zoom above 200 is brought back to 200.
+  editor->SetZoom(250);
+  QTRY_COMPARE_WITH_TIMEOUT(editor->GetZoom(), 250, 5000);
+  m_frame->UpdateZoomFromActiveView();
+  QCOMPARE(m_frame->zoomSlider()->zoom(), 200);
+  QTRY_COMPARE_WITH_TIMEOUT(editor->GetZoom(), 200, 5000);
+}
+
+void TestMainFrame::zoomSlider_withoutEditor_onlyChangesText()
+{
+  QVERIFY(!m_frame->GetActiveEditorView());
+  const QString caret = m_frame->caretPane()->text();
+  m_frame->zoomSlider()->setZoom(40);
+  emit m_frame->zoomSlider()->zoomChanged(40);
+  QCOMPARE(m_frame->zoomTextPane()->text(), QStringLiteral("40%"));
+  // Without an editor the timer and the enabling pass change nothing.
+  m_frame->OnStatusTimer();
+  m_frame->UpdateZoomFromActiveView();
+  QCOMPARE(m_frame->zoomSlider()->zoom(), 40);
+  QCOMPARE(m_frame->caretPane()->text(), caret);
+}
+
+void TestMainFrame::commands_routeToActiveView()
+{
+  QList<QPair<CZarnikEditView *, int>> ran;
+  CZarnikEditView::setCommandHandler(CommandId::GoToLine, [&](CZarnikEditView *view, int id) { ran.append({view, id}); });
+  QVERIFY(!m_frame->OnCommand(CommandId::GoToLine) || ran.isEmpty()); // no view: nothing runs
+  QVERIFY(ran.isEmpty());
+  CZarnikEditDoc *a = asDoc(m_manager->OnFileNew());
+  CZarnikEditDoc *b = asDoc(m_manager->OnFileNew());
+  m_frame->ActivateFrameOf(m_manager->frameOf(a));
+  QVERIFY(m_frame->OnCommand(CommandId::GoToLine));
+  m_frame->ActivateFrameOf(m_manager->frameOf(b));
+  m_frame->commandAction(CommandId::GoToLine)->trigger();
+  QCOMPARE(ran, (QList<QPair<CZarnikEditView *, int>>{{a->view(), int(CommandId::GoToLine)}, {b->view(), int(CommandId::GoToLine)}}));
+  CZarnikEditView::setCommandHandler(CommandId::GoToLine, {});
+
+  // The settings notification reaches every editor view, in order.
+  QCOMPARE(m_manager->editorViews(), (QList<CZarnikEditView *>{a->view(), b->view()}));
+}
+
+ZARNIK_TEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
