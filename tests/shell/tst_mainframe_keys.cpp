@@ -1,0 +1,103 @@
+// ctest-labels: web x11
+// Accelerators typed into the editor page reach the active view's commands:
+// the page's focus widget gets the keys, as with a real keyboard on X11.
+
+#include "common/testenv.h"
+
+#include "app/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "shell/docmanager.h"
+#include "shell/doctemplate.h"
+#include "shell/mainframe.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+class TestMainFrameKeys : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void acceleratorInPage_reachesView_data();
+  void acceleratorInPage_reachesView();
+  void plainKeys_stayInPage();
+
+private:
+  QWidget *pageFocusWidget();
+
+  QTemporaryDir m_dir;
+  CDocManagerEx *m_manager = nullptr;
+  CMainFrame *m_frame = nullptr;
+  CZarnikEditDoc *m_doc = nullptr;
+  QList<int> m_ran;
+};
+
+void TestMainFrameKeys::initTestCase()
+{
+  m_manager = new CDocManagerEx(this);
+  m_manager->AddDocTemplate(CreateSourceDocTemplate());
+  m_frame = new CMainFrame(m_manager);
+  m_frame->show();
+  m_frame->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_frame));
+
+  QFile f(m_dir.filePath(QStringLiteral("keys.js")));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("var a = 1;\n");
+  f.close();
+  m_doc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenDocumentFile(f.fileName()));
+  QVERIFY(m_doc);
+  QTRY_VERIFY_WITH_TIMEOUT(m_doc->editor()->isLoaded(), 30000);
+
+  for (int id : {int(CommandId::Run), int(CommandId::TestOnBrowser), int(CommandId::GoToLine), int(CommandId::SaveAll),
+                 int(CommandId::MultiLineTextInsertion)})
+    CZarnikEditView::setCommandHandler(id, [this](CZarnikEditView *, int ran) { m_ran.append(ran); });
+}
+
+QWidget *TestMainFrameKeys::pageFocusWidget()
+{
+  CCodeEditor *editor = m_doc->editor();
+  editor->setFocus();
+  QWidget *proxy = editor->focusProxy() ? editor->focusProxy() : editor;
+  proxy->setFocus();
+  return QTest::qWaitFor([&] { return proxy->hasFocus(); }, 5000) ? proxy : nullptr;
+}
+
+void TestMainFrameKeys::acceleratorInPage_reachesView_data()
+{
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("id");
+  QTest::newRow("Ctrl+Shift+R run") << int(Qt::Key_R) << int(Qt::ControlModifier | Qt::ShiftModifier) << int(CommandId::Run);
+  QTest::newRow("Ctrl+R test on browser") << int(Qt::Key_R) << int(Qt::ControlModifier) << int(CommandId::TestOnBrowser);
+  QTest::newRow("Ctrl+G go to line") << int(Qt::Key_G) << int(Qt::ControlModifier) << int(CommandId::GoToLine);
+  QTest::newRow("Ctrl+Shift+S save all") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << int(CommandId::SaveAll);
+}
+
+void TestMainFrameKeys::acceleratorInPage_reachesView()
+{
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, id);
+  QWidget *target = pageFocusWidget();
+  QVERIFY(target);
+  m_ran.clear();
+  QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QTRY_COMPARE_WITH_TIMEOUT(m_ran, QList<int>{id}, 5000);
+}
+
+void TestMainFrameKeys::plainKeys_stayInPage()
+{
+  QWidget *target = pageFocusWidget();
+  QVERIFY(target);
+  m_ran.clear();
+  QTest::keyClicks(target, QStringLiteral("zz"));
+  QTRY_VERIFY_WITH_TIMEOUT(m_doc->editor()->GetText().contains(QStringLiteral("zz")), 10000);
+  QVERIFY(m_ran.isEmpty());
+}
+
+ZARNIK_TEST_MAIN(TestMainFrameKeys)
+#include "tst_mainframe_keys.moc"
