@@ -330,7 +330,10 @@ CPropertyGrid::CPropertyGrid(QWidget *parent)
   layout->addWidget(m_splitter);
 
   connect(m_tree, &QTreeWidget::currentItemChanged, this, &CPropertyGrid::updateDescription);
-  connect(m_tree->header(), &QHeaderView::sectionResized, this, [this] { m_tree->noteSectionResized(); });
+  connect(m_tree->header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0)
+      m_tree->noteSectionResized();
+  });
 
   m_pathChooser = [](QWidget *parent, const CGridProperty &p) -> std::optional<QString> {
     const QString chosen = p.kind() == CGridProperty::Kind::FolderPath
