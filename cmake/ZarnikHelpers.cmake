@@ -30,6 +30,8 @@ function(zarnik_add_test source)
     target_link_libraries(${name} PRIVATE zarnik_widgets)
   endif()
   zarnik_set_warnings(${name})
+  # Tests load the editor page and configuration placed beside the executable.
+  add_dependencies(${name} zarnik_page_assets)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARNIK_OUTPUT_DIR}/tests)
 
   file(STRINGS ${source} label_lines REGEX "ctest-labels:")

@@ -34,6 +34,7 @@ static void initEditorResources()
 
 namespace {
 
+constexpr int kFreezeDelayMs = 3000;
 constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.destroy();inlineEnv.running = false;";
 
 int s_syncDepth = 0;
@@ -185,6 +186,14 @@ CCodeEditor::CCodeEditor(QWidget *parent)
 
   setContextMenuPolicy(Qt::DefaultContextMenu);
 
+  m_freezeTimer = new QTimer(this);
+  m_freezeTimer->setSingleShot(true);
+  m_freezeTimer->setInterval(kFreezeDelayMs);
+  connect(m_freezeTimer, &QTimer::timeout, this, [this] {
+    if (!isVisible() && m_loaded && m_waiting == nullptr)
+      m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+  });
+
   const QString folder = ApplicationFolder();
   if (folder.isEmpty()) {
     m_appPathFailed = true;
@@ -238,10 +247,27 @@ void CCodeEditor::setWindowFactory(WindowFactory factory)
   s_windowFactory = std::move(factory);
 }
 
-int CCodeEditor::sendCall(const QString &name, const QVariantList &args)
+void CCodeEditor::showEvent(QShowEvent *event)
 {
+  m_freezeTimer->stop();
   if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  QWebEngineView::showEvent(event);
+}
+
+void CCodeEditor::hideEvent(QHideEvent *event)
+{
+  m_freezeTimer->start();
+  QWebEngineView::hideEvent(event);
+}
+
+int CCodeEditor::sendCall(const QString &name, const QVariantList &args)
+{
+  if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    if (!isVisible())
+      m_freezeTimer->start(); // back to sleep once the work is done
+  }
   const int id = m_nextCallId++;
   emit m_bridge->callRequested(id, name, args);
   return id;

@@ -38,6 +38,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 class QWebChannel;
 class QWebEnginePage;
 class CEditorBridge;
@@ -193,6 +194,10 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
   bool event(QEvent *event) override;
+  // A page hidden for a while is frozen (no timers, no rendering); it is
+  // woken when shown again and before every call made to it.
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   friend class CEditorBridge;
@@ -215,6 +220,7 @@ private:
   QWebChannel *m_channel = nullptr;
   CEditorBridge *m_bridge = nullptr;
   QPointer<QWidget> m_filteredProxy;
+  QTimer *m_freezeTimer = nullptr;
   TextShadow *m_shadow = nullptr;
 
   QString m_sourcePath;
