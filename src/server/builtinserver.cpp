@@ -13,8 +13,13 @@
 
 #include <civetweb.h>
 
-#include <csignal>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +42,32 @@ void showMessage(const char *text)
   ShowAppMessage(QString::fromUtf8(text));
 }
 
+// mg_stop, returning as soon as the library's threads have ended. Its accept
+// loop looks at the stop flag only between polls of up to two seconds, which
+// would freeze the user-interface thread that long; an empty connection to
+// the listening port ends such a poll at once.
+void stopServer(mg_context *context, quint16 port)
+{
+  std::atomic<bool> stopped{false};
+  std::thread stopper([context, &stopped] {
+    mg_stop(context);
+    stopped = true;
+  });
+  for (int attempt = 0; attempt < 500 && !stopped; ++attempt) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(port);
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+      ::close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stopper.join();
+}
+
 } // namespace
 
 CBuiltInServer::CBuiltInServer()
@@ -50,7 +81,7 @@ CBuiltInServer::CBuiltInServer()
 CBuiltInServer::~CBuiltInServer()
 {
   if (m_context)
-    mg_stop(m_context);
+    stopServer(m_context, m_portText.toUShort());
 }
 
 bool CBuiltInServer::Start(const QString &defaultRoot)
@@ -124,7 +155,7 @@ void CBuiltInServer::Stop()
 {
   if (!m_context)
     return;
-  mg_stop(m_context);
+  stopServer(m_context, m_portText.toUShort());
   m_context = nullptr;
   m_portText.clear();
   AppendConsoleText(QStringLiteral("Server stopped\n"), ConsoleBlack);
