@@ -253,8 +253,9 @@ void CMessageWnd::keyPressEvent(QKeyEvent *event)
   }
   const int repeat = qMax(1, event->count());
   if (runnerInput()) {
-    for (const uint code : text.toUcs4())
-      runnerInput()(code, repeat);
+    // One code unit at a time, as the platform's character messages do.
+    for (const QChar unit : text)
+      runnerInput()(unit.unicode(), repeat);
   }
   event->accept();
 }

@@ -51,9 +51,9 @@ public:
   // Text colour of a console colour code; unknown codes are black.
   static QColor colourForCode(int code);
 
-  // Where typed characters go: the character code and the repeat count. The
-  // application sets it to PostToRunner, which drops keys when no process
-  // runs. Without a handler typed keys are dropped.
+  // Where typed characters go: one UTF-16 code unit and the repeat count.
+  // The application sets it to PostToRunner, which drops keys when no
+  // process runs. Without a handler typed keys are dropped.
   using RunnerInput = std::function<void(uint charCode, int repeatCount)>;
   static void setRunnerInput(RunnerInput input);
 

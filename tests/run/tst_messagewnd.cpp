@@ -242,7 +242,11 @@ void TestMessageWnd::typedKeys_goToRunnerNotText()
   QTest::keyClick(&console, Qt::Key_Backspace);
   QTest::keyClick(&console, Qt::Key_Left);
   QTest::keyClick(&console, Qt::Key_Escape);
-  const QList<QPair<uint, int>> expected{{'a', 1}, {'1', 1}, {' ', 1}, {13, 1}, {9, 1}, {27, 1}};
+  // A character outside the basic plane goes as its two code units.
+  QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\U0001F600"));
+  QCoreApplication::sendEvent(&console, &emoji);
+  const QList<QPair<uint, int>> expected{{'a', 1},  {'1', 1},    {' ', 1},   {13, 1},
+                                         {9, 1},    {27, 1},     {0xD83D, 1}, {0xDE00, 1}};
   QCOMPARE(sent, expected);
   QCOMPARE(console.consoleText(), QStringLiteral("prompt> "));
 
