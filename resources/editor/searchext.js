@@ -95,7 +95,8 @@ var hyperace = (function () {
     if (ranges.length > 0) {
       var header = document.createElement('tr');
       var cell = document.createElement('td');
-      cell.innerHTML = '<strong>' + found + ' hits in ' + filePath + ' </strong>';
+      // The path is encoded like the line texts: a file name may hold markup.
+      cell.innerHTML = '<strong>' + found + ' hits in ' + encode(filePath) + ' </strong>';
       cell.setAttribute('style', 'background:#fff8e1;color:#000;');
       header.appendChild(cell);
       this.target.appendChild(header);

@@ -271,6 +271,20 @@ private slots:
     QCOMPARE(h.eval(QStringLiteral("document.getElementById('find-results').innerHTML")), QString());
   }
 
+  void findResults_markupInFileName_staysText()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("<img src=x onerror=\"window.pwned=1\">.txt"), "hit\n");
+    QVERIFY(!path.isEmpty());
+    Harness h(path);
+    QVERIFY(h.waitLoaded());
+    QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
+    h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'hit'})"));
+    QCOMPARE(rows.count(), 1);
+    QVERIFY(!rows.first().first().toString().contains(QStringLiteral("<img")));
+    QTest::qWait(200);
+    QCOMPARE(h.eval(QStringLiteral("typeof window.pwned")), QStringLiteral("undefined"));
+  }
+
   void findResults_noMatch_listsHeaderOnly()
   {
     const QString path = writeFile(m_dir, QStringLiteral("nomatch.txt"), "nothing here\n");
