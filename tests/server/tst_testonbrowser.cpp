@@ -4,8 +4,11 @@
 
 #include "common/testenv.h"
 
+#include "app/commandids.h"
 #include "core/appsettings.h"
 #include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
 #include "run/console.h"
 #include "server/previewwindow.h"
 #include "server/servercommands.h"
@@ -92,6 +95,7 @@ private slots:
   void saveFails_doesNothing();
   void startAndStopCommands_followServerState();
   void previewWindow_historyAndReloadKeys();
+  void viewCommands_saveAndRouteToServer();
 
 private:
   // The editor page showing `path`, loaded.
@@ -325,6 +329,44 @@ void TestTestOnBrowser::previewWindow_historyAndReloadKeys()
   QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QStringLiteral("page b, changed"), kTimeout);
 
   delete window; // before the profile it uses
+}
+
+void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
+{
+  ServerCommands::installHandlers();
+  const QString path = writePage(m_dir.filePath(QStringLiteral("routed.html")), QStringLiteral("on disk"));
+  auto document = std::make_unique<CZarnikEditDoc>();
+  auto view = std::make_unique<CZarnikEditView>(document.get());
+  view->resize(800, 600);
+  QVERIFY(document->OnOpenDocument(path));
+  view->show();
+  QVERIFY(QTest::qWaitFor([&] { return view->GetEditor()->isLoaded(); }, kTimeout));
+
+  QVERIFY(view->commandEnabled(CommandId::ServerStart));
+  QVERIFY(!view->commandEnabled(CommandId::ServerStop));
+  QVERIFY(view->OnCommand(CommandId::ServerStart));
+  QVERIFY(m_manager->serverRunning());
+  QCOMPARE(m_console.texts.value(1), QStringLiteral("The root document location is '") + m_dir.path() +
+                                       QStringLiteral("'\n"));
+  QVERIFY(!view->commandEnabled(CommandId::ServerStart));
+  QVERIFY(view->commandEnabled(CommandId::ServerStop));
+
+  // Test on Browser saves the page's text before the preview loads the file.
+  view->GetEditor()->SetText(QStringLiteral("<html><head><title>edited</title></head></html>"));
+  QVERIFY(view->OnCommand(CommandId::TestOnBrowser));
+  QVERIFY(m_messages.isEmpty()); // the server already runs
+  QTRY_COMPARE_WITH_TIMEOUT(previewWindows().size(), 1, kTimeout);
+  QTRY_COMPARE_WITH_TIMEOUT(previewWindows().at(0)->windowTitle(), QStringLiteral("edited"), kTimeout);
+
+  QVERIFY(view->OnCommand(CommandId::ServerStop));
+  QVERIFY(!m_manager->serverRunning());
+  QVERIFY(view->commandEnabled(CommandId::ServerStart));
+  QVERIFY(!view->commandEnabled(CommandId::ServerStop));
+
+  for (CPreviewWindow *window : previewWindows())
+    delete window;
+  view.reset();
+  document.reset();
 }
 
 ZARNIK_TEST_MAIN(TestTestOnBrowser)
