@@ -16,6 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -258,6 +262,7 @@ void CMainFrame::NotifyViewsOptionsChanged()
 void CMainFrame::onCurrentTabChanged()
 {
   switchMenus();
+  refreshCheapStates();
   refreshTabs();
   emit activeViewChanged();
 }
@@ -488,6 +493,7 @@ void CMainFrame::UpdateCommandStates(const QList<QAction *> &actions)
 
 void CMainFrame::OnStatusTimer()
 {
+  refreshCheapStates();
   CZarnikEditView *view = GetActiveEditorView();
   if (!view)
     return;
@@ -503,6 +509,42 @@ void CMainFrame::OnStatusTimer()
     UpdateZoomFromActiveView();
   if (!CCodeEditor::syncCallActive() && m_toolBar)
     UpdateCommandStates(m_toolBar->actions());
+}
+
+void CMainFrame::refreshCheapStates()
+{
+  // States that need no page call: the toolbar's own refresh follows with
+  // the page's answers for its commands.
+  const bool hasView = GetActiveEditorView() != nullptr;
+  for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
+    const int id = it.key();
+    bool enabled;
+    if (isApplicationCommand(id) || isFrameCommand(id))
+      enabled = true;
+    else if (isDocumentCommand(id))
+      enabled = activeChildFrame() != nullptr;
+    else
+      enabled = hasView && CZarnikEditView::handlesCommand(id);
+    if (m_toolBar && m_toolBar->actions().contains(it.value()) && hasView)
+      continue;
+    it.value()->setEnabled(enabled);
+  }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *event)
+{
+  // Dropped files open as documents; folders are ignored.
+  for (const QUrl &url : event->mimeData()->urls()) {
+    if (url.isLocalFile())
+      OpenPathInEditor(url.toLocalFile());
+  }
+  event->acceptProposedAction();
 }
 
 void CMainFrame::OnZoomSliderMoved(int percent)

@@ -114,6 +114,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
 
 private:
   void createActions();
@@ -126,6 +128,7 @@ private:
   void onTabCloseRequested(int index);
   void onTabContextMenu(const QPoint &pos);
   void refreshTabs();
+  void refreshCheapStates();
   void populateRecentFiles(QMenu *fileMenu);
   void showWindowsDialog();
   bool OnFrameCommand(int id);

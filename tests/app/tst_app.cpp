@@ -57,6 +57,11 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
   return f.fileName();
 }
 
+int defaultResponder(const QString &)
+{
+  return AppMessageOk;
+}
+
 QStringList openTitles(CDocManagerEx *manager)
 {
   QStringList titles;
@@ -90,6 +95,9 @@ void TestApp::initTestCase()
   QVERIFY(app());
   app()->setQuitOnLastWindowClosed(false);
   QVERIFY(m_dir.isValid());
+  // The test program has no runtime configuration beside it; the lookup's
+  // message must not wait for a user.
+  SetAppMessageResponder(defaultResponder);
 }
 
 void TestApp::postedEvents_withoutWindow_areDeletedUnread()
@@ -188,7 +196,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   QTest::qWait(100);
   QCOMPARE(asked.size(), 3);
   CZarnikEditApp::setIgnoreNextChangeHook({});
-  SetAppMessageResponder({});
+  SetAppMessageResponder(defaultResponder);
 }
 
 void TestApp::session_restoredAtNextStart()
@@ -203,9 +211,7 @@ void TestApp::session_restoredAtNextStart()
   QVERIFY(app()->OpenDocumentFile(two));
   app()->mainFrame()->ActivateFrameOf(manager->frameOf(manager->documents().first()));
 
-  SetAppMessageResponder([](const QString &) { return int(AppMessageCancel); });
   QVERIFY(app()->mainFrame()->close());
-  SetAppMessageResponder({});
   QTRY_COMPARE(manager->documentCount(), 0);
   delete app()->mainFrame();
 
