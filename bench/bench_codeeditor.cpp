@@ -59,7 +59,8 @@ Loaded load(const QString &path)
   if (!path.isEmpty())
     l.editor->SetFilePath(path);
   l.parent->show();
-  QTest::qWaitFor([&] { return l.editor->isLoaded(); }, 60000);
+  if (!QTest::qWaitFor([&] { return l.editor->isLoaded(); }, 60000))
+    std::printf("  (editor did not load in time)\n");
   l.ms = t.nsecsElapsed() / 1e6;
   return l;
 }
@@ -129,7 +130,8 @@ int main(int argc, char **argv)
         "window.__idleAt = 0; (function(){ var last = performance.now(), quietSince = last;"
         "function tick(){ var now = performance.now(); if (now - last > 60) quietSince = now; last = now;"
         " if (now - quietSince > 1000) { window.__idleAt = now - 1000; return; } setTimeout(tick, 10);} tick(); })(); 1"));
-      QTest::qWaitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000);
+      if (!QTest::qWaitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000))
+        std::printf("  (page never became idle)\n");
       std::printf("idle after loading 10 MB: %.1f ms after the load finished (%.1f ms from creation)\n",
                   idle.nsecsElapsed() / 1e6 - 1000.0, l.ms + idle.nsecsElapsed() / 1e6 - 1000.0);
     }

@@ -7,9 +7,13 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "run/languagespecificconfigmanager.h"
+#include "run/messagewnd.h"
 #include "run/runnermanager.h"
+#include "run/shellthread.h"
+#include "search/findall.h"
 #include "server/servercommands.h"
 #include "server/servermanager.h"
+#include "server/previewwindow.h"
 #include "settings/optiondock.h"
 #include "shell/aboutdialog.h"
 #include "shell/childframe.h"
@@ -17,6 +21,7 @@
 #include "shell/doctemplate.h"
 #include "shell/mainframe.h"
 #include "shell/messagebox.h"
+#include "texttools/whitespacetransforms.h"
 #include "theme/visualmanagerex.h"
 
 #include <QFileInfo>
@@ -238,10 +243,36 @@ void CZarnikEditApp::wireViewCommands()
         options->ShowLanguage(languageName);
     }
   });
+  WhitespaceTransforms::registerCommands();
   // TODO(14): the file change monitor sets CZarnikEditDoc::setFileMonitorHooks
   // and setIgnoreNextChangeHook when it lands.
-  // TODO(16-18): Go to Line, Multi Line Text Insertion, whitespace transforms
-  // and the colour picker register their view command handlers when they land.
+  // TODO(16-18): Go to Line, Multi Line Text Insertion and the colour picker
+  // register their view command handlers when they land.
+
+  // Find all and replace all visit the open editors in document order.
+  CFindAll *findAll = CFindAll::instance();
+  findAll->setOpenEditorsProvider([this] {
+    QList<CCodeEditor *> editors;
+    if (m_docManager) {
+      for (CZarnikEditView *view : m_docManager->editorViews())
+        if (view->GetEditor())
+          editors.append(view->GetEditor());
+    }
+    return editors;
+  });
+  findAll->setActivateDocumentHandler([this](int uniqueDocId) -> CCodeEditor * {
+    CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(uniqueDocId);
+    if (!doc || !doc->view())
+      return nullptr;
+    if (m_mainFrame)
+      m_mainFrame->ActivateFrameOf(doc->view());
+    return doc->view()->GetEditor();
+  });
+
+  // Characters typed into the console go to the running process.
+  CMessageWnd::setRunnerInput([](uint charCode, int) { PostToRunner(RunnerMessage::Char, charCode); });
+  // window.open() in an editor page opens a preview window.
+  CPreviewWindow::installFactory();
 }
 
 QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)

@@ -3,6 +3,7 @@
 #include "shell/childframe.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "search/findall.h"
 #include "shell/messagebox.h"
 
 #include "app/commandids.h"
@@ -126,7 +127,12 @@ CMultiDocTemplateEx *CreateSourceDocTemplate()
   const auto doc = [](QObject *document) { return qobject_cast<CZarnikEditDoc *>(document); };
   DocumentClass source;
   source.create = []() -> QObject * { return new CZarnikEditDoc; };
-  source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * { return new CZarnikEditView(doc(document), parent); };
+  source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
+    auto *view = new CZarnikEditView(doc(document), parent);
+    // The page's "Find in files" and its result rows go to the find-all flow.
+    CFindAll::instance()->attachEditor(view->GetEditor());
+    return view;
+  };
   source.onNewDocument = [doc](QObject *document) { return doc(document)->OnNewDocument(); };
   source.onOpenDocument = [doc](QObject *document, const QString &path) {
     if (doc(document)->OnOpenDocument(path))

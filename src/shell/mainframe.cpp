@@ -6,6 +6,7 @@
 #include "editor/zarnikeditview.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/outputwnd.h"
+#include "search/findall.h"
 #include "settings/optiondock.h"
 #include "theme/zoomslider.h"
 #include "shell/childframe.h"
@@ -164,6 +165,7 @@ void CMainFrame::createPanes()
   output->setWindowTitle(QStringLiteral("Output Window"));
   addDockWidget(Qt::BottomDockWidgetArea, output);
   m_outputPane = output;
+  CFindAll::instance()->setOutputWindow(output);
 
   // TODO(13): the file browser pane (CFileBrowserDockPane) goes here; an
   // empty pane holds its place in the layout until then.
