@@ -2,6 +2,8 @@
 
 #include "core/appsettings.h"
 
+#include <QUrl>
+
 namespace EditorScripts {
 
 namespace {
@@ -238,13 +240,18 @@ QString beautifyScript(const QString &languageName)
 
 QString browserWindowScript()
 {
-  return QStringLiteral(" if(typeof logWindow !== 'object'){\nvar logWindow = window.open();}\n");
+  // A preview window the user has closed is opened anew rather than left as
+  // a dead window that silently ignores every later call.
+  return QStringLiteral(" if(typeof logWindow !== 'object' || !logWindow || logWindow.closed){\n"
+                        "var logWindow = window.open();}\n");
 }
 
-QString browserNavigateScript(int port, const QString &fileName)
+QString browserNavigateScript(const QString &portText, const QString &fileName)
 {
-  return QStringLiteral("logWindow.location.href='http://127.0.0.1:") + QString::number(port)
-         + QStringLiteral("//") + QuoteForScript(fileName) + QLatin1Char('\'');
+  // Percent-encoded so that '#', '?' or '%' in a name still reach the file.
+  const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+  return QStringLiteral("logWindow.location.href='http://127.0.0.1:") + portText + QStringLiteral("//")
+         + QuoteForScript(encoded) + QLatin1Char('\'');
 }
 
 } // namespace EditorScripts

@@ -83,10 +83,11 @@ QString goToLine(int line, int column);
 // name (SCSS, "PHP (Blade Template)", Text, ...) gives an empty text.
 QString beautifyScript(const QString &languageName);
 
-// Test on Browser: opens or reuses the preview window, then points it at
-// http://127.0.0.1:<port>//<fileName> (the file name is quoted).
+// Test on Browser: opens or reuses the preview window (a closed one is
+// opened anew), then points it at http://127.0.0.1:<port>//<fileName>, the
+// file name percent-encoded and quoted.
 QString browserWindowScript();
-QString browserNavigateScript(int port, const QString &fileName);
+QString browserNavigateScript(const QString &portText, const QString &fileName);
 
 } // namespace EditorScripts
 

@@ -11,7 +11,6 @@
 #include "shell/messagebox.h"
 
 #include <QPointer>
-#include <QUrl>
 
 namespace {
 
@@ -108,7 +107,7 @@ void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save)
       return;
   }
 
-  editor->PostScript(previewOpenScript());
+  editor->PostScript(EditorScripts::browserWindowScript());
 
   const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
   const QString portText = QString::number(AppSettings().listeningPort());
@@ -116,22 +115,7 @@ void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save)
     ShowAppMessage(QString::fromUtf8(kBadPort));
     return;
   }
-  editor->PostScript(previewNavigateScript(portText, fileName));
-}
-
-QString previewOpenScript()
-{
-  // A preview window the user has closed is opened anew rather than left as
-  // a dead window that silently ignores every later call.
-  return QStringLiteral(" if(typeof logWindow !== 'object' || !logWindow || logWindow.closed){\n"
-                        "var logWindow = window.open();}\n");
-}
-
-QString previewNavigateScript(const QString &portText, const QString &fileName)
-{
-  const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(fileName));
-  return QStringLiteral("logWindow.location.href='http://127.0.0.1:") + portText +
-         QStringLiteral("//") + EditorScripts::QuoteForScript(encoded) + QLatin1Char('\'');
+  editor->PostScript(EditorScripts::browserNavigateScript(portText, fileName));
 }
 
 } // namespace ServerCommands

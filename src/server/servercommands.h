@@ -38,12 +38,4 @@ bool IsStopEnabled();
 // are posted to `editor` in order and their results are not read.
 void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save);
 
-// The two page scripts, for the command above and its tests.
-// Opens the preview window unless the page already has one that is open.
-QString previewOpenScript();
-// Navigates `logWindow`; the file name is percent-encoded as a URL path
-// segment (so '#', '?', '%' and blanks reach the file) and quoted for the
-// single-quoted script literal.
-QString previewNavigateScript(const QString &portText, const QString &fileName);
-
 } // namespace ServerCommands

@@ -245,9 +245,12 @@ void TestEditorScripts::beautify()
 void TestEditorScripts::browserPreview()
 {
   QCOMPARE(browserWindowScript(),
-           QStringLiteral(" if(typeof logWindow !== 'object'){\nvar logWindow = window.open();}\n"));
-  QCOMPARE(browserNavigateScript(8080, QStringLiteral("o'k.php")),
-           QStringLiteral("logWindow.location.href='http://127.0.0.1:8080//o\\'k.php'"));
+           QStringLiteral(" if(typeof logWindow !== 'object' || !logWindow || logWindow.closed){\n"
+                          "var logWindow = window.open();}\n"));
+  QCOMPARE(browserNavigateScript(QStringLiteral("8080"), QStringLiteral("o'k.php")),
+           QStringLiteral("logWindow.location.href='http://127.0.0.1:8080//o%27k.php'"));
+  QCOMPARE(browserNavigateScript(QStringLiteral("8080"), QStringLiteral("it's #1? 100%.html")),
+           QStringLiteral("logWindow.location.href='http://127.0.0.1:8080//it%27s%20%231%3F%20100%25.html'"));
 }
 
 ZARNIK_TEST_MAIN(TestEditorScripts)
