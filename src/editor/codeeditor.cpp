@@ -138,7 +138,6 @@ struct CCodeEditor::PendingCall
   int id = 0;
   bool done = false;
   bool ok = false;
-  QString type;
   QVariant value;
   QEventLoop *loop = nullptr;
 };
@@ -196,7 +195,6 @@ CCodeEditor::CCodeEditor(QWidget *parent)
 
   const QString folder = ApplicationFolder();
   if (folder.isEmpty()) {
-    m_appPathFailed = true;
     ShowAppMessage(QStringLiteral("Unable to extract the application path!"));
     return;
   }
@@ -273,7 +271,7 @@ int CCodeEditor::sendCall(const QString &name, const QVariantList &args)
   return id;
 }
 
-bool CCodeEditor::waitForCall(int id, QVariant *result, QString *type)
+bool CCodeEditor::waitForCall(int id, QVariant *result)
 {
   PendingCall call;
   call.id = id;
@@ -301,8 +299,6 @@ bool CCodeEditor::waitForCall(int id, QVariant *result, QString *type)
     return false;
   if (result)
     *result = call.value;
-  if (type)
-    *type = call.type;
   return true;
 }
 
@@ -312,7 +308,6 @@ void CCodeEditor::onCallFinished(int id, bool ok, const QString &type, const QVa
     return; // a posted call, or one that timed out
   m_waiting->done = true;
   m_waiting->ok = ok;
-  m_waiting->type = type;
   // Numbers arrive as doubles; whole ones are read as integers.
   if (type == QLatin1String("number")) {
     const double d = value.toDouble();
@@ -325,7 +320,6 @@ void CCodeEditor::onCallFinished(int id, bool ok, const QString &type, const QVa
   } else if (type == QLatin1String("string")) {
     m_waiting->value = value.toString();
   } else if (type == QLatin1String("escaped-string")) {
-    m_waiting->type = QStringLiteral("string");
     m_waiting->value = unescapeChannelText(value.toString());
   }
   if (m_waiting->loop)
@@ -345,7 +339,7 @@ bool CCodeEditor::CallScriptFunction(const QString &name, const QStringList &arg
   for (const QString &a : args)
     list.append(a);
   const int id = sendCall(name, list);
-  return waitForCall(id, result, nullptr);
+  return waitForCall(id, result);
 }
 
 QVariant CCodeEditor::ExecuteScript(const QString &script)
@@ -508,7 +502,7 @@ void CCodeEditor::onPageReady()
   });
 }
 
-bool CCodeEditor::injectStartupScripts(const QString &path)
+void CCodeEditor::injectStartupScripts(const QString &path)
 {
   const QString themePath = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
   const QString bootstrap =
@@ -516,7 +510,6 @@ bool CCodeEditor::injectStartupScripts(const QString &path)
   ExecuteScript(bootstrap);
   ExecuteScript(resourceText(QStringLiteral("441")));
   ExecuteScript(resourceText(QStringLiteral("442")));
-  return true;
 }
 
 void CCodeEditor::runLoadSequence()
@@ -535,7 +528,6 @@ void CCodeEditor::runLoadSequence()
   injectStartupScripts(m_sourcePath);
   // 5. Language.
   if (parentWidget()) {
-    QString type;
     QVariant mode;
     if (!CallScriptFunction(QStringLiteral("eval"), {QStringLiteral("mode")}, &mode)
         || mode.typeId() != QMetaType::QString) {

@@ -207,13 +207,13 @@ private:
   void onRenderProcessTerminated();
   void runLoadSequence();
   void runRecoverySequence();
-  bool injectStartupScripts(const QString &pathForPage);
+  void injectStartupScripts(const QString &path);
   void settleLanguage(const QVariant &modeResult);
   void startTracking(const QString &text);
   bool handleKey(QKeyEvent *key);
   void installFocusProxyFilter();
   int sendCall(const QString &name, const QVariantList &args);
-  bool waitForCall(int id, QVariant *result, QString *type);
+  bool waitForCall(int id, QVariant *result);
   QString pathForPage(const QString &path) const;
 
   CEditorPage *m_page = nullptr;
@@ -230,7 +230,6 @@ private:
   bool m_pageReady = false;
   bool m_loaded = false;
   bool m_recovering = false;
-  bool m_appPathFailed = false;
   int m_nextCallId = 1;
   QUrl m_pageUrl;
 
