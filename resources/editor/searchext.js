@@ -26,6 +26,15 @@ var hyperace = (function () {
       .replace(/'/g, '&#039;');
   }
 
+  function escapeMarkup(text) {
+    return String(text)
+      .replace(/&/g, '&amp;')
+      .replace(/</g, '&lt;')
+      .replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;')
+      .replace(/'/g, '&#039;');
+  }
+
   function HyperAce(editor, options) {
     var self = this;
     this.editor = editor;
@@ -95,8 +104,8 @@ var hyperace = (function () {
     if (ranges.length > 0) {
       var header = document.createElement('tr');
       var cell = document.createElement('td');
-      // The path is encoded like the line texts: a file name may hold markup.
-      cell.innerHTML = '<strong>' + found + ' hits in ' + encode(filePath) + ' </strong>';
+      // A file name may hold markup: its special characters are escaped.
+      cell.innerHTML = '<strong>' + found + ' hits in ' + escapeMarkup(filePath) + ' </strong>';
       cell.setAttribute('style', 'background:#fff8e1;color:#000;');
       header.appendChild(cell);
       this.target.appendChild(header);

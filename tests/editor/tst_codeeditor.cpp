@@ -1,4 +1,4 @@
-// ctest-labels: web
+// ctest-labels: web slow
 // The editor page bridge against the real page and Ace.
 #include "common/testenv.h"
 
