@@ -15,7 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +37,24 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 bytes)
     written += line.size();
   }
   return path;
+}
+
+// Runs the event loop until done() or the time-out, never sleeping between
+// rounds (QTest::qWaitFor does, which slows page loads tenfold).
+template <typename Predicate>
+bool waitFor(Predicate done, int timeoutMs)
+{
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start(1);
+  if (!done())
+    loop.exec();
+  return done();
 }
 
 struct Loaded
@@ -59,7 +78,7 @@ Loaded load(const QString &path)
   if (!path.isEmpty())
     l.editor->SetFilePath(path);
   l.parent->show();
-  if (!QTest::qWaitFor([&] { return l.editor->isLoaded(); }, 60000))
+  if (!waitFor([&] { return l.editor->isLoaded(); }, 60000))
     std::printf("  (editor did not load in time)\n");
   l.ms = t.nsecsElapsed() / 1e6;
   return l;
@@ -122,6 +141,12 @@ int main(int argc, char **argv)
       t.start();
       const QString text = l.editor->GetText();
       std::printf("GetText 10 MB: %.1f ms (%lld chars)\n", t.nsecsElapsed() / 1e6, static_cast<long long>(text.size()));
+      t.restart();
+      l.editor->SetText(text);
+      std::printf("SetText 10 MB: %.1f ms\n", t.nsecsElapsed() / 1e6);
+      t.restart();
+      l.editor->ExecuteScript(QStringLiteral("var s = editor.getValue(); editor.setValue(''); editor.setValue(s); 1"));
+      std::printf("  of which the page's own setValue: %.1f ms\n", t.nsecsElapsed() / 1e6);
 
       // Idle: the page reports when no task longer than 50 ms ran for a second.
       QElapsedTimer idle;
@@ -130,7 +155,7 @@ int main(int argc, char **argv)
         "window.__idleAt = 0; (function(){ var last = performance.now(), quietSince = last;"
         "function tick(){ var now = performance.now(); if (now - last > 60) quietSince = now; last = now;"
         " if (now - quietSince > 1000) { window.__idleAt = now - 1000; return; } setTimeout(tick, 10);} tick(); })(); 1"));
-      if (!QTest::qWaitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000))
+      if (!waitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000))
         std::printf("  (page never became idle)\n");
       std::printf("idle after loading 10 MB: %.1f ms after the load finished (%.1f ms from creation)\n",
                   idle.nsecsElapsed() / 1e6 - 1000.0, l.ms + idle.nsecsElapsed() / 1e6 - 1000.0);
@@ -152,19 +177,19 @@ int main(int argc, char **argv)
                 times.back());
   }
 
-  {
+  for (const auto &[label, path] : {std::pair{"empty", empty}, {"1 MB", oneMb}}) {
     const double before = totalPssMb();
     std::vector<Loaded> views;
     for (int i = 0; i < 5; ++i)
-      views.push_back(load(oneMb));
-    QTest::qWait(1000);
+      views.push_back(load(path));
+    waitFor([] { return false; }, 1000);
     const double after = totalPssMb();
-    std::printf("memory: %.1f MB PSS before, %.1f MB with 5 more views of 1 MB each: %.1f MB per view\n", before,
-                after, (after - before) / 5.0);
+    std::printf("memory: %.1f MB PSS before, %.1f MB with 5 more views (%s files): %.1f MB per view\n", before,
+                after, label, (after - before) / 5.0);
     for (auto &v : views)
       v.parent->hide();
-    QTest::qWait(2000);
-    std::printf("memory with those views hidden: %.1f MB PSS\n", totalPssMb());
+    waitFor([] { return false; }, 5000); // hidden pages freeze after 3 s
+    std::printf("  with those views hidden (frozen): %.1f MB PSS\n", totalPssMb());
   }
   return 0;
 }

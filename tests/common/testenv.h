@@ -5,8 +5,10 @@
 // Use ZARNIK_TEST_MAIN(TestClass) instead of QTEST_MAIN.
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 namespace ZarnikTest {
 
@@ -16,6 +18,31 @@ QString prepareEnvironment();
 
 // Folder of test data files (tests/data).
 QString dataDir();
+
+// Runs the event loop until `done()` is true or `timeoutMs` passed; returns
+// done(). Unlike QTest::qWaitFor it never sleeps between rounds: the web
+// engine's many small messages would each wait for the next round, which
+// makes a page load about ten times slower.
+template <typename Predicate>
+bool waitFor(Predicate done, int timeoutMs)
+{
+  if (done())
+    return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start();
+  deadline.start(timeoutMs);
+  loop.exec();
+  return done();
+}
 
 } // namespace ZarnikTest
 

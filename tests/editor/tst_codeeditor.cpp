@@ -48,7 +48,7 @@ struct Harness
       editor->SetFilePath(path);
     parent.show();
   }
-  bool waitLoaded() { return QTest::qWaitFor([this] { return editor->isLoaded(); }, kLoadTimeout); }
+  bool waitLoaded() { return ZarnikTest::waitFor([this] { return editor->isLoaded(); }, kLoadTimeout); }
   QString eval(const QString &script) { return editor->ExecuteScript(script).toString(); }
 };
 
@@ -190,7 +190,7 @@ private slots:
   void missingFile_stopsQuietly()
   {
     Harness h(m_dir.filePath(QStringLiteral("does-not-exist.js")));
-    QVERIFY(QTest::qWaitFor([&] { return h.editor->isPageReady(); }, kLoadTimeout));
+    QVERIFY(ZarnikTest::waitFor([&] { return h.editor->isPageReady(); }, kLoadTimeout));
     // Give the deferred load sequence its turn, then check nothing was set up.
     QTest::qWait(200);
     QVERIFY(!h.editor->isLoaded());

@@ -32,7 +32,7 @@ private slots:
     m_window.setCentralWidget(m_editor);
     m_window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_window));
-    QVERIFY(QTest::qWaitFor([this] { return m_editor->isLoaded(); }, 30000));
+    QVERIFY(ZarnikTest::waitFor([this] { return m_editor->isLoaded(); }, 30000));
     m_editor->SetLanguage(QStringLiteral("JavaScript"), QStringLiteral("ace/mode/javascript"));
     m_editor->SetText(QStringLiteral("function a() {\n  return 1;\n}\nfunction b() {\n  return 2;\n}\n"));
     m_editor->ExecuteScript(QStringLiteral("editor.focus()"));
