@@ -146,7 +146,7 @@ void TestApp::pluginMessages_setAndAppendDocumentText()
   auto *doc = qobject_cast<CZarnikEditDoc *>(app()->OpenDocumentFile(path));
   QVERIFY(doc);
   CCodeEditor *editor = doc->editor();
-  QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), 30000);
+  QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, 30000));
 
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_PLUGIN_SET_TEXT, QStringLiteral("alpha"), doc->GetUniqueDocId()));
   QTRY_COMPARE_WITH_TIMEOUT(editor->GetText(), QStringLiteral("alpha"), 10000);
@@ -162,7 +162,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   QVERIFY(QFile::link(path, link));
   auto *doc = qobject_cast<CZarnikEditDoc *>(app()->OpenDocumentFile(path));
   QVERIFY(doc);
-  QTRY_VERIFY_WITH_TIMEOUT(doc->editor()->isLoaded(), 30000);
+  QVERIFY(ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000));
 
   QStringList asked;
   SetAppMessageResponder([&](const QString &text) {

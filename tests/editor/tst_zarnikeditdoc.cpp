@@ -58,7 +58,7 @@ struct Doc
   CCodeEditor *editor() const { return view->GetEditor(); }
   bool waitLoaded()
   {
-    return QTest::qWaitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
+    return ZarnikTest::waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
   }
   bool opened = false;
 };

@@ -35,7 +35,7 @@ struct Doc
   CCodeEditor *editor() const { return view->GetEditor(); }
   bool waitLoaded()
   {
-    return QTest::qWaitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
+    return ZarnikTest::waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
   }
   QVariant eval(const QString &script) { return editor()->ExecuteScript(script); }
 };

@@ -123,7 +123,7 @@ void TestFindAll::initTestCase()
                    "x = 'needle'\n\t<a href=\"q\">&amp; needle\\ it's</a>\n", 3);
   for (CCodeEditor *editor : {m_a.data(), m_b.data(), m_c.data()}) {
     QVERIFY(editor);
-    QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), LoadTimeout);
+    QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, LoadTimeout));
     // The search box (and with it the page's replace field) loads on its own.
     QTRY_VERIFY_WITH_TIMEOUT(editor->ExecuteScript(QStringLiteral("!!editor.searchBox")).toBool(), LoadTimeout);
   }

@@ -162,7 +162,7 @@ void TestTestOnBrowser::openEditor(const QString &path)
   m_editor->setUniqueDocId(1);
   m_editor->SetFilePath(path);
   m_host->show();
-  QVERIFY(QTest::qWaitFor([this] { return m_editor->isLoaded(); }, kTimeout));
+  QVERIFY(ZarnikTest::waitFor([this] { return m_editor->isLoaded(); }, kTimeout));
 }
 
 ServerCommands::SaveDocument TestTestOnBrowser::saver()
@@ -340,7 +340,7 @@ void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
   view->resize(800, 600);
   QVERIFY(document->OnOpenDocument(path));
   view->show();
-  QVERIFY(QTest::qWaitFor([&] { return view->GetEditor()->isLoaded(); }, kTimeout));
+  QVERIFY(ZarnikTest::waitFor([&] { return view->GetEditor()->isLoaded(); }, kTimeout));
 
   QVERIFY(view->commandEnabled(CommandId::ServerStart));
   QVERIFY(!view->commandEnabled(CommandId::ServerStop));

@@ -384,10 +384,10 @@ void TestOptionDock::language_switchesOnlyTheActiveEditor()
     return editor;
   };
   CCodeEditor *first = open(jsPath, 1);
-  QTRY_VERIFY_WITH_TIMEOUT(first->isLoaded(), 30000);
+  QVERIFY(ZarnikTest::waitFor([&] { return first->isLoaded(); }, 30000));
   QCOMPARE(dock->languageProperty()->value(), QStringLiteral("JavaScript"));
   CCodeEditor *second = open(phpPath, 2);
-  QTRY_VERIFY_WITH_TIMEOUT(second->isLoaded(), 30000);
+  QVERIFY(ZarnikTest::waitFor([&] { return second->isLoaded(); }, 30000));
   QCOMPARE(dock->languageProperty()->value(), QStringLiteral("PHP"));
   const QString modeScript = QStringLiteral("editor.session.getMode().$id");
   QCOMPARE(first->ExecuteScript(modeScript).toString(), QStringLiteral("ace/mode/javascript"));

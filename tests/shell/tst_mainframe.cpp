@@ -103,7 +103,7 @@ CZarnikEditDoc *TestMainFrame::openLoaded(const QString &name, const QByteArray 
   CZarnikEditDoc *doc = asDoc(m_manager->OpenDocumentFile(f.fileName()));
   if (!doc)
     return nullptr;
-  if (!QTest::qWaitFor([&] { return doc->editor()->isLoaded(); }, 30000))
+  if (!ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000))
     return nullptr;
   return doc;
 }

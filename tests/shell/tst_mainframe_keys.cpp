@@ -50,7 +50,7 @@ void TestMainFrameKeys::initTestCase()
   f.close();
   m_doc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenDocumentFile(f.fileName()));
   QVERIFY(m_doc);
-  QTRY_VERIFY_WITH_TIMEOUT(m_doc->editor()->isLoaded(), 30000);
+  QVERIFY(ZarnikTest::waitFor([&] { return m_doc->editor()->isLoaded(); }, 30000));
 
   for (int id : {int(CommandId::Run), int(CommandId::TestOnBrowser), int(CommandId::GoToLine), int(CommandId::SaveAll),
                  int(CommandId::MultiLineTextInsertion)})

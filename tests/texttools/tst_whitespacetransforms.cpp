@@ -80,7 +80,7 @@ void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
   CZarnikEditView view(&doc);
   QVERIFY(doc.OnOpenDocument(path));
   view.show();
-  QVERIFY(QTest::qWaitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
+  QVERIFY(ZarnikTest::waitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
   QVERIFY(view.OnCommand(CommandId::RemoveLeadingTrailingSpaces));
   QTRY_COMPARE_WITH_TIMEOUT(view.GetEditor()->GetText(), QStringLiteral("a\nb"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(view.commandEnabled(CommandId::Undo), 10000);
