@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -44,6 +45,19 @@ QString dataDir()
 {
   const QString fromEnv = qEnvironmentVariable("ZARNIK_TEST_DATA");
   return fromEnv.isEmpty() ? QStringLiteral(ZARNIK_SOURCE_DIR "/tests/data") : fromEnv;
+}
+
+QVariant evalInPage(QWebEnginePage *page, const QString &script)
+{
+  QVariant result;
+  bool done = false;
+  page->runJavaScript(script, [&](const QVariant &value) {
+    result = value;
+    done = true;
+  });
+  if (!waitFor([&] { return done; }, 10000))
+    qWarning("script timed out: %s", qPrintable(script));
+  return result;
 }
 
 } // namespace ZarnikTest

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTest>
 #include <QTimer>
+#include <QVariant>
+
+class QWebEnginePage;
 
 namespace ZarnikTest {
 
@@ -43,6 +46,10 @@ bool waitFor(Predicate done, int timeoutMs)
   loop.exec();
   return done();
 }
+
+// Runs `script` in `page` (its main world) and returns the value, waiting
+// without pauses; invalid after 10 s with a warning.
+QVariant evalInPage(QWebEnginePage *page, const QString &script);
 
 } // namespace ZarnikTest
 

@@ -21,19 +21,7 @@
 #include <QWebEnginePage>
 
 namespace {
-QVariant evalInPage(QWebEnginePage *page, const QString &script)
-{
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant &value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning("script timed out: %s", qPrintable(script));
-  return result;
-}
-
+using ZarnikTest::evalInPage;
 const QString Rows = QStringLiteral(
     "<tr><td style=\"background:#fff8e1;color:#000;\"><strong>1 hits in /tmp/a.js </strong></td></tr>"
     "<tr data-session=\"0\"><td class=\"find-result-anchor\" data-index=\"0\" ln=\"2\" col=\"4\" "

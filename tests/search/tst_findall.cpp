@@ -15,20 +15,8 @@
 #include <QWebEnginePage>
 
 namespace {
+using ZarnikTest::evalInPage;
 constexpr int LoadTimeout = 60000;
-
-QVariant evalInPage(QWebEnginePage *page, const QString &script)
-{
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant &value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning("script timed out: %s", qPrintable(script));
-  return result;
-}
 
 QString options(const QString &needle, const QString &replacement = QString())
 {

@@ -9,19 +9,7 @@
 #include <QWebEnginePage>
 
 namespace {
-QVariant evalInPage(QWebEnginePage *page, const QString &script)
-{
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant &value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning("script timed out: %s", qPrintable(script));
-  return result;
-}
-
+using ZarnikTest::evalInPage;
 QString header(const QString &path, int hits)
 {
   return QStringLiteral("<tr><td style=\"background:#fff8e1;color:#000;\"><strong>%1 hits in %2 </strong></td></tr>")
