@@ -27,6 +27,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <climits>
+#include <cmath>
+
 static void initEditorResources()
 {
   Q_INIT_RESOURCE(editorscripts);
@@ -311,10 +314,8 @@ void CCodeEditor::onCallFinished(int id, bool ok, const QString &type, const QVa
   // Numbers arrive as doubles; whole ones are read as integers.
   if (type == QLatin1String("number")) {
     const double d = value.toDouble();
-    if (d == static_cast<double>(static_cast<int>(d)))
-      m_waiting->value = static_cast<int>(d);
-    else
-      m_waiting->value = d;
+    const bool whole = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= INT_MAX;
+    m_waiting->value = whole ? QVariant(static_cast<int>(d)) : QVariant(d);
   } else if (type == QLatin1String("boolean")) {
     m_waiting->value = value.toBool();
   } else if (type == QLatin1String("string")) {

@@ -234,6 +234,8 @@ private slots:
     QCOMPARE(h.editor->GetText(), text);
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1 + 2")), QVariant(3));
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("0.5")), QVariant(0.5));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1e12")), QVariant(1e12));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("-7")), QVariant(-7));
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("true")), QVariant(true));
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'x'")), QVariant(QStringLiteral("x")));
     // A thrown error and an unknown function are failures, never crashes.
