@@ -676,17 +676,17 @@ bool CCodeEditor::handleKey(QKeyEvent *key)
   const int k = key->key();
   if (mods & Qt::ShiftModifier) {
     if (k == Qt::Key_L)
-      PostScript(QStringLiteral("editor.session.toggleFold()"));
+      UnfoldSelection();
     else if (k == Qt::Key_O)
-      PostScript(QStringLiteral("editor.session.unfold()"));
+      UnfoldAll();
     return true; // every Alt+Shift key is taken here
   }
   if (k == Qt::Key_L) {
-    PostScript(QStringLiteral("if(editor.getSelectedText().length > 0){editor.session.toggleFold()}"));
+    FoldSelection();
     return true;
   }
   if (k == Qt::Key_O) {
-    PostScript(QStringLiteral("editor.session.foldAll()"));
+    FoldAll();
     return true;
   }
   // Other Alt keys reach the menus (their mnemonics are shortcuts) and the page.
