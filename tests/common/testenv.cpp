@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -58,6 +60,17 @@ QVariant evalInPage(QWebEnginePage *page, const QString &script)
   if (!waitFor([&] { return done; }, 10000))
     qWarning("script timed out: %s", qPrintable(script));
   return result;
+}
+
+int freeFourDigitPort()
+{
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = QRandomGenerator::global()->bounded(2000, 10000);
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+      return port;
+  }
+  return 0;
 }
 
 } // namespace ZarnikTest

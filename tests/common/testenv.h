@@ -51,6 +51,10 @@ bool waitFor(Predicate done, int timeoutMs)
 // without pauses; invalid after 10 s with a warning.
 QVariant evalInPage(QWebEnginePage *page, const QString &script);
 
+// A loopback port of four digits (the preview server takes no other) that is
+// free right now; 0 when none was found.
+int freeFourDigitPort();
+
 } // namespace ZarnikTest
 
 #define ZARNIK_TEST_MAIN(TestObject)                                                   \

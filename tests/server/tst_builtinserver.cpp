@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 namespace {
+using ZarnikTest::freeFourDigitPort;
 
 struct ConsoleLine
 {
@@ -70,18 +71,6 @@ public:
   QStringList texts;
   QList<int> codes;
 };
-
-// A port of four digits (the server takes no other) that is free right now.
-int freeFourDigitPort()
-{
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int port = QRandomGenerator::global()->bounded(2000, 10000);
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
-      return port;
-  }
-  return 0;
-}
 
 bool portIsFree(int port)
 {

@@ -31,22 +31,12 @@
 #include <memory>
 
 namespace {
+using ZarnikTest::freeFourDigitPort;
 
 constexpr int kTimeout = 30000;
 
 const QString kAskToStart = QStringLiteral(
   "The server is not running.\n The action called requires the server to be run.  Do you want to run the server?");
-
-int freeFourDigitPort()
-{
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int port = QRandomGenerator::global()->bounded(2000, 10000);
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
-      return port;
-  }
-  return 0;
-}
 
 QString writePage(const QString &path, const QString &title)
 {
