@@ -7,11 +7,11 @@
 // xvfb-run; tools/screenshot-look.sh does that). Writes look-screen.png (the
 // whole screen), look-main.png, look-menu.png and look-message.png.
 
-#include "shell/zarnikbutton.h"
-#include "shell/zarnikmessagebox.h"
-#include "theme/themecolors.h"
-#include "theme/visualmanagerex.h"
-#include "theme/zoomslider.h"
+#include "ui/zarnikbutton.h"
+#include "ui/zarnikmessagebox.h"
+#include "ui/themecolors.h"
+#include "ui/visualmanagerex.h"
+#include "ui/zoomslider.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,12 +3,18 @@
 function(zarnik_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE
-    QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_CONTEXTLESS_CONNECT
-    QT_USE_QSTRINGBUILDER)
+    QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
   if(ZARNIK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+endfunction()
+
+# The program's own libraries also refuse implicit QString from char *: every
+# text says how it is encoded. Tests and benches keep the shorthand, which
+# their tables of cases use throughout.
+function(zarnik_strict_strings target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
 
 # zarnik_add_test(<source>): one Qt Test executable per tst_<unit>.cpp, named

@@ -1,6 +1,6 @@
 #include "app/pluginmanager.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 
 CPluginManager::CPluginManager() = default;
 

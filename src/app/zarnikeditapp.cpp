@@ -1,13 +1,15 @@
 #include "app/zarnikeditapp.h"
 
-#include "app/commandids.h"
 #include "app/singleinstance.h"
+#include "app/sourcetemplate.h"
+#include "core/commandids.h"
 #include "core/appevents.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
+#include "run/runcommands.h"
 #include "run/runnermanager.h"
 #include "run/shellthread.h"
 #include "search/findall.h"
@@ -20,9 +22,9 @@
 #include "shell/docmanager.h"
 #include "shell/doctemplate.h"
 #include "shell/mainframe.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 #include "texttools/whitespacetransforms.h"
-#include "theme/visualmanagerex.h"
+#include "ui/visualmanagerex.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -112,7 +114,7 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
     m_docManager = new CDocManagerEx;
     m_docManager->recentFiles().load();
     registerTemplates();
-    wireViewCommands();
+    wireServices();
   }
   if (!m_serverManager)
     m_serverManager = new CServerManager;
@@ -122,8 +124,8 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
   setWindowIcon(ZarnikAppIcon());
 
   if (!m_mainFrame) {
-    m_mainFrame = new CMainFrame(m_docManager);
-    m_mainFrame->setApplicationCommandHandler([this](int id) { return OnCommand(id); });
+    m_mainFrame = new CMainFrame(m_docManager, &m_commands);
+    installCommands();
   }
 
   if (files.isEmpty()) {
@@ -149,7 +151,7 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
       onInstanceRequest(path);
   }
 
-  // TODO(20): the update check registers itself through setUpdateCheck.
+  // TODO(17): the update check registers itself through setUpdateCheck.
   if (g_updateCheck) {
     g_updateCheck(this, [this](const QString &url) {
       QMessageBox box(QMessageBox::Information, QStringLiteral("Zarnik"), newVersionMessage(url), QMessageBox::Ok, m_mainFrame);
@@ -185,54 +187,45 @@ void CZarnikEditApp::registerTemplates()
       });
     }
   });
-  // TODO(19): template 511 (project documents) is registered here when projects land.
+  // TODO(17): template 511 (project documents).
 }
 
-void CZarnikEditApp::wireViewCommands()
+void CZarnikEditApp::installCommands()
 {
-  CZarnikEditView::setCommandHandler(CommandId::CloseAll, [this](CZarnikEditView *, int) {
-    if (m_mainFrame)
-      m_mainFrame->CloseTabsOfActiveGroup(false);
-    // A new empty document follows, even when some windows stayed open.
-    if (m_docManager && !m_docManager->NewDocumentOfFirstTemplate())
-      ShowAppMessage(QStringLiteral("Failed to create empty document."));
-  });
-  CZarnikEditView::setCommandHandler(CommandId::SaveAll, [this](CZarnikEditView *, int) {
-    QList<CZarnikEditDoc *> documents;
-    for (QObject *document : m_docManager->documents()) {
-      if (auto *doc = asSourceDocument(document))
-        documents.append(doc);
-    }
-    CZarnikEditDoc::SaveAll(documents);
-  });
-
-  const auto saver = [](CZarnikEditView *view) {
-    return [view]() -> QString {
-      CZarnikEditDoc *doc = view ? view->document() : nullptr;
-      if (!doc || !doc->DoFileSave())
-        return QString();
-      return doc->pathName();
-    };
+  const auto activeView = [this]() -> CZarnikEditView * {
+    return m_mainFrame ? m_mainFrame->GetActiveEditorView() : nullptr;
   };
-  CZarnikEditView::setCommandHandler(CommandId::Run, [](CZarnikEditView *view, int) {
-    CZarnikEditDoc *doc = view->document();
-    CCodeEditor *editor = view->GetEditor();
-    if (!doc || !editor || IsRunSkippedLanguage(editor->GetLanguageName()))
-      return;
-    if (!doc->DoFileSave())
-      return;
-    RunCurrentDocument(doc->pathName(), editor->GetLanguageName(), &view->runSettings);
-  });
-  CZarnikEditView::setCommandHandler(CommandId::TestOnBrowser, [saver](CZarnikEditView *view, int) {
-    ServerCommands::TestOnBrowser(view->GetEditor(), saver(view));
-  });
-  CZarnikEditView::setCommandHandler(CommandId::ServerStart, [saver](CZarnikEditView *view, int) {
-    ServerCommands::Start(saver(view));
-  });
-  CZarnikEditView::setCommandHandler(CommandId::ServerStop, [](CZarnikEditView *, int) { ServerCommands::Stop(); });
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStart, [](CZarnikEditView *, int) { return ServerCommands::IsStartEnabled(); });
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStop, [](CZarnikEditView *, int) { return ServerCommands::IsStopEnabled(); });
+  registerApplicationCommands();
+  CZarnikEditView::installCommands(m_commands, activeView);
+  RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
+  ServerCommands::installHandlers(m_commands, activeView);
+  WhitespaceTransforms::registerCommands(m_commands, activeView);
+  // TODO(16): Go to Line, Multi Line Text Insertion and the colour picker.
+  // TODO(14): the file browser's commands; TODO(17): New Project and Help;
+  // TODO(18): the screen recorder's.
+}
 
+void CZarnikEditApp::registerApplicationCommands()
+{
+  using H = CommandRegistry::Handler;
+  m_commands.add(CommandId::New, H{[this](int) { OnFileNew(); }, {}, {}});
+  m_commands.add(CommandId::Open, H{[this](int) { OnFileOpen(); }, {}, {}});
+  m_commands.add(CommandId::PrintSetup, H{[this](int) { OnFilePrintSetup(); }, {}, {}});
+  m_commands.add(CommandId::About, H{[this](int) { OnAppAbout(); }, {}, {}});
+  m_commands.add(CommandId::AppExit, H{[this](int) {
+                                         if (m_mainFrame)
+                                           m_mainFrame->close();
+                                       },
+                                       {}, {}});
+  m_commands.addRange(CommandId::RecentFileFirst, CommandId::RecentFileLast, H{[this](int id) {
+                                                                                 openRecentFile(id - CommandId::RecentFileFirst);
+                                                                               },
+                                                                               {}, {}});
+  m_commands.addRange(CommandId::PluginFirst, CommandId::PluginLast, H{[this](int id) { m_plugins.onCommand(id); }, {}, {}});
+}
+
+void CZarnikEditApp::wireServices()
+{
   CZarnikEditDoc::setRuntimeConfigLoader([](CZarnikEditDoc *document, const QString &key) {
     CZarnikEditView *view = document ? document->view() : nullptr;
     CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
@@ -243,11 +236,8 @@ void CZarnikEditApp::wireViewCommands()
         options->ShowLanguage(languageName);
     }
   });
-  WhitespaceTransforms::registerCommands();
-  // TODO(14): the file change monitor sets CZarnikEditDoc::setFileMonitorHooks
-  // and setIgnoreNextChangeHook when it lands.
-  // TODO(16-18): Go to Line, Multi Line Text Insertion and the colour picker
-  // register their view command handlers when they land.
+  // TODO(15): the file change monitor sets CZarnikEditDoc::setFileMonitorHooks
+  // and setIgnoreNextChangeHook.
 
   // Find all and replace all visit the open editors in document order.
   CFindAll *findAll = CFindAll::instance();
@@ -271,8 +261,6 @@ void CZarnikEditApp::wireViewCommands()
 
   // Characters typed into the console go to the running process.
   CMessageWnd::setRunnerInput([](uint charCode, int) { PostToRunner(RunnerMessage::Char, charCode); });
-  // window.open() in an editor page opens a preview window.
-  CPreviewWindow::installFactory();
 }
 
 QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)
@@ -288,44 +276,17 @@ void CZarnikEditApp::onInstanceRequest(const QString &path)
 
 bool CZarnikEditApp::OnCommand(int id)
 {
-  switch (id) {
-  case CommandId::New:
-    OnFileNew();
-    return true;
-  case CommandId::Open:
-    OnFileOpen();
-    return true;
-  case CommandId::PrintSetup:
-    OnFilePrintSetup();
-    return true;
-  case CommandId::About:
-    OnAppAbout();
-    return true;
-  case CommandId::Stop:
-    CRunnerManager::instance()->Stop();
-    return true;
-  case CommandId::Help:
-    OnHelp();
-    return true;
-  case CommandId::AppExit:
-    if (m_mainFrame)
-      m_mainFrame->close();
-    return true;
-  default:
-    break;
-  }
-  if (id >= CommandId::RecentFileFirst && id <= CommandId::RecentFileLast && m_docManager) {
-    const int index = id - CommandId::RecentFileFirst;
-    const QString path = m_docManager->recentFiles().files().value(index);
-    // An entry that no longer opens leaves the list.
-    if (!path.isEmpty() && !OpenPathInEditor(path))
-      m_docManager->recentFiles().remove(index);
-    return true;
-  }
-  if (id >= CommandId::PluginFirst && id <= CommandId::PluginLast)
-    return m_plugins.onCommand(id);
-  // TODO(22): 33313 / 33314 start and stop the screen recorder when it lands.
-  return false;
+  return m_commands.run(id);
+}
+
+void CZarnikEditApp::openRecentFile(int index)
+{
+  if (!m_docManager)
+    return;
+  const QString path = m_docManager->recentFiles().files().value(index);
+  // An entry that no longer opens leaves the list.
+  if (!path.isEmpty() && !OpenPathInEditor(path))
+    m_docManager->recentFiles().remove(index);
 }
 
 void CZarnikEditApp::OnFileNew()
@@ -357,7 +318,7 @@ void CZarnikEditApp::OnAppAbout()
 
 void CZarnikEditApp::OnHelp()
 {
-  // TODO(20): the tutorials browser registers itself through setHelpHandler.
+  // TODO(17): the tutorials browser registers itself through setHelpHandler.
   if (g_helpHandler)
     g_helpHandler();
 }

@@ -14,6 +14,7 @@
 
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
+#include "core/commandregistry.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -55,12 +56,14 @@ public:
   CDocManagerEx *docManager() const { return m_docManager; }
   CPluginManager &pluginManager() { return m_plugins; }
   AppSettings &settings() { return m_settings; }
+  CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
 
   // Opens `path` as a document (a folder is ignored); nullptr on failure.
   QObject *OpenDocumentFile(const QString &path);
 
-  // The application's commands; false for ids it does not handle.
+  // Runs a command through the registry; false when nobody serves it or it
+  // is disabled.
   bool OnCommand(int id);
   void OnFileNew();
   void OnFileOpen();
@@ -91,10 +94,15 @@ protected:
 
 private:
   void registerTemplates();
-  void wireViewCommands();
+  void wireServices();
+  // Every subsystem's commands, each through its own install function.
+  void installCommands();
+  void registerApplicationCommands();
   void onInstanceRequest(const QString &path);
+  void openRecentFile(int index);
 
   AppSettings m_settings;
+  CommandRegistry m_commands;
   CPluginManager m_plugins;
   CSingleInstance *m_single = nullptr;
   CDocManagerEx *m_docManager = nullptr;

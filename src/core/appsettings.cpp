@@ -29,18 +29,18 @@ constexpr IntDefault kIntDefaults[] = {
   {AppSettings::KeyListeningPort, 8080},
 };
 
-QSettings openProfile()
-{
-  return QSettings(QString::fromLatin1(AppSettings::Organisation),
-                   QString::fromLatin1(AppSettings::Application));
-}
-
 QString qualified(const char *key)
 {
   return QString::fromLatin1(AppSettings::Group) + QLatin1Char('/') + QString::fromLatin1(key);
 }
 
 } // namespace
+
+QSettings AppSettings::openProfile()
+{
+  return QSettings(QString::fromLatin1(AppSettings::Organisation),
+                   QString::fromLatin1(AppSettings::Application));
+}
 
 int AppSettings::defaultInt(const char *key)
 {

@@ -9,6 +9,7 @@
 // equal 1 (isOn). User-interface thread only. Cheap to construct; the
 // application keeps one, but any instance sees the same profile.
 
+#include <QSettings>
 #include <QString>
 
 class AppSettings
@@ -40,6 +41,10 @@ public:
   static constexpr const char *Organisation = "Torvane Labs";
   static constexpr const char *Application = "Zarnik";
   static constexpr const char *Group = "Profile";
+
+  // The profile itself, for the sections beside "Profile" (window layout,
+  // recent files). The one place that names where settings live.
+  static QSettings openProfile();
 
   // Generic access by key, used by the typed accessors and the options pane.
   static int profileInt(const char *key, int defaultValue);

@@ -1,6 +1,7 @@
 #include "editor/codeeditor.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandtable.h"
 #include "core/appfolder.h"
 #include "core/appsettings.h"
 #include "core/editorscripts.h"
@@ -9,7 +10,8 @@
 #include "core/textshadow.h"
 #include "editor/editorbridge.h"
 #include "editor/editorpage.h"
-#include "shell/messagebox.h"
+#include "ui/commandactions.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +46,7 @@ int s_syncDepth = 0;
 int s_syncTimeout = 20000;
 CCodeEditor::AcceleratorMatcher s_acceleratorMatcher;
 CCodeEditor::WindowFactory s_windowFactory;
+CCodeEditor::ContextMenuFactory s_contextMenuFactory;
 
 struct IdleTask
 {
@@ -695,49 +698,23 @@ bool CCodeEditor::handleKey(QKeyEvent *key)
 
 QMenu *CCodeEditor::createContextMenu(QWidget *parent)
 {
-  auto *menu = new QMenu(QStringLiteral("Code Editor Context Menu"), parent);
-  const auto add = [](QMenu *m, const QString &text, int id) {
-    QAction *a = m->addAction(text);
-    a->setData(id);
-    return a;
-  };
-  add(menu, QStringLiteral("Cu&t\tCtrl+X"), CommandId::Cut);
-  add(menu, QStringLiteral("&Copy\tCtrl+C"), CommandId::Copy);
-  add(menu, QStringLiteral("&Paste\tCtrl+V"), CommandId::Paste);
-  add(menu, QStringLiteral("Select A&ll\tCtrl+A"), CommandId::SelectAll);
-  menu->addSeparator();
-  QMenu *format = menu->addMenu(QStringLiteral("Format.."));
-  add(format, QStringLiteral("Toggle Comments\tCtrl+/"), CommandId::ToggleComments);
-  add(format, QStringLiteral("Toggle Block Comments\tCtrl+Shift+/"), CommandId::ToggleBlockComments);
-  format->addSeparator();
-  add(format, QStringLiteral("Fold Selection\tAlt+L"), CommandId::FoldSelection);
-  add(format, QStringLiteral("Unfold Selection\tAlt+Shift+L"), CommandId::UnfoldSelection);
-  add(format, QStringLiteral("Fold all\tAlt+O"), CommandId::FoldAll);
-  add(format, QStringLiteral("Unfold All\tAlt+Shift+O"), CommandId::UnfoldAll);
-  format->addSeparator();
-  add(format, QStringLiteral("Make Upper Case\tCtrl+U"), CommandId::MakeUpperCase);
-  add(format, QStringLiteral("Make Lower Case\tCtrl+Shift+U"), CommandId::MakeLowerCase);
-  format->addSeparator();
-  add(format, QStringLiteral("Indent\tTab"), CommandId::Indent);
-  add(format, QStringLiteral("Outdent\tShift+Tab"), CommandId::Outdent);
-  QMenu *advanced = menu->addMenu(QStringLiteral("Advanced"));
-  add(advanced, QStringLiteral("Remove Leading Spaces"), CommandId::RemoveLeadingSpaces);
-  add(advanced, QStringLiteral("Remove Trailing Spaces"), CommandId::RemoveTrailingSpaces);
-  add(advanced, QStringLiteral("Remove Leading and Trailing Spaces"), CommandId::RemoveLeadingTrailingSpaces);
-  add(advanced, QStringLiteral("Remove only Extra Spaces"), CommandId::RemoveExtraSpaces);
-  add(advanced, QStringLiteral("Transform to a Single Line"), CommandId::TransformToSingleLine);
-  advanced->addSeparator();
-  add(advanced, QStringLiteral("Multi Line Text Insertion"), CommandId::MultiLineTextInsertion);
-  menu->addSeparator();
-  add(menu, QStringLiteral("Open Inline Editor"), CommandId::OpenInlineEditor);
-  menu->addSeparator();
-  add(menu, QStringLiteral("Beautify"), CommandId::Beautify);
+  const CommandTable::MenuItem popup = CommandTable::menu(MenuId::EditorContext).value(0);
+  auto *menu = new QMenu(popup.text, parent);
+  CommandActions::fillMenu(menu, popup.items, [menu](int id) -> QAction * {
+    const CommandTable::Entry *entry = CommandTable::find(id);
+    return entry ? CommandActions::makeAction(*entry, menu) : nullptr;
+  });
   return menu;
+}
+
+void CCodeEditor::setContextMenuFactory(ContextMenuFactory factory)
+{
+  s_contextMenuFactory = std::move(factory);
 }
 
 void CCodeEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-  QMenu *menu = createContextMenu(this);
+  QMenu *menu = s_contextMenuFactory ? s_contextMenuFactory(this) : createContextMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu, &QMenu::triggered, this, [this](QAction *a) {
     bool ok = false;

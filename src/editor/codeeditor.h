@@ -156,9 +156,14 @@ public:
   static void setSyncTimeout(int ms);
   static int syncTimeout();
 
-  // Builds menu 32950 "Code Editor Context Menu"; each action carries its
-  // command id in data(). Shown on right-click; emits contextCommand.
+  // Builds menu 32950 "Code Editor Context Menu" from the command table with
+  // actions of its own; each carries its command id in data(). Shown on
+  // right-click when no factory is set; a choice emits contextCommand.
   static QMenu *createContextMenu(QWidget *parent);
+  // The menu shown on right-click instead (the frame's, whose actions run
+  // their commands themselves). Pass {} to go back to createContextMenu.
+  using ContextMenuFactory = std::function<QMenu *(QWidget *parent)>;
+  static void setContextMenuFactory(ContextMenuFactory factory);
 
   // Decides whether a key belongs to the application (an accelerator). The
   // default asks whether an enabled action of the top-level window has it.

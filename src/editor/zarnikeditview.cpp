@@ -1,6 +1,7 @@
 #include "editor/zarnikeditview.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "core/appsettings.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
@@ -17,31 +18,6 @@
 
 namespace {
 
-struct RangeHandler
-{
-  int first;
-  int last;
-  CZarnikEditView::CommandHandler handler;
-};
-
-QHash<int, CZarnikEditView::CommandHandler> &handlers()
-{
-  static QHash<int, CZarnikEditView::CommandHandler> map;
-  return map;
-}
-
-QList<RangeHandler> &rangeHandlers()
-{
-  static QList<RangeHandler> list;
-  return list;
-}
-
-QHash<int, CZarnikEditView::CommandEnabler> &enablers()
-{
-  static QHash<int, CZarnikEditView::CommandEnabler> map;
-  return map;
-}
-
 std::function<void(const QString &)> &languageShownHook()
 {
   static std::function<void(const QString &)> hook;
@@ -55,20 +31,13 @@ constexpr qreal kPrintMarginPoints = 36.0;
 const int kCommands[] = {
   CommandId::Undo, CommandId::Redo, CommandId::Cut, CommandId::Copy, CommandId::Paste,
   CommandId::SelectAll, CommandId::Find, CommandId::FindPrevious, CommandId::FindNext,
-  CommandId::Replace, CommandId::GoToLine, CommandId::WordWrap, CommandId::ToggleComments,
+  CommandId::Replace, CommandId::WordWrap, CommandId::ToggleComments,
   CommandId::ToggleBlockComments, CommandId::FoldSelection, CommandId::UnfoldSelection,
   CommandId::FoldAll, CommandId::UnfoldAll, CommandId::MakeUpperCase, CommandId::MakeLowerCase,
-  CommandId::Indent, CommandId::Outdent, CommandId::RemoveLeadingSpaces,
-  CommandId::RemoveTrailingSpaces, CommandId::RemoveLeadingTrailingSpaces,
-  CommandId::RemoveExtraSpaces, CommandId::TransformToSingleLine,
-  CommandId::MultiLineTextInsertion, CommandId::OpenInlineEditor, CommandId::Beautify,
+  CommandId::Indent, CommandId::Outdent, CommandId::OpenInlineEditor, CommandId::Beautify,
   CommandId::ShowAllCharacters, CommandId::ShowIndentGuide, CommandId::Print,
-  CommandId::PrintPreview, CommandId::SaveCopyAs, CommandId::SaveAll, CommandId::CloseAll,
-  CommandId::ColorPicker, CommandId::ColorEditBox, CommandId::ApplySettings, CommandId::Run,
-  CommandId::TestOnBrowser, CommandId::ServerStart, CommandId::ServerStop,
+  CommandId::PrintPreview, CommandId::SaveCopyAs, CommandId::ColorEditBox, CommandId::ApplySettings,
 };
-
-bool inRange(int id, int first, int last) { return id >= first && id <= last; }
 
 } // namespace
 
@@ -116,36 +85,46 @@ void CZarnikEditView::ApplySettings() { m_editor->PushSettings(); }
 
 QList<int> CZarnikEditView::commandIds()
 {
-  QList<int> ids(std::begin(kCommands), std::end(kCommands));
-  for (int id = CommandId::CopyColorFirst; id <= CommandId::CopyColorLast; ++id)
-    ids.append(id);
-  for (int id = CommandId::InsertColorFirst; id <= CommandId::InsertColorLast; ++id)
-    ids.append(id);
-  return ids;
+  return QList<int>(std::begin(kCommands), std::end(kCommands));
 }
 
 bool CZarnikEditView::handlesCommand(int id)
 {
-  if (inRange(id, CommandId::CopyColorFirst, CommandId::CopyColorLast)
-      || inRange(id, CommandId::InsertColorFirst, CommandId::InsertColorLast))
-    return true;
   return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands);
 }
 
-bool CZarnikEditView::runHandler(int id)
+void CZarnikEditView::installCommands(CommandRegistry &registry, ActiveViewProvider activeView)
 {
-  const auto found = handlers().constFind(id);
-  if (found != handlers().constEnd() && *found) {
-    (*found)(this, id);
-    return true;
+  for (int id : commandIds()) {
+    if (id == CommandId::ApplySettings)
+      continue; // sent by the frame to every view, never from a menu
+    registry.add(id, {[activeView](int command) {
+                        if (CZarnikEditView *view = activeView())
+                          view->OnCommand(command);
+                      },
+                      [activeView](int command) {
+                        CZarnikEditView *view = activeView();
+                        return view && view->commandEnabled(command);
+                      },
+                      [activeView](int command) {
+                        CZarnikEditView *view = activeView();
+                        return view && view->commandChecked(command);
+                      }});
   }
-  for (const RangeHandler &range : std::as_const(rangeHandlers())) {
-    if (inRange(id, range.first, range.last) && range.handler) {
-      range.handler(this, id);
-      return true;
-    }
-  }
-  return false;
+  const auto hasDocument = [activeView](int) {
+    CZarnikEditView *view = activeView();
+    return view && view->document();
+  };
+  registry.add(CommandId::Save, {[activeView](int) {
+                                   if (CZarnikEditView *view = activeView(); view && view->document())
+                                     view->document()->DoFileSave();
+                                 },
+                                 hasDocument, {}});
+  registry.add(CommandId::SaveAs, {[activeView](int) {
+                                     if (CZarnikEditView *view = activeView(); view && view->document())
+                                       view->document()->SaveAs();
+                                   },
+                                   hasDocument, {}});
 }
 
 bool CZarnikEditView::OnCommand(int id)
@@ -188,18 +167,9 @@ bool CZarnikEditView::OnCommand(int id)
     if (m_document)
       m_document->SaveCopyAs();
     break;
-  case CommandId::SaveAll:
-    // The document manager knows every document (projects too); alone, the
-    // view saves the source documents.
-    if (!runHandler(id))
-      CZarnikEditDoc::SaveAll(CZarnikEditDoc::allDocuments());
-    break;
-  case CommandId::ColorEditBox: break;
+  case CommandId::ColorEditBox: break; // on the colour menu, but does nothing
   case CommandId::ApplySettings: ApplySettings(); break;
-  default:
-    // Run, server, text tools, colour picker, Close All: their owners.
-    runHandler(id);
-    break;
+  default: break;
   }
   return true;
 }
@@ -221,9 +191,6 @@ bool CZarnikEditView::commandEnabled(int id)
   case CommandId::SelectAll: return m_editor->CanSelectAll();
   default: break;
   }
-  const auto found = enablers().constFind(id);
-  if (found != enablers().constEnd() && *found)
-    return (*found)(this, id);
   return handlesCommand(id);
 }
 
@@ -268,21 +235,6 @@ void CZarnikEditView::print(bool preview)
   QPrintDialog dialog(&printer, window());
   if (dialog.exec() == QDialog::Accepted)
     printText(&printer);
-}
-
-void CZarnikEditView::setCommandHandler(int id, CommandHandler handler)
-{
-  handlers().insert(id, std::move(handler));
-}
-
-void CZarnikEditView::setCommandRangeHandler(int first, int last, CommandHandler handler)
-{
-  rangeHandlers().append({first, last, std::move(handler)});
-}
-
-void CZarnikEditView::setCommandEnabler(int id, CommandEnabler enabler)
-{
-  enablers().insert(id, std::move(enabler));
 }
 
 void CZarnikEditView::setLanguageShownHook(std::function<void(const QString &)> hook)

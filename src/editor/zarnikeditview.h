@@ -8,13 +8,12 @@
 // Owned by the document's child frame; the document (CZarnikEditDoc) lives
 // with its template and is only pointed at. User-interface thread only.
 //
-// Routing: the frame calls handlesCommand/OnCommand for a menu, toolbar or
-// accelerator command while this view is active, and commandEnabled /
-// commandChecked when it refreshes a command's state. Commands that belong
-// to other parts (Run, Test on Browser, server Start and Stop, Go to Line,
-// Multi Line Text Insertion, whitespace transforms, colour picker, Close
-// All, Save All) reach them through handlers the application registers with
-// setCommandHandler; such a command does nothing until one is set.
+// Routing: installCommands() registers the view's own commands (editing,
+// format, search box, print, word wrap and the display toggles) with the
+// command registry; each runs on the active view through OnCommand and takes
+// its state from commandEnabled / commandChecked. Commands that belong to
+// other parts (Run, server, text tools, Close All, Save All) are registered
+// by those parts.
 
 #include "core/runsettings.h"
 #include "editor/zarnikeditdoc.h"
@@ -26,6 +25,7 @@
 #include <functional>
 
 class CCodeEditor;
+class CommandRegistry;
 class QPrinter;
 
 class CZarnikEditView : public QWidget
@@ -51,7 +51,14 @@ public:
   // Margins for printing: 720 twips (half an inch) on each side, in points.
   QMarginsF printMargins() const { return m_printMargins; }
 
-  // True for every command id this view answers (its table).
+  // The active editor view, or nullptr (the frame's GetActiveEditorView).
+  using ActiveViewProvider = std::function<CZarnikEditView *()>;
+  // Registers the view's commands (commandIds()) and the document's Save and
+  // Save As: each acts on the view `activeView` gives and is disabled
+  // without one.
+  static void installCommands(CommandRegistry &registry, ActiveViewProvider activeView);
+
+  // True for every command id this view answers itself.
   static bool handlesCommand(int id);
   static QList<int> commandIds();
   // Runs command `id`; false when the view does not handle it.
@@ -66,15 +73,6 @@ public:
   // Prints the editor's whole text on `printer` with the view's margins.
   void printText(QPrinter *printer);
 
-  // --- Hooks set by the application ------------------------------------
-  // Handler for a command owned by another part; `id` is the command run
-  // (useful for ranges such as the colour copy and insert items).
-  using CommandHandler = std::function<void(CZarnikEditView *view, int id)>;
-  static void setCommandHandler(int id, CommandHandler handler);
-  static void setCommandRangeHandler(int first, int last, CommandHandler handler);
-  // Enabled state of such a command (server Start/Stop); enabled when unset.
-  using CommandEnabler = std::function<bool(CZarnikEditView *view, int id)>;
-  static void setCommandEnabler(int id, CommandEnabler enabler);
   // The options pane's ShowLanguage, told first when a language settles.
   static void setLanguageShownHook(std::function<void(const QString &languageName)> hook);
 
@@ -83,7 +81,6 @@ protected:
 
 private:
   void onLanguageSettled(const QString &modeId, const QString &languageName);
-  bool runHandler(int id);
   void print(bool preview);
 
   QPointer<CZarnikEditDoc> m_document;

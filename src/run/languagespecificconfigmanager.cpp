@@ -2,7 +2,7 @@
 
 #include "core/appfolder.h"
 #include "core/runtimeconfig.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 bool CLanguageSpecificConfigManager::LoadRuntimeConfig(const QString &key, RunSettings *target) const
 {

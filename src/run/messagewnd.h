@@ -17,7 +17,7 @@
 // those breaks are display only: copying and consoleText() give the text and
 // line breaks exactly as received.
 
-#include "run/console.h"
+#include "core/console.h"
 
 #include <QColor>
 #include <QPlainTextEdit>

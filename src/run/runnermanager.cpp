@@ -2,7 +2,7 @@
 
 #include "core/appevents.h"
 #include "core/runsettings.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "run/languagespecificconfigmanager.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "run/shellthread.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "core/appevents.h"
-#include "run/console.h"
+#include "core/console.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -80,12 +80,6 @@ protected:
     return QObject::event(event);
   }
 };
-
-void PostConsoleText(const QString &text, int colour)
-{
-  if (QCoreApplication *app = QCoreApplication::instance())
-    QCoreApplication::postEvent(app, new AppTextEvent(MSG_SHELL_OUTPUT, text, colour));
-}
 
 CShellThread::CShellThread(RunCommand command, quintptr id, QObject *parent)
   : QThread(parent), m_command(std::move(command)), m_id(id)

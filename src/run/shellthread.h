@@ -10,6 +10,8 @@
 // child process live on the runner's own thread. requestStop() and
 // postMessage() are safe from any thread.
 
+#include "core/console.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -37,10 +39,6 @@ enum : int {
   Command = 0x0111, // wParam: a command id; Stop (32993) stops the run
 };
 }
-
-// Posts `text` to the console from any thread (MSG_SHELL_OUTPUT with `colour`).
-// Does nothing when there is no application object.
-void PostConsoleText(const QString &text, int colour);
 
 class CShellThread : public QThread
 {

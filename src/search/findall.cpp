@@ -1,7 +1,6 @@
 #include "search/findall.h"
 
 #include "editor/codeeditor.h"
-#include "run/outputwnd.h"
 #include "search/findresultwnd.h"
 
 #include <QCoreApplication>
@@ -22,13 +21,24 @@ CFindAll *CFindAll::instance()
 
 CFindAll::CFindAll(QObject *parent) : QObject(parent) {}
 
-void CFindAll::setOutputWindow(COutputWnd *output)
+void CFindAll::setResultsWindow(CFindResultWnd *results)
 {
-  if (m_output && m_output->findResults())
-    disconnect(m_output->findResults(), nullptr, this, nullptr);
-  m_output = output;
-  if (output && output->findResults())
-    connect(output->findResults(), &CFindResultWnd::resultActivated, this, &CFindAll::GoToResult);
+  if (m_results)
+    disconnect(m_results, nullptr, this, nullptr);
+  m_results = results;
+  if (results)
+    connect(results, &CFindResultWnd::resultActivated, this, &CFindAll::GoToResult);
+}
+
+void CFindAll::setShowResultsHandler(std::function<void()> show)
+{
+  m_showResults = std::move(show);
+}
+
+void CFindAll::showResults()
+{
+  if (m_showResults)
+    m_showResults();
 }
 
 void CFindAll::setOpenEditorsProvider(EditorsProvider provider)
@@ -174,9 +184,9 @@ void CFindAll::runQueue()
 
 void CFindAll::runRequest(const Request &request)
 {
-  if (request.clearFirst && m_output) {
-    m_output->findResults()->ClearResults();
-    m_output->setActiveTab(COutputWnd::FindResultsTab);
+  if (request.clearFirst && m_results) {
+    m_results->ClearResults();
+    showResults();
   }
   const QString script = request.kind == Kind::Find ? findAllScript(request.options)
                                                     : replaceAllScript(request.options);
@@ -205,9 +215,9 @@ void CFindAll::OnFindResultReady(CCodeEditor *editor, const QString &rows)
 {
   if (!editor || editor != m_current || rows.isEmpty())
     return;
-  if (m_output) {
-    m_output->findResults()->AppendResultRows(rows);
-    m_output->setActiveTab(COutputWnd::FindResultsTab);
+  if (m_results) {
+    m_results->AppendResultRows(rows);
+    showResults();
   }
 }
 

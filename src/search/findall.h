@@ -11,7 +11,8 @@
 // One instance per process (instance()); user-interface thread only.
 //
 // Wiring (main frame and views):
-//   - setOutputWindow(): the pane whose "Find Results" tab shows the rows;
+//   - setResultsWindow(): the find results page that shows the rows, and
+//     setShowResultsHandler(): brings its tab of the output pane forward;
 //   - setOpenEditorsProvider(): the editors of the open documents in
 //     document order (template order, then document order);
 //   - setActivateDocumentHandler(): brings the document with that id forward
@@ -22,7 +23,7 @@
 // a wait) is queued and run after it, and a request made while another
 // synchronous editor call waits is run once that wait is over.
 
-#include "run/outputwnd.h"
+#include "search/findresultwnd.h"
 
 #include <QList>
 #include <QObject>
@@ -43,8 +44,10 @@ public:
   using EditorsProvider = std::function<QList<CCodeEditor *>()>;
   using ActivateDocumentHandler = std::function<CCodeEditor *(int uniqueDocId)>;
 
-  void setOutputWindow(COutputWnd *output);
-  COutputWnd *outputWindow() const { return m_output; }
+  void setResultsWindow(CFindResultWnd *results);
+  CFindResultWnd *resultsWindow() const { return m_results; }
+  // Brings the results page's tab forward (and shows its pane).
+  void setShowResultsHandler(std::function<void()> show);
   // Without a provider the attached editors are searched in attach order.
   void setOpenEditorsProvider(EditorsProvider provider);
   // Without a handler a result goes to the open editor with that id, if any,
@@ -106,7 +109,10 @@ private:
   void runInEditor(CCodeEditor *editor, const QString &script);
   QList<CCodeEditor *> openEditors() const;
 
-  QPointer<COutputWnd> m_output;
+  void showResults();
+
+  QPointer<CFindResultWnd> m_results;
+  std::function<void()> m_showResults;
   EditorsProvider m_provider;
   ActivateDocumentHandler m_activate;
   QList<QPointer<CCodeEditor>> m_attached;

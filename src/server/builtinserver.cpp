@@ -2,8 +2,8 @@
 
 #include "core/appevents.h"
 #include "core/appsettings.h"
-#include "run/console.h"
-#include "shell/messagebox.h"
+#include "core/console.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "server/servercommands.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "core/appsettings.h"
 #include "core/editorscripts.h"
 #include "editor/codeeditor.h"
@@ -8,7 +9,7 @@
 #include "editor/zarnikeditview.h"
 #include "server/previewwindow.h"
 #include "server/servermanager.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QPointer>
 
@@ -41,19 +42,20 @@ ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
 
 namespace ServerCommands {
 
-void installHandlers()
+void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView)
 {
-  CZarnikEditView::setCommandHandler(CommandId::ServerStart, [](CZarnikEditView *view, int) {
-    Start(saveOf(view));
-  });
-  CZarnikEditView::setCommandHandler(CommandId::ServerStop, [](CZarnikEditView *, int) { Stop(); });
-  CZarnikEditView::setCommandHandler(CommandId::TestOnBrowser, [](CZarnikEditView *view, int) {
-    TestOnBrowser(view->GetEditor(), saveOf(view));
-  });
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStart,
-                                     [](CZarnikEditView *, int) { return IsStartEnabled(); });
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStop,
-                                     [](CZarnikEditView *, int) { return IsStopEnabled(); });
+  registry.add(CommandId::ServerStart, {[activeView](int) {
+                                          if (CZarnikEditView *view = activeView())
+                                            Start(saveOf(view));
+                                        },
+                                        [activeView](int) { return activeView() && IsStartEnabled(); }, {}});
+  registry.add(CommandId::ServerStop, {[](int) { Stop(); },
+                                       [activeView](int) { return activeView() && IsStopEnabled(); }, {}});
+  registry.add(CommandId::TestOnBrowser, {[activeView](int) {
+                                            if (CZarnikEditView *view = activeView())
+                                              TestOnBrowser(view->GetEditor(), saveOf(view));
+                                          },
+                                          [activeView](int) { return activeView() != nullptr; }, {}});
   CPreviewWindow::installFactory();
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 
 class CCodeEditor;
+class CZarnikEditView;
+class CommandRegistry;
 
 namespace ServerCommands {
 
@@ -17,10 +19,10 @@ namespace ServerCommands {
 using SaveDocument = std::function<QString()>;
 
 // Registers Start, Stop and Test on Browser (with the enabled states of
-// Start and Stop) as command handlers of every editor view, saving through
-// the view's document, and installs the preview window factory of the
-// editor pages. Called once at start-up, after the CServerManager exists.
-void installHandlers();
+// Start and Stop), acting on the view `activeView` gives and saving through
+// its document, and installs the preview window factory of the editor pages.
+// Called once at start-up, after the CServerManager exists.
+void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView);
 
 // Start (33307): saves, then starts the server with the document's folder as
 // the default root.

@@ -3,7 +3,6 @@
 #include "core/appsettings.h"
 #include "core/languagetable.h"
 #include "core/optionvalues.h"
-#include "editor/codeeditor.h"
 #include "settings/propertygrid.h"
 
 #include <QFontDatabase>
@@ -101,9 +100,9 @@ void COptionDock::buildServerGroup()
                           OptionId::RootDirectory, true);
 }
 
-void COptionDock::setActiveEditorProvider(std::function<CCodeEditor *()> provider)
+void COptionDock::setActiveEditorHooks(ActiveEditorHooks hooks)
 {
-  m_activeEditor = std::move(provider);
+  m_activeEditor = std::move(hooks);
 }
 
 void COptionDock::setOptionsChangedNotifier(std::function<void()> notifier)
@@ -125,14 +124,14 @@ void COptionDock::OnPropertyChanged(CGridProperty *property)
 {
   if (!property)
     return;
-  CCodeEditor *editor = m_activeEditor ? m_activeEditor() : nullptr;
-  if (!editor)
+  if (!m_activeEditor.isActive || !m_activeEditor.isActive())
     return; // the grid keeps showing the choice, but nothing is stored or applied
 
   const QString text = property->value();
   if (property->data() == OptionId::Language) {
     // Only the active document changes language; nothing is stored.
-    editor->SetLanguage(text, QStringLiteral("ace/mode/") + LanguageTable::ModeId(text));
+    if (m_activeEditor.setLanguage)
+      m_activeEditor.setLanguage(text, QStringLiteral("ace/mode/") + LanguageTable::ModeId(text));
   } else if (const std::optional<OptionWrite> w = OptionValues::writeFor(property->data(), text)) {
     if (w->isInt)
       AppSettings::writeProfileInt(w->key, w->intValue);

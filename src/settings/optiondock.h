@@ -10,16 +10,15 @@
 // changes made elsewhere are not reloaded. Owned by the main frame, which
 // docks it at the right; user-interface thread only.
 //
-// The frame provides two things through seams: the active editor (the active
-// view's CCodeEditor, or null when no editor view is active; without one a
-// change stays in the grid but nothing is stored) and the notification that
+// The frame provides two things through seams: the active editor (whether an
+// editor view is active, without which a change stays in the grid but nothing
+// is stored, and how to switch its language mode) and the notification that
 // sends command 32949 to every editor (NotifyViewsOptionsChanged).
 
 #include <QDockWidget>
 
 #include <functional>
 
-class CCodeEditor;
 class CGridProperty;
 class CPropertyGrid;
 
@@ -36,7 +35,13 @@ public:
   explicit COptionDock(QWidget *parent = nullptr);
   ~COptionDock() override;
 
-  void setActiveEditorProvider(std::function<CCodeEditor *()> provider);
+  struct ActiveEditorHooks
+  {
+    std::function<bool()> isActive;
+    // Switches the active editor to `languageName`, whose page mode is `modePath`.
+    std::function<void(const QString &languageName, const QString &modePath)> setLanguage;
+  };
+  void setActiveEditorHooks(ActiveEditorHooks hooks);
   void setOptionsChangedNotifier(std::function<void()> notifier);
 
   // Shows a language display name in the Language row (no other effect).
@@ -59,6 +64,6 @@ private:
 
   CPropertyGrid *m_grid = nullptr;
   CGridProperty *m_language = nullptr; // owned by the grid
-  std::function<CCodeEditor *()> m_activeEditor;
+  ActiveEditorHooks m_activeEditor;
   std::function<void()> m_notifyOptionsChanged;
 };

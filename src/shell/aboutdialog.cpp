@@ -1,6 +1,6 @@
 #include "shell/aboutdialog.h"
 
-#include "shell/zarnikbutton.h"
+#include "ui/zarnikbutton.h"
 
 #include <QDesktopServices>
 #include <QLabel>

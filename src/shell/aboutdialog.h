@@ -4,7 +4,7 @@
 // web site. Shown modally by the About command; owned by the caller.
 // User-interface thread only.
 
-#include "shell/zarnikdialog.h"
+#include "ui/zarnikdialog.h"
 
 #include <QIcon>
 

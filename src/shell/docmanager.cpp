@@ -25,7 +25,7 @@ CRecentFileList::CRecentFileList(int maxEntries)
 
 void CRecentFileList::load()
 {
-  QSettings settings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+  QSettings settings = AppSettings::openProfile();
   settings.beginGroup(QString::fromLatin1(Section));
   m_files.clear();
   for (int i = 1; i <= m_max; ++i) {
@@ -65,7 +65,7 @@ QString CRecentFileList::menuText(int index) const
 
 void CRecentFileList::save() const
 {
-  QSettings settings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+  QSettings settings = AppSettings::openProfile();
   settings.beginGroup(QString::fromLatin1(Section));
   settings.remove(QString());
   for (int i = 0; i < m_files.size(); ++i)
@@ -210,14 +210,32 @@ QList<CZarnikEditView *> CDocManagerEx::editorViews() const
 
 bool CDocManagerEx::SaveAllModified()
 {
+  return askToSave(true);
+}
+
+bool CDocManagerEx::SaveEveryModified()
+{
+  return askToSave(false);
+}
+
+bool CDocManagerEx::askToSave(bool stopAtCancel)
+{
+  bool all = true;
   for (CMultiDocTemplateEx *docTemplate : m_templates) {
     const auto &cls = docTemplate->documentClass();
-    for (QObject *document : docTemplate->documents()) {
-      if (cls.saveModified && !cls.saveModified(document))
+    // A document may close while an earlier one's question is open.
+    QList<QPointer<QObject>> documents;
+    for (QObject *document : docTemplate->documents())
+      documents.append(document);
+    for (const QPointer<QObject> &document : std::as_const(documents)) {
+      if (!document || !cls.saveModified || cls.saveModified(document))
+        continue;
+      all = false;
+      if (stopAtCancel)
         return false;
     }
   }
-  return true;
+  return all;
 }
 
 void CDocManagerEx::CloseAllDocuments()

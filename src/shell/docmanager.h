@@ -95,6 +95,9 @@ public:
   // The save question for every modified document; false as soon as the
   // user cancels one.
   bool SaveAllModified();
+  // Save All: the save question for every modified document, whatever the
+  // answers. False when any was cancelled or failed.
+  bool SaveEveryModified();
   // Closes every document window without asking.
   void CloseAllDocuments();
 
@@ -109,6 +112,8 @@ signals:
   void documentsChanged();
 
 private:
+  bool askToSave(bool stopAtCancel);
+
   QList<CMultiDocTemplateEx *> m_templates;
   std::function<void(CChildFrame *)> m_host;
   std::function<void(CChildFrame *)> m_activate;

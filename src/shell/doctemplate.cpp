@@ -1,12 +1,6 @@
 #include "shell/doctemplate.h"
 
 #include "shell/childframe.h"
-#include "editor/zarnikeditdoc.h"
-#include "editor/zarnikeditview.h"
-#include "search/findall.h"
-#include "shell/messagebox.h"
-
-#include "app/commandids.h"
 
 CMultiDocTemplateEx::CMultiDocTemplateEx(int resourceId, const QString &docString, DocumentClass documentClass, QObject *parent)
   : QObject(parent), m_resourceId(resourceId), m_parts(docString.split(QLatin1Char('\n'))), m_class(std::move(documentClass))
@@ -120,30 +114,3 @@ void CMultiDocTemplateEx::onFrameClosing(CChildFrame *frame)
     emit documentRemoved(document);
 }
 
-const char *const SourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
-
-CMultiDocTemplateEx *CreateSourceDocTemplate()
-{
-  const auto doc = [](QObject *document) { return qobject_cast<CZarnikEditDoc *>(document); };
-  DocumentClass source;
-  source.create = []() -> QObject * { return new CZarnikEditDoc; };
-  source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
-    auto *view = new CZarnikEditView(doc(document), parent);
-    // The page's "Find in files" and its result rows go to the find-all flow.
-    CFindAll::instance()->attachEditor(view->GetEditor());
-    return view;
-  };
-  source.onNewDocument = [doc](QObject *document) { return doc(document)->OnNewDocument(); };
-  source.onOpenDocument = [doc](QObject *document, const QString &path) {
-    if (doc(document)->OnOpenDocument(path))
-      return true;
-    ShowAppMessage(QStringLiteral("Failed to open document."));
-    return false;
-  };
-  source.pathName = [doc](QObject *document) { return doc(document)->pathName(); };
-  source.title = [doc](QObject *document) { return doc(document)->title(); };
-  source.setTitle = [doc](QObject *document, const QString &title) { doc(document)->setTitle(title); };
-  source.saveModified = [doc](QObject *document) { return doc(document)->SaveModified(); };
-  source.isModified = [doc](QObject *document) { return doc(document)->isModified(); };
-  return new CMultiDocTemplateEx(MenuId::MainDocument, QString::fromLatin1(SourceDocString), source);
-}

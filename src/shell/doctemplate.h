@@ -89,9 +89,3 @@ private:
   QList<QPointer<CChildFrame>> m_frames; // one per document, in creation order
 };
 
-// Template 130: source documents (CZarnikEditDoc with a CZarnikEditView),
-// named "Source1", "Source2", ...; a file that cannot be opened is reported
-// with "Failed to open document.".
-CMultiDocTemplateEx *CreateSourceDocTemplate();
-// Its document string.
-extern const char *const SourceDocString;

@@ -1,18 +1,21 @@
 #include "shell/mainframe.h"
 
-#include "app/commandids.h"
+#include "core/appsettings.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
+#include "core/commandtable.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "run/languagespecificconfigmanager.h"
-#include "run/outputwnd.h"
 #include "search/findall.h"
+#include "search/findresultwnd.h"
 #include "settings/optiondock.h"
-#include "theme/zoomslider.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/doctemplate.h"
-#include "shell/messagebox.h"
+#include "shell/outputwnd.h"
+#include "ui/messagebox.h"
+#include "ui/zoomslider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,22 +43,17 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/appsettings.h"
-
 namespace {
 QPointer<CMainFrame> g_frame;
 
 constexpr int StatusTimerMs = 500;
 
-QSettings profile()
-{
-  return QSettings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
-}
 } // namespace
 
-CMainFrame::CMainFrame(CDocManagerEx *docManager, QWidget *parent)
-  : QMainWindow(parent), m_docManager(docManager)
+CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent)
+  : QMainWindow(parent), m_docManager(docManager), m_commands(commands)
 {
+  Q_ASSERT(commands);
   g_frame = this;
   setObjectName(QString::fromLatin1(WindowClassName));
   setWindowTitle(QString::fromLatin1(AppTitle));
@@ -86,7 +84,9 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, QWidget *parent)
 
   createStatusBar();
   createPanes();
+  registerFrameCommands();
   switchMenus();
+  CCodeEditor::setContextMenuFactory([this](QWidget *parent) { return createEditorContextMenu(parent); });
 
   if (m_docManager) {
     m_docManager->setFrameHost([this](CChildFrame *frame) { AddChildFrame(frame); },
@@ -99,6 +99,7 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, QWidget *parent)
 CMainFrame::~CMainFrame()
 {
   m_statusTimer->stop();
+  CCodeEditor::setContextMenuFactory({});
   if (m_docManager)
     m_docManager->setFrameHost({}, {});
   // Documents go before the panes that may still point at their editors.
@@ -152,10 +153,11 @@ void CMainFrame::createPanes()
   options->setObjectName(QStringLiteral("OptionsPane372"));
   options->setWindowTitle(QStringLiteral("Options"));
   options->setAllowedAreas(Qt::RightDockWidgetArea);
-  options->setActiveEditorProvider([this]() -> CCodeEditor * {
-    CZarnikEditView *view = GetActiveEditorView();
-    return view ? view->GetEditor() : nullptr;
-  });
+  options->setActiveEditorHooks({[this] { return GetActiveEditorView() != nullptr; },
+                                 [this](const QString &name, const QString &modePath) {
+                                   if (CZarnikEditView *view = GetActiveEditorView())
+                                     view->GetEditor()->SetLanguage(name, modePath);
+                                 }});
   options->setOptionsChangedNotifier([this] { NotifyViewsOptionsChanged(); });
   addDockWidget(Qt::RightDockWidgetArea, options);
   m_optionsPane = options;
@@ -165,9 +167,13 @@ void CMainFrame::createPanes()
   output->setWindowTitle(QStringLiteral("Output Window"));
   addDockWidget(Qt::BottomDockWidgetArea, output);
   m_outputPane = output;
-  CFindAll::instance()->setOutputWindow(output);
+  CFindAll::instance()->setResultsWindow(output->findResults());
+  CFindAll::instance()->setShowResultsHandler([this] {
+    if (auto *pane = qobject_cast<COutputWnd *>(m_outputPane))
+      pane->setActiveTab(COutputWnd::FindResultsTab);
+  });
 
-  // TODO(13): the file browser pane (CFileBrowserDockPane) goes here; an
+  // TODO(14): the file browser pane (CFileBrowserDockPane) goes here; an
   // empty pane holds its place in the layout until then.
   m_fileBrowserPane = new QDockWidget(QStringLiteral("File Browser"), this);
   m_fileBrowserPane->setObjectName(QStringLiteral("FileBrowserPane453"));
@@ -185,6 +191,13 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
   if (!frame)
     return;
   const int index = m_tabs->addTab(frame, QString());
+  if (auto *view = qobject_cast<CZarnikEditView *>(frame->view())) {
+    // Commands that need the page follow its load at once, not at the next tick.
+    connect(view->GetEditor(), &CCodeEditor::loadFinishedSequence, this, [this, view] {
+      if (view == GetActiveEditorView())
+        UpdateCommandStates();
+    });
+  }
   if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
     connect(document, &CZarnikEditDoc::titleChanged, this, &CMainFrame::refreshTabs);
     connect(document, &CZarnikEditDoc::pathNameChanged, this, &CMainFrame::refreshTabs);
@@ -264,7 +277,7 @@ void CMainFrame::NotifyViewsOptionsChanged()
 void CMainFrame::onCurrentTabChanged()
 {
   switchMenus();
-  refreshCheapStates();
+  UpdateCommandStates();
   refreshTabs();
   emit activeViewChanged();
 }
@@ -333,144 +346,23 @@ QAction *CMainFrame::commandAction(int id) const
   return m_actions.value(id);
 }
 
-void CMainFrame::setApplicationCommandHandler(std::function<bool(int)> handler)
-{
-  m_appHandler = std::move(handler);
-}
-
-bool CMainFrame::isDocumentCommand(int id) const
-{
-  return id == CommandId::Save || id == CommandId::SaveAs || id == CommandId::Close;
-}
-
-bool CMainFrame::isApplicationCommand(int id) const
-{
-  switch (id) {
-  case CommandId::New:
-  case CommandId::Open:
-  case CommandId::PrintSetup:
-  case CommandId::About:
-  case CommandId::AppExit:
-  case CommandId::Stop:
-  case CommandId::Help:
-    return true;
-  default:
-    return id >= CommandId::RecentFileFirst && id <= CommandId::RecentFileLast;
-  }
-}
-
-bool CMainFrame::isFrameCommand(int id) const
-{
-  switch (id) {
-  case CommandId::WindowsDialog:
-  case CommandId::OptionWindow:
-  case CommandId::OutputWindow:
-  case CommandId::FileBrowser:
-  case CommandId::CloseAllButThis:
-  case CommandId::ZoomSlider:
-  case CommandId::ZoomText:
-  case CommandId::CaretPane:
-  case CommandId::NewWindow:
-  case CommandId::StartRecording:
-  case CommandId::SendStopMessage:
-  case CommandId::Configure:
-    return true;
-  default:
-    return (id >= CommandId::PluginFirst && id <= CommandId::PluginLast)
-           || (id >= CommandId::FileBrowserCommandFirst && id <= CommandId::FileBrowserCommandLast);
-  }
-}
-
 bool CMainFrame::OnCommand(int id)
 {
-  // Active view first, then its document, then the frame, then the application.
-  if (CZarnikEditView *view = GetActiveEditorView()) {
-    if (CZarnikEditView::handlesCommand(id) && !isDocumentCommand(id) && !isApplicationCommand(id))
-      return view->OnCommand(id);
-  }
-  if (CChildFrame *frame = activeChildFrame()) {
-    if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
-      switch (id) {
-      case CommandId::Save:
-        document->DoFileSave();
-        return true;
-      case CommandId::SaveAs:
-        document->SaveAs();
-        return true;
-      default:
-        break;
-      }
-    }
-    if (id == CommandId::Close) {
-      frame->close();
-      return true;
-    }
-  }
-  if (isFrameCommand(id) && OnFrameCommand(id))
-    return true;
-  return m_appHandler && m_appHandler(id);
+  return m_commands->run(id);
 }
 
-bool CMainFrame::OnFrameCommand(int id)
+bool CMainFrame::activeEditorTakesCommands() const
 {
-  switch (id) {
-  case CommandId::WindowsDialog:
-    showWindowsDialog();
-    return true;
-  case CommandId::OptionWindow:
-    // Pinned or tucked away, in turn.
-    m_optionsPane->setVisible(!m_optionsPane->isVisible());
-    return true;
-  case CommandId::OutputWindow:
-    if (auto *output = qobject_cast<COutputWnd *>(m_outputPane))
-      output->showPane();
-    else
-      m_outputPane->show();
-    return true;
-  case CommandId::FileBrowser:
-    m_fileBrowserPane->show();
-    m_fileBrowserPane->raise();
-    return true;
-  case CommandId::CloseAllButThis:
-    CloseTabsOfActiveGroup(true);
-    return true;
-  case CommandId::NewWindow:
-    if (m_docManager)
-      m_docManager->NewDocumentOfFirstTemplate();
-    return true;
-  case CommandId::ZoomSlider:
-    OnZoomSliderMoved(m_zoomSlider->zoom());
-    return true;
-  case CommandId::ZoomText:
-  case CommandId::CaretPane:
-    return true;
-  case CommandId::Configure: {
-    const QString path = CLanguageSpecificConfigManager::ConfigFilePath();
-    if (path.isEmpty())
-      ShowAppMessage(QStringLiteral("Unable to read the configuration file, runtime_config.xml!"));
-    else
-      OpenPathInEditor(path);
-    return true;
-  }
-  default:
-    // Recorder, extension and file browser commands: the
-    // application answers them (it owns those services).
-    return false;
-  }
+  CZarnikEditView *view = GetActiveEditorView();
+  return view && view->GetEditor() && view->GetEditor()->isLoaded();
 }
 
 bool CMainFrame::isCommandEnabled(int id) const
 {
-  if (isApplicationCommand(id))
-    return true;
-  if (isDocumentCommand(id))
-    return activeChildFrame() != nullptr;
-  if (isFrameCommand(id))
-    return true;
-  CZarnikEditView *view = GetActiveEditorView();
-  if (!view || !CZarnikEditView::handlesCommand(id))
+  const CommandTable::Entry *entry = CommandTable::find(id);
+  if (entry && entry->needsPage && !activeEditorTakesCommands())
     return false;
-  return view->commandEnabled(id);
+  return m_commands->isEnabled(id);
 }
 
 void CMainFrame::UpdateCommandStates(const QList<QAction *> &actions)
@@ -479,58 +371,84 @@ void CMainFrame::UpdateCommandStates(const QList<QAction *> &actions)
   if (CCodeEditor::syncCallActive())
     return;
   const QList<QAction *> list = actions.isEmpty() ? m_actions.values() : actions;
-  CZarnikEditView *view = GetActiveEditorView();
   for (QAction *action : list) {
     bool ok = false;
     const int id = action->data().toInt(&ok);
-    if (!ok || action->menu() || !m_actions.contains(id) || m_actions.value(id) != action)
+    if (!ok || action->menu() || m_actions.value(id) != action)
       continue;
     action->setEnabled(isCommandEnabled(id));
     if (action->isCheckable())
-      action->setChecked(view && view->commandChecked(id));
+      action->setChecked(m_commands->isChecked(id));
   }
+}
+
+void CMainFrame::registerFrameCommands()
+{
+  using H = CommandRegistry::Handler;
+  const auto hasFrame = [this](int) { return activeChildFrame() != nullptr; };
+  m_commands->add(CommandId::Close, H{[this](int) {
+                                        if (CChildFrame *frame = activeChildFrame())
+                                          frame->close();
+                                      },
+                                      hasFrame, {}});
+  m_commands->add(CommandId::CloseAll, H{[this](int) {
+                                           CloseTabsOfActiveGroup(false);
+                                           // A new empty document follows, even when some windows stayed open.
+                                           if (m_docManager && !m_docManager->NewDocumentOfFirstTemplate())
+                                             ShowAppMessage(QStringLiteral("Failed to create empty document."));
+                                         },
+                                         hasFrame, {}});
+  m_commands->add(CommandId::CloseAllButThis, H{[this](int) { CloseTabsOfActiveGroup(true); }, {}, {}});
+  m_commands->add(CommandId::SaveAll, H{[this](int) {
+                                          if (m_docManager)
+                                            m_docManager->SaveEveryModified();
+                                        },
+                                        hasFrame, {}});
+  m_commands->add(CommandId::WindowsDialog, H{[this](int) { showWindowsDialog(); }, {}, {}});
+  // Pinned or tucked away, in turn.
+  m_commands->add(CommandId::OptionWindow, H{[this](int) { m_optionsPane->setVisible(!m_optionsPane->isVisible()); }, {}, {}});
+  m_commands->add(CommandId::OutputWindow, H{[this](int) { showOutputPane(); }, {}, {}});
+  m_commands->add(CommandId::FileBrowser, H{[this](int) {
+                                              m_fileBrowserPane->show();
+                                              m_fileBrowserPane->raise();
+                                            },
+                                            {}, {}});
+  m_commands->add(CommandId::NewWindow, H{[this](int) {
+                                            if (m_docManager)
+                                              m_docManager->NewDocumentOfFirstTemplate();
+                                          },
+                                          {}, {}});
+  m_commands->add(CommandId::ZoomSlider, H{[this](int) { OnZoomSliderMoved(m_zoomSlider->zoom()); }, {}, {}});
+  // The zoom text and caret panes do nothing when clicked but stay enabled.
+  m_commands->addNoOp(CommandId::ZoomText);
+  m_commands->addNoOp(CommandId::CaretPane);
+}
+
+void CMainFrame::showOutputPane()
+{
+  if (auto *output = qobject_cast<COutputWnd *>(m_outputPane))
+    output->showPane();
+  else
+    m_outputPane->show();
 }
 
 // --- Status bar --------------------------------------------------------
 
 void CMainFrame::OnStatusTimer()
 {
-  refreshCheapStates();
   CZarnikEditView *view = GetActiveEditorView();
-  if (!view)
-    return;
   // A tick that falls into a running page call is skipped; the next one comes soon.
   if (CCodeEditor::syncCallActive())
     return;
-  if (CCodeEditor *editor = view->GetEditor()) {
-    const QString caret = editor->GetCaretText();
+  if (view && view->GetEditor()) {
+    const QString caret = view->GetEditor()->GetCaretText();
     if (m_caretPane->text() != caret)
       m_caretPane->setText(caret);
   }
   if (!CCodeEditor::syncCallActive())
     UpdateZoomFromActiveView();
-  if (!CCodeEditor::syncCallActive() && m_toolBar)
-    UpdateCommandStates(m_toolBar->actions());
-}
-
-void CMainFrame::refreshCheapStates()
-{
-  // States that need no page call: the toolbar's own refresh follows with
-  // the page's answers for its commands.
-  const bool hasView = GetActiveEditorView() != nullptr;
-  for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
-    const int id = it.key();
-    bool enabled;
-    if (isApplicationCommand(id) || isFrameCommand(id))
-      enabled = true;
-    else if (isDocumentCommand(id))
-      enabled = activeChildFrame() != nullptr;
-    else
-      enabled = hasView && CZarnikEditView::handlesCommand(id);
-    if (m_toolBar && m_toolBar->actions().contains(it.value()) && hasView)
-      continue;
-    it.value()->setEnabled(enabled);
-  }
+  if (!CCodeEditor::syncCallActive())
+    UpdateCommandStates();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
@@ -612,7 +530,7 @@ void CMainFrame::showWindowsDialog()
 
 void CMainFrame::SaveWindowLayout() const
 {
-  QSettings settings = profile();
+  QSettings settings = AppSettings::openProfile();
   settings.beginGroup(QString::fromLatin1(WorkspaceSection));
   settings.setValue(QStringLiteral("Geometry"), saveGeometry());
   settings.setValue(QStringLiteral("State"), saveState());
@@ -636,7 +554,7 @@ void CMainFrame::SaveWindowLayout() const
 
 bool CMainFrame::RestoreWindowLayout()
 {
-  QSettings settings = profile();
+  QSettings settings = AppSettings::openProfile();
   settings.beginGroup(QString::fromLatin1(WorkspaceSection));
   const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
   const QByteArray state = settings.value(QStringLiteral("State")).toByteArray();

@@ -6,10 +6,12 @@
 // the zoom controls, the tabbed document windows and the three panes:
 // "Options" (right), "Output Window" (bottom), "File Browser" (left).
 //
-// Commands are routed the framework's way: the active editor view first,
-// then its document, then the frame, then the application (a handler the
-// application registers). Enabled and checked states are refreshed when a
-// menu opens and every 500 ms for the toolbar, together with the caret pane.
+// Menus, toolbar and keys are built from the command table; every command
+// runs through the command registry, where each subsystem (the frame among
+// them) registers the commands it serves. A command nobody serves shows
+// disabled, and so does one that needs the page while the active editor has
+// none. States are refreshed when a menu opens, when the active tab changes
+// and every 500 ms, together with the caret pane.
 //
 // Owned by the application object; one instance (instance()); user-interface
 // thread only.
@@ -20,6 +22,7 @@
 
 #include <functional>
 
+class CommandRegistry;
 class CChildFrame;
 class CDocManagerEx;
 class CZarnikEditView;
@@ -31,6 +34,9 @@ class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+namespace CommandTable {
+struct MenuItem;
+}
 
 class CMainFrame : public QMainWindow
 {
@@ -41,7 +47,9 @@ public:
   static constexpr const char *WindowClassName = "ZarnikWindowClass";
   static constexpr const char *AppTitle = "Zarnik";
 
-  explicit CMainFrame(CDocManagerEx *docManager, QWidget *parent = nullptr);
+  // Registers the frame's own commands with `commands`, which must outlive
+  // the frame.
+  CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent = nullptr);
   ~CMainFrame() override;
 
   // The main frame alive, or nullptr.
@@ -65,14 +73,16 @@ public:
   // --- Commands -------------------------------------------------------
   // The action of a command (menus, toolbar and accelerators share it), or nullptr.
   QAction *commandAction(int id) const;
-  // Routes a command: view, document, frame, application. True when handled.
+  // Runs a command through the registry. True when it ran.
   bool OnCommand(int id);
   // Whether the command is enabled now (no cached state).
   bool isCommandEnabled(int id) const;
   // Refreshes enabled/checked state of the given actions (all when empty).
   void UpdateCommandStates(const QList<QAction *> &actions = {});
-  // The application's handler for commands the frame does not take.
-  void setApplicationCommandHandler(std::function<bool(int)> handler);
+  CommandRegistry *commands() const { return m_commands; }
+  // Menu 32950 for an editor page, made of the frame's own actions so that
+  // its items share their states and keys. Owned by `parent`.
+  QMenu *createEditorContextMenu(QWidget *parent);
 
   // The menus in use: 128 without an active document, 130 with one.
   int currentMenuId() const { return m_currentMenu; }
@@ -128,16 +138,17 @@ private:
   void onTabCloseRequested(int index);
   void onTabContextMenu(const QPoint &pos);
   void refreshTabs();
-  void refreshCheapStates();
+  QMenu *buildPopup(const CommandTable::MenuItem &item);
+  QAction *recentPlaceholder(QMenu *fileMenu) const;
   void populateRecentFiles(QMenu *fileMenu);
+  void registerFrameCommands();
   void showWindowsDialog();
-  bool OnFrameCommand(int id);
-  bool isFrameCommand(int id) const;
-  bool isDocumentCommand(int id) const;
-  bool isApplicationCommand(int id) const;
+  void showOutputPane();
+  bool activeEditorTakesCommands() const;
   void onRecentFile(int index);
 
   CDocManagerEx *m_docManager;
+  CommandRegistry *m_commands;
   QTabWidget *m_tabs = nullptr;
   QHash<int, QAction *> m_actions;
   QHash<int, QList<QMenu *>> m_menus; // 128, 130
@@ -152,6 +163,5 @@ private:
   QDockWidget *m_outputPane = nullptr;
   QDockWidget *m_fileBrowserPane = nullptr;
   QTimer *m_statusTimer = nullptr;
-  std::function<bool(int)> m_appHandler;
   bool m_closing = false;
 };

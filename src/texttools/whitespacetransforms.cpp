@@ -1,6 +1,7 @@
 #include "texttools/whitespacetransforms.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditview.h"
 
@@ -116,13 +117,16 @@ bool applyToEditor(CCodeEditor *editor, Kind kind)
   return true;
 }
 
-void registerCommands()
+void registerCommands(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView)
 {
-  CZarnikEditView::setCommandRangeHandler(
-    CommandId::RemoveLeadingSpaces, CommandId::TransformToSingleLine, [](CZarnikEditView *view, int id) {
-      if (const auto kind = kindForCommand(id))
-        applyToEditor(view->GetEditor(), *kind);
-    });
+  registry.addRange(CommandId::RemoveLeadingSpaces, CommandId::TransformToSingleLine,
+                    {[activeView](int id) {
+                       CZarnikEditView *view = activeView();
+                       const auto kind = kindForCommand(id);
+                       if (view && kind)
+                         applyToEditor(view->GetEditor(), *kind);
+                     },
+                     [activeView](int) { return activeView() != nullptr; }, {}});
 }
 
 } // namespace WhitespaceTransforms

@@ -13,9 +13,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CCodeEditor;
+class CommandRegistry;
+class CZarnikEditView;
 
 namespace WhitespaceTransforms {
 
@@ -36,7 +39,8 @@ std::optional<Kind> kindForCommand(int commandId);
 // untouched) when the text cannot be read from the page.
 bool applyToEditor(CCodeEditor *editor, Kind kind);
 
-// Registers the five commands with the editor view (call once at start-up).
-void registerCommands();
+// Registers the five commands, acting on the view `activeView` gives (call
+// once at start-up).
+void registerCommands(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView);
 
 } // namespace WhitespaceTransforms

@@ -4,25 +4,27 @@
 // change offer, start-up without a session and the session restored at the
 // next start.
 
-#include "common/testenv.h"
+#include "common/apptest.h"
+#include "common/recordingconsole.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "app/zarnikeditapp.h"
 #include "core/appevents.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
+using ZarnikTest::writeFile;
 
 int g_deleted = 0;
 
@@ -40,22 +42,6 @@ public:
   using ShellCompletedEvent::ShellCompletedEvent;
   ~CountedCompletedEvent() override { ++g_deleted; }
 };
-
-class RecordingSink : public ConsoleSink
-{
-public:
-  QList<QPair<QString, int>> lines;
-  void appendConsoleText(const QString &text, int colour) override { lines.append({text, colour}); }
-  void clearConsole() override {}
-};
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-  QFile f(dir.filePath(name));
-  if (f.open(QIODevice::WriteOnly))
-    f.write(content);
-  return f.fileName();
-}
 
 int defaultResponder(const QString &)
 {
@@ -128,15 +114,14 @@ void TestApp::shellOutput_reachesConsoleWhileWindowExists()
 {
   ConsoleSink *console = RegisteredConsoleSink();
   QVERIFY(console); // the output pane's console
-  RecordingSink sink;
-  RegisterConsoleSink(&sink);
+  ZarnikTest::RecordingConsole sink;
   g_deleted = 0;
   QCoreApplication::postEvent(app(), new CountedTextEvent(MSG_SHELL_OUTPUT, QStringLiteral("hello\n"), 2));
   QCoreApplication::sendPostedEvents(app());
   RegisterConsoleSink(console);
-  QCOMPARE(sink.lines.size(), 1);
-  QCOMPARE(sink.lines.first().first, QStringLiteral("hello\n"));
-  QCOMPARE(sink.lines.first().second, 2);
+  QCOMPARE(sink.chunks.size(), 1);
+  QCOMPARE(sink.chunks.first().text, QStringLiteral("hello\n"));
+  QCOMPARE(sink.chunks.first().colour, 2);
   QCOMPARE(g_deleted, 1);
 }
 
@@ -223,17 +208,5 @@ void TestApp::session_restoredAtNextStart()
   QCOMPARE(active->document()->pathName(), one);
 }
 
-int main(int argc, char **argv)
-{
-  ZarnikTest::prepareEnvironment();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  CZarnikEditApp app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
-  TestApp tc;
-  QTEST_SET_MAIN_SOURCE_PATH
-  const int result = QTest::qExec(&tc, argc, argv);
-  app.ExitInstance();
-  return result;
-}
-
+ZARNIK_APP_TEST_MAIN(TestApp)
 #include "tst_app.moc"

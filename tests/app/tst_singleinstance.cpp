@@ -6,6 +6,7 @@
 #include "common/testenv.h"
 
 #include "app/singleinstance.h"
+#include "core/appsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 namespace {
+using ZarnikTest::writeFile;
 
 QString programPath()
 {
@@ -32,14 +34,6 @@ QStringList recentFiles()
       files.append(f);
   }
   return files;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-  QFile f(dir.filePath(name));
-  if (f.open(QIODevice::WriteOnly))
-    f.write(content);
-  return f.fileName();
 }
 
 } // namespace
@@ -80,7 +74,7 @@ void TestSingleInstance::cleanup()
   }
   m_processes.clear();
   // Each case starts from an empty recent-file list.
-  QSettings(QStringLiteral("Torvane Labs"), QStringLiteral("Zarnik")).remove(QStringLiteral("Recent File List"));
+  AppSettings::openProfile().remove(QStringLiteral("Recent File List"));
 }
 
 QProcess *TestSingleInstance::start(const QStringList &args)

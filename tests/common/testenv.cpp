@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QRandomGenerator>
@@ -60,6 +61,22 @@ QVariant evalInPage(QWebEnginePage *page, const QString &script)
   if (!waitFor([&] { return done; }, 10000))
     qWarning("script timed out: %s", qPrintable(script));
   return result;
+}
+
+QString writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions extra)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    return {};
+  file.close();
+  if (extra && !file.setPermissions(file.permissions() | extra))
+    return {};
+  return path;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+  return writeFile(dir.filePath(name), content);
 }
 
 int freeFourDigitPort()

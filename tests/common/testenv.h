@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
 
+class QTemporaryDir;
 class QWebEnginePage;
 
 namespace ZarnikTest {
@@ -50,6 +52,12 @@ bool waitFor(Predicate done, int timeoutMs)
 // Runs `script` in `page` (its main world) and returns the value, waiting
 // without pauses; invalid after 10 s with a warning.
 QVariant evalInPage(QWebEnginePage *page, const QString &script);
+
+// Writes `content` to `path` (replacing it) and adds `extra` permissions;
+// returns `path`, or an empty text when the file could not be written.
+QString writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions extra = {});
+// The same for `name` in `dir`.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content);
 
 // A loopback port of four digits (the preview server takes no other) that is
 // free right now; 0 when none was found.

@@ -2,9 +2,9 @@
 // The editor page bridge against the real page and Ace.
 #include "common/testenv.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "editor/codeeditor.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,18 +18,9 @@
 #include <memory>
 
 namespace {
+using ZarnikTest::writeFile;
 
 constexpr int kLoadTimeout = 30000;
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    return QString();
-  f.write(bytes);
-  return path;
-}
 
 // An editor inside a parent widget, as a view holds it.
 struct Harness

@@ -3,11 +3,11 @@
 // as, save a copy as, failures, the close question and reload.
 #include "common/testenv.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +26,6 @@ QByteArray readFile(const QString &path)
 {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A document with its view, shown, as the template makes them.
@@ -144,14 +138,14 @@ void TestZarnikEditDoc::open_missingFile_fails()
   // Without a view there is nothing to show the file in.
   CZarnikEditDoc lonely;
   const QString path = m_dir.filePath(QStringLiteral("exists.txt"));
-  QVERIFY(writeFile(path, "x"));
+  QVERIFY(!ZarnikTest::writeFile(path, "x").isEmpty());
   QVERIFY(!lonely.OnOpenDocument(path));
 }
 
 void TestZarnikEditDoc::save_writesUtf8WithLfAndStaysModified()
 {
   const QString path = m_dir.filePath(QStringLiteral("crlf.txt"));
-  QVERIFY(writeFile(path, "one\r\ntwo \xc3\xa9\r\n"));
+  QVERIFY(!ZarnikTest::writeFile(path, "one\r\ntwo \xc3\xa9\r\n").isEmpty());
   Doc d(path);
   QVERIFY(d.opened);
   QCOMPARE(d.doc->pathName(), QFileInfo(path).absoluteFilePath());
@@ -178,7 +172,7 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
 {
   const QString path = m_dir.filePath(QStringLiteral("bom.js"));
   const QByteArray bytes("\xef\xbb\xbfvar a = 1;\n");
-  QVERIFY(writeFile(path, bytes));
+  QVERIFY(!ZarnikTest::writeFile(path, bytes).isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
   QVERIFY(d.editor()->GetText().startsWith(QChar(0xFEFF)));
@@ -187,7 +181,7 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
 
   // A text without a mark gets none.
   const QString plain = m_dir.filePath(QStringLiteral("plain.js"));
-  QVERIFY(writeFile(plain, "var b;\n"));
+  QVERIFY(!ZarnikTest::writeFile(plain, "var b;\n").isEmpty());
   Doc p(plain);
   QVERIFY(p.waitLoaded());
   QVERIFY(p.doc->DoFileSave());
@@ -218,7 +212,7 @@ void TestZarnikEditDoc::saveAs_newDocument_takesNameAndLanguage()
 void TestZarnikEditDoc::saveCopyAs_keepsPathAndTitle_retargetsEditor()
 {
   const QString path = m_dir.filePath(QStringLiteral("notes.txt"));
-  QVERIFY(writeFile(path, "function f() {}\n"));
+  QVERIFY(!ZarnikTest::writeFile(path, "function f() {}\n").isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
   QCOMPARE(d.editor()->GetLanguageName(), QStringLiteral("Text"));
@@ -239,7 +233,7 @@ void TestZarnikEditDoc::saveCopyAs_keepsPathAndTitle_retargetsEditor()
 void TestZarnikEditDoc::saveAs_cancelled_changesNothing()
 {
   const QString path = m_dir.filePath(QStringLiteral("keep.txt"));
-  QVERIFY(writeFile(path, "keep"));
+  QVERIFY(!ZarnikTest::writeFile(path, "keep").isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
   m_promptAnswer.clear();
@@ -264,7 +258,7 @@ void TestZarnikEditDoc::saveFailure_keepsOriginalFile()
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("orig.txt"));
   const QByteArray original("original text\n");
-  QVERIFY(writeFile(path, original));
+  QVERIFY(!ZarnikTest::writeFile(path, original).isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
   d.editor()->AppendText(QStringLiteral("more"));
@@ -298,7 +292,7 @@ void TestZarnikEditDoc::saveFailure_keepsOriginalFile()
 void TestZarnikEditDoc::save_beforePageLoaded_refusesAndKeepsFile()
 {
   const QString path = m_dir.filePath(QStringLiteral("early.txt"));
-  QVERIFY(writeFile(path, "precious"));
+  QVERIFY(!ZarnikTest::writeFile(path, "precious").isEmpty());
   Doc d(path);
   QVERIFY(!d.editor()->isLoaded());
   // The page cannot give the text yet; writing an empty one would lose the file.
@@ -324,7 +318,7 @@ void TestZarnikEditDoc::saveModified_answers()
   QFETCH(bool, mayClose);
   QFETCH(QByteArray, onDisk);
   const QString path = m_dir.filePath(QStringLiteral("ask.txt"));
-  QVERIFY(writeFile(path, "abc"));
+  QVERIFY(!ZarnikTest::writeFile(path, "abc").isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
   // Not modified: no question.
@@ -345,7 +339,7 @@ void TestZarnikEditDoc::saveAll_asksEveryDocumentEvenAfterCancel()
   const QString a = m_dir.filePath(QStringLiteral("all-a.txt"));
   const QString b = m_dir.filePath(QStringLiteral("all-b.txt"));
   const QString c = m_dir.filePath(QStringLiteral("all-c.txt"));
-  QVERIFY(writeFile(a, "a") && writeFile(b, "b") && writeFile(c, "c"));
+  QVERIFY(!ZarnikTest::writeFile(a, "a").isEmpty() && !ZarnikTest::writeFile(b, "b").isEmpty() && !ZarnikTest::writeFile(c, "c").isEmpty());
   Doc da(a), db(b), dc(c);
   QVERIFY(da.waitLoaded() && db.waitLoaded() && dc.waitLoaded());
   da.editor()->AppendText(QStringLiteral("1"));
@@ -364,10 +358,10 @@ void TestZarnikEditDoc::saveAll_asksEveryDocumentEvenAfterCancel()
 void TestZarnikEditDoc::reloadFromDisk_replacesTextAndStaysModified()
 {
   const QString path = m_dir.filePath(QStringLiteral("reload.txt"));
-  QVERIFY(writeFile(path, "before"));
+  QVERIFY(!ZarnikTest::writeFile(path, "before").isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
-  QVERIFY(writeFile(path, "after\r\nline"));
+  QVERIFY(!ZarnikTest::writeFile(path, "after\r\nline").isEmpty());
   d.doc->ReloadFromDisk();
   QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), QStringLiteral("after\nline"), 10000);
   QVERIFY(d.view->commandEnabled(CommandId::Undo));
@@ -381,7 +375,7 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
      [&events] { events << QStringLiteral("ignore"); }});
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
-  QVERIFY(writeFile(path, "w"));
+  QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
     Doc d(path);
     QVERIFY(d.waitLoaded());

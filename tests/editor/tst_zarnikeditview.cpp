@@ -3,12 +3,13 @@
 // catalogue scripts, the language notifications and the hooks of other parts.
 #include "common/testenv.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "core/appsettings.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -75,11 +76,7 @@ void TestZarnikEditView::initTestCase()
 
 QString TestZarnikEditView::writeFile(const QString &name, const QByteArray &bytes)
 {
-  const QString path = m_dir.filePath(name);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-    return QString();
-  return path;
+  return ZarnikTest::writeFile(m_dir, name, bytes);
 }
 
 void TestZarnikEditView::commandTable_statesAndRouting()
@@ -100,21 +97,24 @@ void TestZarnikEditView::commandTable_statesAndRouting()
   QVERIFY(d.view->OnCommand(CommandId::FindPrevious));
   QVERIFY(!d.view->commandEnabled(CommandId::Redo));
 
-  // Commands of other parts reach their handlers with the view and the id.
-  QList<QPair<CZarnikEditView *, int>> calls;
-  auto record = [&calls](CZarnikEditView *v, int id) { calls.append({v, id}); };
-  CZarnikEditView::setCommandHandler(CommandId::Run, record);
-  CZarnikEditView::setCommandRangeHandler(CommandId::CopyColorFirst, CommandId::CopyColorLast, record);
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStop, [](CZarnikEditView *, int) { return false; });
-  QVERIFY(d.view->OnCommand(CommandId::Run));
-  QVERIFY(d.view->OnCommand(33301));
-  QVERIFY(d.view->OnCommand(CommandId::TestOnBrowser)); // no handler: nothing happens
-  QCOMPARE(calls, (QList<QPair<CZarnikEditView *, int>>{{d.view.get(), CommandId::Run},
-                                                          {d.view.get(), 33301}}));
-  QVERIFY(!d.view->commandEnabled(CommandId::ServerStop));
-  QVERIFY(d.view->commandEnabled(CommandId::ServerStart));
-  CZarnikEditView::setCommandHandler(CommandId::Run, {});
-  CZarnikEditView::setCommandEnabler(CommandId::ServerStop, {});
+  // Registered: the view's commands act on the active view, with its states,
+  // and are disabled without one; other parts' commands are not the view's.
+  CommandRegistry registry;
+  CZarnikEditView *active = nullptr;
+  CZarnikEditView::installCommands(registry, [&active] { return active; });
+  for (int id : {int(CommandId::WordWrap), int(CommandId::Find), int(CommandId::Save), int(CommandId::SaveAs)}) {
+    QVERIFY2(registry.isServed(id), qPrintable(QString::number(id)));
+    QVERIFY(!registry.isEnabled(id));
+  }
+  QVERIFY(!registry.isServed(CommandId::Run));
+  QVERIFY(!registry.isServed(CommandId::ApplySettings));
+  active = d.view.get();
+  QVERIFY(registry.isEnabled(CommandId::FindPrevious));
+  QVERIFY(registry.isChecked(CommandId::WordWrap));
+  QVERIFY(registry.run(CommandId::WordWrap));
+  QVERIFY(!d.view->wordWrap());
+  QVERIFY(registry.run(CommandId::WordWrap));
+  QVERIFY(d.view->wordWrap());
 
   // Undo follows the page's undo history and drives the modified flag.
   QVERIFY(!d.view->commandEnabled(CommandId::Undo));

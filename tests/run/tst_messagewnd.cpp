@@ -1,7 +1,7 @@
 // Console of the output pane: colours, line breaks, coalescing, typed keys.
 #include "common/testenv.h"
 
-#include "run/console.h"
+#include "core/console.h"
 #include "run/messagewnd.h"
 
 #include <QClipboard>

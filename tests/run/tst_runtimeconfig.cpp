@@ -3,7 +3,7 @@
 #include "common/testenv.h"
 #include "core/runsettings.h"
 #include "run/languagespecificconfigmanager.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFile>

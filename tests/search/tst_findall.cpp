@@ -1,10 +1,9 @@
 // ctest-labels: web slow
 // Find all and replace all across real editor pages, the rows landing in the
-// output pane's results page, and clicks going back to the documents.
+// results page, and clicks going back to the documents.
 #include "common/testenv.h"
 
 #include "editor/codeeditor.h"
-#include "run/outputwnd.h"
 #include "search/findall.h"
 #include "search/findresultwnd.h"
 
@@ -53,7 +52,8 @@ private:
 
   QTemporaryDir m_dir;
   QMainWindow *m_frame = nullptr;
-  COutputWnd *m_output = nullptr;
+  CFindResultWnd *m_results = nullptr;
+  int m_shown = 0; // times the results were brought forward
   QWidget *m_documents = nullptr;
   QList<QPointer<CCodeEditor>> m_editors;
   QPointer<CCodeEditor> m_a, m_b, m_c;
@@ -83,13 +83,15 @@ void TestFindAll::initTestCase()
   m_frame = new QMainWindow;
   m_documents = new QWidget;
   m_frame->setCentralWidget(m_documents);
-  m_output = new COutputWnd(m_frame);
-  m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_output);
+  m_results = new CFindResultWnd(m_frame);
+  m_results->resize(1000, 200);
+  m_results->show();
   m_frame->resize(1000, 800);
   m_frame->show();
 
   CFindAll *findAll = CFindAll::instance();
-  findAll->setOutputWindow(m_output);
+  findAll->setResultsWindow(m_results);
+  findAll->setShowResultsHandler([this] { ++m_shown; });
   findAll->setOpenEditorsProvider([this] {
     QList<CCodeEditor *> open;
     for (const QPointer<CCodeEditor> &editor : m_editors)
@@ -115,7 +117,7 @@ void TestFindAll::initTestCase()
     // The search box (and with it the page's replace field) loads on its own.
     QTRY_VERIFY_WITH_TIMEOUT(editor->ExecuteScript(QStringLiteral("!!editor.searchBox")).toBool(), LoadTimeout);
   }
-  QTRY_VERIFY_WITH_TIMEOUT(m_output->findResults()->isPageReady(), LoadTimeout);
+  QTRY_VERIFY_WITH_TIMEOUT(m_results->isPageReady(), LoadTimeout);
 }
 
 void TestFindAll::cleanupTestCase()
@@ -128,11 +130,12 @@ void TestFindAll::cleanupTestCase()
 void TestFindAll::init()
 {
   m_activated.clear();
+  m_shown = 0;
 }
 
 QStringList TestFindAll::headers()
 {
-  return evalInPage(m_output->findResults()->page(),
+  return evalInPage(m_results->page(),
                     QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results strong'),"
                                    " function (e) { return e.textContent; })"))
       .toStringList();
@@ -140,7 +143,7 @@ QStringList TestFindAll::headers()
 
 QStringList TestFindAll::rows()
 {
-  return evalInPage(m_output->findResults()->page(),
+  return evalInPage(m_results->page(),
                     QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results .find-result-anchor'),"
                                    " function (e) { return e.getAttribute('uniqueDocId') + ' ' + e.textContent; })"))
       .toStringList();
@@ -154,7 +157,7 @@ bool TestFindAll::search(const std::function<void()> &start)
   start();
   if (finished.isEmpty() && !finished.wait(LoadTimeout))
     return false;
-  return evalInPage(m_output->findResults()->page(), QStringLiteral("true")).toBool();
+  return evalInPage(m_results->page(), QStringLiteral("true")).toBool();
 }
 
 void TestFindAll::normalizeOptions_data()
@@ -199,7 +202,7 @@ void TestFindAll::findAll_groupsInDocumentOrder()
                            QStringLiteral("<a") + nbsp + QStringLiteral("href=\"q\">&amp;") + nbsp +
                            QStringLiteral("needle\\") + nbsp + QStringLiteral("it's</a>"),
                    }));
-  QCOMPARE(m_output->activeTab(), int(COutputWnd::FindResultsTab));
+  QVERIFY(m_shown > 0);
 }
 
 void TestFindAll::findAll_fromPageButton_secondSearchReplacesFirst()
@@ -222,7 +225,7 @@ void TestFindAll::requestDuringSearch_runsAfterIt()
   // A second request arrives while the first still visits the editors.
   bool asked = false;
   QMetaObject::Connection connection =
-      connect(m_output->findResults(), &CFindResultWnd::rowsAppended, this, [&asked] {
+      connect(m_results, &CFindResultWnd::rowsAppended, this, [&asked] {
         if (!std::exchange(asked, true))
           CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin")));
       });
@@ -231,7 +234,7 @@ void TestFindAll::requestDuringSearch_runsAfterIt()
   QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, LoadTimeout);
   disconnect(connection);
   QVERIFY(asked);
-  evalInPage(m_output->findResults()->page(), QStringLiteral("true"));
+  evalInPage(m_results->page(), QStringLiteral("true"));
   QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
   QCOMPARE(rows(), QStringList{QStringLiteral("1 (2,8) needle(pin);")});
 }
@@ -269,7 +272,7 @@ void TestFindAll::clickRow_goesToLineAndColumn()
   QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
   CCodeEditor *editor = docId == 1 ? m_a.data() : m_c.data();
   editor->ExecuteScript(QStringLiteral("editor.gotoLine(1, 0, false); true"));
-  evalInPage(m_output->findResults()->page(),
+  evalInPage(m_results->page(),
              QStringLiteral("var cell = document.querySelectorAll('#find-results .find-result-anchor')[%1];"
                             "(%2 ? cell.querySelector('.hyperace-match') : cell).click(); true")
                  .arg(rowIndex)
@@ -281,7 +284,8 @@ void TestFindAll::clickRow_goesToLineAndColumn()
 
   // The header row does nothing.
   m_activated.clear();
-  evalInPage(m_output->findResults()->page(), QStringLiteral("document.querySelector('#find-results strong').click(); true"));
+  m_shown = 0;
+  evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results strong').click(); true"));
   QTest::qWait(300);
   QVERIFY(m_activated.isEmpty());
 }
@@ -307,7 +311,7 @@ void TestFindAll::closedDocument_clickDoesNothing()
   QCOMPARE(rows().size(), 5);
   delete m_c.data();
   QVERIFY(!m_c);
-  evalInPage(m_output->findResults()->page(),
+  evalInPage(m_results->page(),
              QStringLiteral("document.querySelectorAll('#find-results .find-result-anchor')[4].click(); true"));
   QTRY_COMPARE(m_activated, QList<int>{3});
   // The first document still answers.

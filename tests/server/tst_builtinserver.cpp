@@ -2,14 +2,16 @@
 // files, CGI through an interpreter, the start checks, stop and the log
 // callback's posted text.
 
+#include "common/http.h"
+#include "common/recordingconsole.h"
 #include "common/testenv.h"
 
 #include "core/appevents.h"
 #include "core/appsettings.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "server/builtinserver.h"
 #include "server/servermanager.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,35 +27,15 @@
 #include <QTest>
 #include <QUrl>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
+using ZarnikTest::blockingGet;
+using ZarnikTest::fetch;
 using ZarnikTest::freeFourDigitPort;
+using ZarnikTest::portIsFree;
+using Reply = ZarnikTest::HttpReply;
 
-struct ConsoleLine
-{
-  QString text;
-  int colour;
-};
-
-class RecordingConsole : public ConsoleSink
-{
-public:
-  void appendConsoleText(const QString &text, int colour) override { lines.append({text, colour}); }
-  void clearConsole() override { lines.clear(); }
-  QStringList texts() const
-  {
-    QStringList out;
-    for (const ConsoleLine &line : lines)
-      out.append(line.text);
-    return out;
-  }
-  QList<ConsoleLine> lines;
-};
 
 // Collects MSG_SHELL_OUTPUT events posted to the application object.
 class ShellOutputFilter : public QObject
@@ -71,68 +53,6 @@ public:
   QStringList texts;
   QList<int> codes;
 };
-
-bool portIsFree(int port)
-{
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, quint16(port));
-}
-
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-  QFile file(path);
-  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-  file.write(content);
-  file.close();
-  if (executable)
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-struct Reply
-{
-  int status = 0;
-  QByteArray body;
-};
-
-Reply fetch(QNetworkAccessManager &network, const QUrl &url)
-{
-  QNetworkReply *reply = network.get(QNetworkRequest(url));
-  QSignalSpy finished(reply, &QNetworkReply::finished);
-  if (!reply->isFinished())
-    finished.wait(20000);
-  Reply result;
-  result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  result.body = reply->readAll();
-  reply->deleteLater();
-  return result;
-}
-
-// A GET over a plain blocking socket, so that the calling (user-interface)
-// thread processes no events while the server answers.
-QByteArray blockingGet(int port, const QByteArray &path)
-{
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0)
-    return {};
-  timeval timeout{20, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(quint16(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray response;
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-    const QByteArray request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::write(fd, request.constData(), size_t(request.size())) == request.size()) {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        response.append(buffer, int(n));
-    }
-  }
-  ::close(fd);
-  return response;
-}
 
 } // namespace
 
@@ -159,7 +79,7 @@ private slots:
 private:
   void startOrFail(const QString &root);
 
-  RecordingConsole m_console;
+  ZarnikTest::RecordingConsole m_console;
   QStringList m_messages;
   std::unique_ptr<CServerManager> m_manager;
   std::unique_ptr<QTemporaryDir> m_root;
@@ -169,7 +89,6 @@ private:
 void TestBuiltInServer::initTestCase()
 {
   QStandardPaths::setTestModeEnabled(true);
-  RegisterConsoleSink(&m_console);
   SetAppMessageResponder([this](const QString &text) {
     m_messages.append(text);
     return int(AppMessageOk);
@@ -178,7 +97,7 @@ void TestBuiltInServer::initTestCase()
 
 void TestBuiltInServer::init()
 {
-  m_console.lines.clear();
+  m_console.reset();
   m_messages.clear();
   m_root = std::make_unique<QTemporaryDir>();
   QVERIFY(m_root->isValid());
@@ -221,7 +140,7 @@ void TestBuiltInServer::start_servesStaticFiles()
   QFETCH(QString, fileName);
   QFETCH(QString, urlPath);
   const QByteArray content = "<p>served " + fileName.toUtf8() + "</p>";
-  writeFile(m_root->filePath(fileName), content);
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(fileName), content).isEmpty());
 
   startOrFail(m_root->path());
   const QString portText = QString::number(m_port);
@@ -229,8 +148,8 @@ void TestBuiltInServer::start_servesStaticFiles()
            QStringList({QStringLiteral("Server started at 127.0.0.1:") + portText + QLatin1Char('\n'),
                         QStringLiteral("The root document location is '") + m_root->path() +
                           QStringLiteral("'\n")}));
-  QCOMPARE(m_console.lines.at(0).colour, int(ConsoleBlack));
-  QCOMPARE(m_console.lines.at(1).colour, int(ConsoleBlack));
+  QCOMPARE(m_console.chunks.at(0).colour, int(ConsoleBlack));
+  QCOMPARE(m_console.chunks.at(1).colour, int(ConsoleBlack));
   QVERIFY(m_messages.isEmpty());
   // The first start creates the "www" folder in Documents, served or not.
   QVERIFY(QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
@@ -282,10 +201,10 @@ void TestBuiltInServer::cgi_runsThroughInterpreter()
 
   if (interpreter.isEmpty()) {
     interpreter = m_root->filePath(QStringLiteral("not-a-program"));
-    writeFile(interpreter, "plain text\n");
+    QVERIFY(!ZarnikTest::writeFile(interpreter, "plain text\n").isEmpty());
   }
   AppSettings().setCgiBinPath(interpreter);
-  writeFile(m_root->filePath(scriptName), script);
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(scriptName), script).isEmpty());
   startOrFail(m_root->path());
 
   QNetworkAccessManager network;
@@ -337,7 +256,7 @@ void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
   QFETCH(QString, message);
 
   const QString fixtureFile = m_root->filePath(QStringLiteral("file.txt"));
-  writeFile(fixtureFile, "x");
+  QVERIFY(!ZarnikTest::writeFile(fixtureFile, "x").isEmpty());
   const QString fixtureDir = m_root->filePath(QStringLiteral("folder"));
   QVERIFY(QDir().mkpath(fixtureDir));
   const auto resolve = [&](const QString &value) {
@@ -359,18 +278,18 @@ void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
   QCOMPARE(m_messages, QStringList{message});
   QVERIFY(!m_manager->serverRunning());
   QCOMPARE(changed.count(), 0);
-  QVERIFY(m_console.lines.isEmpty());
+  QVERIFY(m_console.chunks.isEmpty());
 }
 
 void TestBuiltInServer::rootDirectorySetting_overridesDefaultRoot()
 {
   QTemporaryDir configured;
-  writeFile(configured.filePath(QStringLiteral("page.html")), "configured root");
-  writeFile(m_root->filePath(QStringLiteral("page.html")), "document folder");
+  QVERIFY(!ZarnikTest::writeFile(configured.filePath(QStringLiteral("page.html")), "configured root").isEmpty());
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("page.html")), "document folder").isEmpty());
   AppSettings().setRootDirectory(configured.path());
 
   startOrFail(m_root->path());
-  QCOMPARE(m_console.lines.value(1).text,
+  QCOMPARE(m_console.chunks.value(1).text,
            QStringLiteral("The root document location is '") + configured.path() + QStringLiteral("'\n"));
   QNetworkAccessManager network;
   QCOMPARE(fetch(network, QUrl(QStringLiteral("http://127.0.0.1:%1//page.html").arg(m_port))).body,
@@ -379,7 +298,7 @@ void TestBuiltInServer::rootDirectorySetting_overridesDefaultRoot()
 
 void TestBuiltInServer::stop_releasesPortAndStartsAgain()
 {
-  writeFile(m_root->filePath(QStringLiteral("a.txt")), "first");
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("a.txt")), "first").isEmpty());
   startOrFail(m_root->path());
   {
     QNetworkAccessManager network;
@@ -394,18 +313,18 @@ void TestBuiltInServer::stop_releasesPortAndStartsAgain()
   QCOMPARE(changed.count(), 1);
   QCOMPARE(changed.at(0).at(0).toBool(), false);
   QCOMPARE(m_console.texts().value(2), QStringLiteral("Server stopped\n"));
-  QCOMPARE(m_console.lines.value(2).colour, int(ConsoleBlack));
+  QCOMPARE(m_console.chunks.value(2).colour, int(ConsoleBlack));
   QVERIFY(portIsFree(m_port));
 
   // Stopping a stopped server does nothing.
   m_manager->StopServer();
-  QCOMPARE(m_console.lines.size(), 3);
+  QCOMPARE(m_console.chunks.size(), 3);
   QCOMPARE(changed.count(), 1);
 
   // The same server object starts again with the settings read anew.
   CWebServer *server = m_manager->server();
   QTemporaryDir second;
-  writeFile(second.filePath(QStringLiteral("a.txt")), "second");
+  QVERIFY(!ZarnikTest::writeFile(second.filePath(QStringLiteral("a.txt")), "second").isEmpty());
   const int secondPort = freeFourDigitPort();
   AppSettings().setListeningPort(secondPort);
   startOrFail(second.path());
@@ -418,7 +337,7 @@ void TestBuiltInServer::stop_releasesPortAndStartsAgain()
 void TestBuiltInServer::logMessage_arrivesAsPostedEvent()
 {
   // A CGI program that writes no header block makes the server log an error.
-  writeFile(m_root->filePath(QStringLiteral("broken.cgi")), "echo no header block here\n");
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("broken.cgi")), "echo no header block here\n").isEmpty());
   startOrFail(m_root->path());
 
   ShellOutputFilter filter;
@@ -440,7 +359,7 @@ void TestBuiltInServer::logMessage_arrivesAsPostedEvent()
   QVERIFY2(text.contains(QLatin1String("CGI")), qPrintable(text));
   QVERIFY(filter.texts.at(0).endsWith(QLatin1String("\n\n")));
   // The log goes to the console only through the posted event.
-  QCOMPARE(m_console.lines.size(), 2);
+  QCOMPARE(m_console.chunks.size(), 2);
 }
 
 void TestBuiltInServer::managerDestruction_stopsServer()

@@ -2,18 +2,20 @@
 // Test on Browser and the server commands with a real editor page, a real
 // CivetWeb on a free loopback port and real preview windows.
 
+#include "common/recordingconsole.h"
 #include "common/testenv.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "core/appsettings.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "server/previewwindow.h"
 #include "server/servercommands.h"
 #include "server/servermanager.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,14 +59,6 @@ QList<CPreviewWindow *> previewWindows()
   return windows;
 }
 
-class RecordingConsole : public ConsoleSink
-{
-public:
-  void appendConsoleText(const QString &text, int) override { texts.append(text); }
-  void clearConsole() override { texts.clear(); }
-  QStringList texts;
-};
-
 } // namespace
 
 class TestTestOnBrowser : public QObject
@@ -93,7 +87,7 @@ private:
   ServerCommands::SaveDocument saver();
 
   QTemporaryDir m_dir;
-  RecordingConsole m_console;
+  ZarnikTest::RecordingConsole m_console;
   QStringList m_messages;
   int m_answer = AppMessageOk;
   bool m_saveFails = false;
@@ -109,7 +103,6 @@ void TestTestOnBrowser::initTestCase()
 {
   QStandardPaths::setTestModeEnabled(true);
   QVERIFY(m_dir.isValid());
-  RegisterConsoleSink(&m_console);
   SetAppMessageResponder([this](const QString &text) {
     m_messages.append(text);
     return m_answer;
@@ -119,7 +112,7 @@ void TestTestOnBrowser::initTestCase()
 
 void TestTestOnBrowser::init()
 {
-  m_console.texts.clear();
+  m_console.reset();
   m_messages.clear();
   m_answer = AppMessageOk;
   m_saveFails = false;
@@ -179,7 +172,7 @@ void TestTestOnBrowser::serverStopped_answerOk_startsServerAndShowsPage()
   QCOMPARE(m_saves, 1);
   QCOMPARE(m_messages, QStringList{kAskToStart});
   QVERIFY(m_manager->serverRunning());
-  QCOMPARE(m_console.texts,
+  QCOMPARE(m_console.texts(),
            QStringList({QStringLiteral("Server started at 127.0.0.1:%1\n").arg(m_port),
                         QStringLiteral("The root document location is '") + m_dir.path() +
                           QStringLiteral("'\n")}));
@@ -202,7 +195,7 @@ void TestTestOnBrowser::serverStopped_answerCancel_startsNothing()
   ServerCommands::TestOnBrowser(m_editor, saver());
   QCOMPARE(m_messages, QStringList{kAskToStart});
   QVERIFY(!m_manager->serverRunning());
-  QVERIFY(m_console.texts.isEmpty());
+  QVERIFY(m_console.texts().isEmpty());
   // The page's scripts run in order: once this one answers, nothing was sent before it.
   QCOMPARE(m_editor->ExecuteScript(QStringLiteral("typeof logWindow")).toString(), QStringLiteral("undefined"));
   QVERIFY(previewWindows().isEmpty());
@@ -282,14 +275,14 @@ void TestTestOnBrowser::startAndStopCommands_followServerState()
   QVERIFY(m_manager->serverRunning());
   QVERIFY(!ServerCommands::IsStartEnabled());
   QVERIFY(ServerCommands::IsStopEnabled());
-  QCOMPARE(m_console.texts.value(1), QStringLiteral("The root document location is '") + m_dir.path() +
+  QCOMPARE(m_console.texts().value(1), QStringLiteral("The root document location is '") + m_dir.path() +
                                        QStringLiteral("'\n"));
 
   ServerCommands::Stop();
   QVERIFY(!m_manager->serverRunning());
   QVERIFY(ServerCommands::IsStartEnabled());
   QVERIFY(!ServerCommands::IsStopEnabled());
-  QCOMPARE(m_console.texts.value(2), QStringLiteral("Server stopped\n"));
+  QCOMPARE(m_console.texts().value(2), QStringLiteral("Server stopped\n"));
   QVERIFY(m_messages.isEmpty());
 }
 
@@ -323,7 +316,9 @@ void TestTestOnBrowser::previewWindow_historyAndReloadKeys()
 
 void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
 {
-  ServerCommands::installHandlers();
+  CommandRegistry registry;
+  CZarnikEditView *active = nullptr;
+  ServerCommands::installHandlers(registry, [&active] { return active; });
   const QString path = writePage(m_dir.filePath(QStringLiteral("routed.html")), QStringLiteral("on disk"));
   auto document = std::make_unique<CZarnikEditDoc>();
   auto view = std::make_unique<CZarnikEditView>(document.get());
@@ -331,27 +326,31 @@ void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
   QVERIFY(document->OnOpenDocument(path));
   view->show();
   QVERIFY(ZarnikTest::waitFor([&] { return view->GetEditor()->isLoaded(); }, kTimeout));
+  // Without an active view the commands are disabled.
+  for (int id : {int(CommandId::ServerStart), int(CommandId::ServerStop), int(CommandId::TestOnBrowser)})
+    QVERIFY(!registry.isEnabled(id));
+  active = view.get();
 
-  QVERIFY(view->commandEnabled(CommandId::ServerStart));
-  QVERIFY(!view->commandEnabled(CommandId::ServerStop));
-  QVERIFY(view->OnCommand(CommandId::ServerStart));
+  QVERIFY(registry.isEnabled(CommandId::ServerStart));
+  QVERIFY(!registry.isEnabled(CommandId::ServerStop));
+  QVERIFY(registry.run(CommandId::ServerStart));
   QVERIFY(m_manager->serverRunning());
-  QCOMPARE(m_console.texts.value(1), QStringLiteral("The root document location is '") + m_dir.path() +
+  QCOMPARE(m_console.texts().value(1), QStringLiteral("The root document location is '") + m_dir.path() +
                                        QStringLiteral("'\n"));
-  QVERIFY(!view->commandEnabled(CommandId::ServerStart));
-  QVERIFY(view->commandEnabled(CommandId::ServerStop));
+  QVERIFY(!registry.isEnabled(CommandId::ServerStart));
+  QVERIFY(registry.isEnabled(CommandId::ServerStop));
 
   // Test on Browser saves the page's text before the preview loads the file.
   view->GetEditor()->SetText(QStringLiteral("<html><head><title>edited</title></head></html>"));
-  QVERIFY(view->OnCommand(CommandId::TestOnBrowser));
+  QVERIFY(registry.run(CommandId::TestOnBrowser));
   QVERIFY(m_messages.isEmpty()); // the server already runs
   QTRY_COMPARE_WITH_TIMEOUT(previewWindows().size(), 1, kTimeout);
   QTRY_COMPARE_WITH_TIMEOUT(previewWindows().at(0)->windowTitle(), QStringLiteral("edited"), kTimeout);
 
-  QVERIFY(view->OnCommand(CommandId::ServerStop));
+  QVERIFY(registry.run(CommandId::ServerStop));
   QVERIFY(!m_manager->serverRunning());
-  QVERIFY(view->commandEnabled(CommandId::ServerStart));
-  QVERIFY(!view->commandEnabled(CommandId::ServerStop));
+  QVERIFY(registry.isEnabled(CommandId::ServerStart));
+  QVERIFY(!registry.isEnabled(CommandId::ServerStop));
 
   for (CPreviewWindow *window : previewWindows())
     delete window;

@@ -1,4 +1,3 @@
-// ctest-labels: web
 // The options pane: what it shows from the profile, what a change stores, and
 // the Language row switching the active editor's mode.
 
@@ -6,7 +5,6 @@
 #include "core/appsettings.h"
 #include "core/languagetable.h"
 #include "core/optionvalues.h"
-#include "editor/codeeditor.h"
 #include "settings/optiondock.h"
 #include "settings/propertygrid.h"
 
@@ -24,7 +22,7 @@ namespace {
 
 QSettings profile()
 {
-  return QSettings(QString::fromLatin1(AppSettings::Organisation), QString::fromLatin1(AppSettings::Application));
+  return AppSettings::openProfile();
 }
 
 QStringList storedKeys()
@@ -76,14 +74,13 @@ private slots:
   void activeEditor_storesValue();
   void notifier_calledForEveryProperty();
   void showLanguage_changesOnlyTheRow();
-  void language_switchesOnlyTheActiveEditor();
+  void language_switchesTheActiveEditor();
 
 private:
   std::unique_ptr<COptionDock> makeDock();
 
-  QWidget m_editorHost;
-  CCodeEditor *m_idleEditor = nullptr; // never loaded; stands for "a view is active"
-  CCodeEditor *m_active = nullptr;
+  bool m_active = false; // whether an editor view is active
+  QStringList m_languageSwitches; // "name|mode path" per switch asked for
   int m_notified = 0;
   QTemporaryDir m_dir;
 };
@@ -91,7 +88,6 @@ private:
 void TestOptionDock::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  m_idleEditor = new CCodeEditor(&m_editorHost);
 }
 
 void TestOptionDock::init()
@@ -99,7 +95,8 @@ void TestOptionDock::init()
   QSettings s = profile();
   s.remove(QString::fromLatin1(AppSettings::Group));
   s.sync();
-  m_active = nullptr;
+  m_active = false;
+  m_languageSwitches.clear();
   m_notified = 0;
 }
 
@@ -111,7 +108,10 @@ void TestOptionDock::cleanup()
 std::unique_ptr<COptionDock> TestOptionDock::makeDock()
 {
   auto dock = std::make_unique<COptionDock>();
-  dock->setActiveEditorProvider([this] { return m_active; });
+  dock->setActiveEditorHooks({[this] { return m_active; },
+                              [this](const QString &name, const QString &modePath) {
+                                m_languageSwitches.append(name + QLatin1Char('|') + modePath);
+                              }});
   dock->setOptionsChangedNotifier([this] { ++m_notified; });
   return dock;
 }
@@ -260,7 +260,7 @@ void TestOptionDock::storedValues_shown()
 void TestOptionDock::noActiveEditor_storesNothing()
 {
   auto dock = makeDock();
-  m_active = nullptr;
+  m_active = false;
   for (CGridProperty *p : dock->grid()->properties()) {
     const QString choice = otherValue(p);
     QVERIFY(dock->grid()->commitValue(p, choice));
@@ -310,7 +310,7 @@ void TestOptionDock::activeEditor_storesValue()
   QFETCH(QVariant, expected);
 
   auto dock = makeDock();
-  m_active = m_idleEditor;
+  m_active = true;
   CGridProperty *p = dock->grid()->findProperty(id);
   QVERIFY(p);
   QVERIFY(dock->grid()->commitValue(p, text));
@@ -327,7 +327,7 @@ void TestOptionDock::activeEditor_storesValue()
 void TestOptionDock::notifier_calledForEveryProperty()
 {
   auto dock = makeDock();
-  m_active = m_idleEditor;
+  m_active = true;
   const std::vector<CGridProperty *> props = dock->grid()->properties();
   for (CGridProperty *p : props)
     QVERIFY(dock->grid()->commitValue(p, otherValue(p)));
@@ -343,65 +343,32 @@ void TestOptionDock::notifier_calledForEveryProperty()
 void TestOptionDock::showLanguage_changesOnlyTheRow()
 {
   auto dock = makeDock();
-  m_active = m_idleEditor;
-  const QString editorLanguage = m_idleEditor->GetLanguageName();
+  m_active = true;
   dock->ShowLanguage(QStringLiteral("PHP"));
   QCOMPARE(dock->languageProperty()->value(), QStringLiteral("PHP"));
   dock->onLanguageSettled(QStringLiteral("python"), QStringLiteral("Python"));
   QCOMPARE(dock->languageProperty()->value(), QStringLiteral("Python"));
   QCOMPARE(dock->grid()->itemOf(dock->languageProperty())->text(1), QStringLiteral("Python"));
   QCOMPARE(m_notified, 0);
-  QCOMPARE(m_idleEditor->GetLanguageName(), editorLanguage);
+  QCOMPARE(m_languageSwitches, QStringList());
   QCOMPARE(storedKeys(), QStringList());
 }
 
-void TestOptionDock::language_switchesOnlyTheActiveEditor()
+void TestOptionDock::language_switchesTheActiveEditor()
 {
-  auto writeFile = [this](const QString &name, const QByteArray &bytes) {
-    QFile f(m_dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly))
-      return QString();
-    f.write(bytes);
-    return f.fileName();
-  };
-  const QString jsPath = writeFile(QStringLiteral("a.js"), "var a = 1;\n");
-  const QString phpPath = writeFile(QStringLiteral("b.php"), "<?php echo 1; ?>\n");
-  QVERIFY(!jsPath.isEmpty() && !phpPath.isEmpty());
-
+  // The editor side of the switch is the frame's wiring, tested with the frame.
   auto dock = makeDock();
-  QWidget host;
-  host.resize(800, 600);
-  host.show();
-  // As the frame wires it: the pane shows each editor's settled language.
-  auto open = [&](const QString &path, int id) {
-    auto *editor = new CCodeEditor(&host);
-    editor->resize(400, 600);
-    connect(editor, &CCodeEditor::languageSettled, dock.get(), &COptionDock::onLanguageSettled);
-    editor->setDocumentTitle(QFileInfo(path).fileName());
-    editor->setUniqueDocId(id);
-    editor->SetFilePath(path);
-    editor->show();
-    return editor;
-  };
-  CCodeEditor *first = open(jsPath, 1);
-  QVERIFY(ZarnikTest::waitFor([&] { return first->isLoaded(); }, 30000));
-  QCOMPARE(dock->languageProperty()->value(), QStringLiteral("JavaScript"));
-  CCodeEditor *second = open(phpPath, 2);
-  QVERIFY(ZarnikTest::waitFor([&] { return second->isLoaded(); }, 30000));
-  QCOMPARE(dock->languageProperty()->value(), QStringLiteral("PHP"));
-  const QString modeScript = QStringLiteral("editor.session.getMode().$id");
-  QCOMPARE(first->ExecuteScript(modeScript).toString(), QStringLiteral("ace/mode/javascript"));
-
-  m_active = first;
+  m_active = true;
   QVERIFY(dock->grid()->commitValue(dock->languageProperty(), QStringLiteral("Python")));
-  QCOMPARE(first->GetLanguageName(), QStringLiteral("Python"));
-  QTRY_COMPARE_WITH_TIMEOUT(first->ExecuteScript(modeScript).toString(),
-                            QStringLiteral("ace/mode/") + LanguageTable::ModeId(QStringLiteral("Python")), 10000);
-  QCOMPARE(LanguageTable::ModeId(QStringLiteral("Python")), QStringLiteral("python"));
-  QCOMPARE(second->ExecuteScript(modeScript).toString(), QStringLiteral("ace/mode/php"));
-  QCOMPARE(second->GetLanguageName(), QStringLiteral("PHP"));
-  QCOMPARE(m_notified, 1);
+  QVERIFY(dock->grid()->commitValue(dock->languageProperty(), QStringLiteral("C and C++")));
+  QCOMPARE(m_languageSwitches, QStringList({QStringLiteral("Python|ace/mode/python"),
+                                            QStringLiteral("C and C++|ace/mode/c_cpp")}));
+  QCOMPARE(m_notified, 2);
   QCOMPARE(storedKeys(), QStringList()); // the language is not a setting
+
+  m_active = false;
+  QVERIFY(dock->grid()->commitValue(dock->languageProperty(), QStringLiteral("PHP")));
+  QCOMPARE(m_languageSwitches.size(), 2);
 }
 
 ZARNIK_TEST_MAIN(TestOptionDock)

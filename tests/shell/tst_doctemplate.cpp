@@ -54,15 +54,6 @@ DocumentClass fakeClass(QList<QObject *> *activated = nullptr, bool failOpen = f
 const QString kSourceDocString = QStringLiteral("\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document");
 const QString kProjectDocString = QStringLiteral("\n\n\n\n\nZarnikEdit.Document\nZarnikEdit Document");
 
-QString writeFile(const QTemporaryDir &dir, const QString &name)
-{
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly))
-    f.write("x");
-  return path;
-}
-
 } // namespace
 
 class TestDocTemplate : public QObject
@@ -129,8 +120,8 @@ void TestDocTemplate::newDocuments_numberedFromDocName()
 void TestDocTemplate::openSamePath_activatesFirst_caseDifferenceOpensSecond()
 {
   QTemporaryDir dir;
-  const QString lower = writeFile(dir, QStringLiteral("page.php"));
-  const QString upper = writeFile(dir, QStringLiteral("PAGE.php"));
+  const QString lower = ZarnikTest::writeFile(dir, QStringLiteral("page.php"), "x");
+  const QString upper = ZarnikTest::writeFile(dir, QStringLiteral("PAGE.php"), "x");
   CDocManagerEx manager;
   manager.AddDocTemplate(new CMultiDocTemplateEx(130, kSourceDocString, fakeClass()));
   QList<CChildFrame *> hosted;
@@ -169,7 +160,7 @@ void TestDocTemplate::openFailure_leavesNoDocument()
 void TestDocTemplate::secondTemplate_tiesGoToFirst()
 {
   QTemporaryDir dir;
-  const QString path = writeFile(dir, QStringLiteral("noext"));
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("noext"), "x");
   CDocManagerEx manager;
   auto *source = new CMultiDocTemplateEx(130, kSourceDocString, fakeClass());
   auto *project = new CMultiDocTemplateEx(511, kProjectDocString, fakeClass());
@@ -189,7 +180,7 @@ void TestDocTemplate::secondTemplate_tiesGoToFirst()
 void TestDocTemplate::openPathInEditor_ignoresFolders()
 {
   QTemporaryDir dir;
-  const QString file = writeFile(dir, QStringLiteral("a.js"));
+  const QString file = ZarnikTest::writeFile(dir, QStringLiteral("a.js"), "x");
   CDocManagerEx manager;
   manager.AddDocTemplate(new CMultiDocTemplateEx(130, kSourceDocString, fakeClass()));
   QVERIFY(!OpenPathInEditor(dir.path()));
@@ -207,9 +198,9 @@ void TestDocTemplate::visitOrder_templatesThenDocuments()
   auto *second = new CMultiDocTemplateEx(511, kProjectDocString, fakeClass());
   manager.AddDocTemplate(first);
   manager.AddDocTemplate(second);
-  QObject *b1 = second->OpenDocumentFile(writeFile(dir, QStringLiteral("b1")), {});
-  QObject *a1 = manager.OpenDocumentFile(writeFile(dir, QStringLiteral("a1")));
-  QObject *a2 = manager.OpenDocumentFile(writeFile(dir, QStringLiteral("a2")));
+  QObject *b1 = second->OpenDocumentFile(ZarnikTest::writeFile(dir, QStringLiteral("b1"), "x"), {});
+  QObject *a1 = manager.OpenDocumentFile(ZarnikTest::writeFile(dir, QStringLiteral("a1"), "x"));
+  QObject *a2 = manager.OpenDocumentFile(ZarnikTest::writeFile(dir, QStringLiteral("a2"), "x"));
   QCOMPARE(manager.documents(), (QList<QObject *>{a1, a2, b1}));
   // Views that are not editor views are skipped.
   QVERIFY(manager.editorViews().isEmpty());

@@ -3,11 +3,12 @@
 // on a real editor page.
 #include "common/testenv.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 #include "texttools/whitespacetransforms.h"
 
 #include <QFile>
@@ -68,7 +69,9 @@ void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
 {
   SetAppMessageResponder([](const QString &) { return 1; });
   QVERIFY(!WhitespaceTransforms::kindForCommand(CommandId::Undo));
-  WhitespaceTransforms::registerCommands();
+  CommandRegistry registry;
+  CZarnikEditView *active = nullptr;
+  WhitespaceTransforms::registerCommands(registry, [&active] { return active; });
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("ws.txt"));
   QFile f(path);
@@ -81,7 +84,9 @@ void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
   QVERIFY(doc.OnOpenDocument(path));
   view.show();
   QVERIFY(ZarnikTest::waitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
-  QVERIFY(view.OnCommand(CommandId::RemoveLeadingTrailingSpaces));
+  QVERIFY(!registry.isEnabled(CommandId::RemoveLeadingTrailingSpaces)); // no active view
+  active = &view;
+  QVERIFY(registry.run(CommandId::RemoveLeadingTrailingSpaces));
   QTRY_COMPARE_WITH_TIMEOUT(view.GetEditor()->GetText(), QStringLiteral("a\nb"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(view.commandEnabled(CommandId::Undo), 10000);
 }

@@ -1,6 +1,6 @@
-#include "shell/zarnikbutton.h"
+#include "ui/zarnikbutton.h"
 
-#include "theme/themecolors.h"
+#include "ui/themecolors.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

@@ -1,6 +1,6 @@
-#include "shell/zarnikdialog.h"
+#include "ui/zarnikdialog.h"
 
-#include "theme/themecolors.h"
+#include "ui/themecolors.h"
 
 #include <QApplication>
 #include <QMouseEvent>

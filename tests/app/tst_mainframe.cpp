@@ -1,19 +1,21 @@
 // ctest-labels: web
-// The main frame with real source documents: menu texts and ids, the menu
-// that follows the active document, accelerators, the tab commands, the
-// status bar's caret pane and zoom controls, and routing to the active view.
+// The main frame as the application composes it, with real source documents:
+// menu texts and ids, every command served or disabled, the menu that follows
+// the active document, accelerators, the tab commands, the status bar's caret
+// pane and zoom controls, and routing to the active view.
 
-#include "common/testenv.h"
+#include "common/apptest.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
+#include "core/commandtable.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
-#include "shell/doctemplate.h"
 #include "shell/mainframe.h"
-#include "theme/zoomslider.h"
+#include "ui/zoomslider.h"
 
 #include <QAction>
 #include <QFile>
@@ -70,6 +72,7 @@ private slots:
   void statusBar_caretAndZoomFollowEditor();
   void zoomSlider_withoutEditor_onlyChangesText();
   void commands_routeToActiveView();
+  void commandTable_everyCommandServedOrDisabled();
 
 private:
   CZarnikEditDoc *openLoaded(const QString &name, const QByteArray &content);
@@ -81,10 +84,11 @@ private:
 
 void TestMainFrame::initTestCase()
 {
-  m_manager = new CDocManagerEx(this);
-  m_manager->AddDocTemplate(CreateSourceDocTemplate());
-  m_frame = new CMainFrame(m_manager);
-  m_frame->show();
+  QVERIFY(CZarnikEditApp::instance()->InitInstance({}));
+  m_manager = CZarnikEditApp::instance()->docManager();
+  m_frame = CZarnikEditApp::instance()->mainFrame();
+  QVERIFY(m_manager && m_frame);
+  cleanup(); // without the new document start-up made
 }
 
 void TestMainFrame::cleanup()
@@ -214,7 +218,8 @@ void TestMainFrame::menusFollowActiveDocument()
   QVERIFY(doc);
   QCOMPARE(m_frame->currentMenuId(), 130);
   QCOMPARE(m_frame->windowTitle(), doc->title() + QStringLiteral(" - Zarnik"));
-  QVERIFY(m_frame->isCommandEnabled(CommandId::Save));
+  // Save needs the page: enabled once it has loaded.
+  QTRY_VERIFY_WITH_TIMEOUT(m_frame->isCommandEnabled(CommandId::Save), 30000);
   QCOMPARE(m_frame->GetActiveEditorView(), doc->view());
   m_frame->OnCommand(CommandId::Close);
   QTRY_COMPARE(m_frame->currentMenuId(), 128);
@@ -281,22 +286,48 @@ void TestMainFrame::zoomSlider_withoutEditor_onlyChangesText()
 
 void TestMainFrame::commands_routeToActiveView()
 {
-  QList<QPair<CZarnikEditView *, int>> ran;
-  CZarnikEditView::setCommandHandler(CommandId::GoToLine, [&](CZarnikEditView *view, int id) { ran.append({view, id}); });
-  QVERIFY(!m_frame->OnCommand(CommandId::GoToLine) || ran.isEmpty()); // no view: nothing runs
-  QVERIFY(ran.isEmpty());
-  CZarnikEditDoc *a = asDoc(m_manager->OnFileNew());
-  CZarnikEditDoc *b = asDoc(m_manager->OnFileNew());
+  QVERIFY(!m_frame->isCommandEnabled(CommandId::WordWrap)); // no view: nothing runs
+  QVERIFY(!m_frame->OnCommand(CommandId::WordWrap));
+  CZarnikEditDoc *a = openLoaded(QStringLiteral("route-a.txt"), "a");
+  CZarnikEditDoc *b = openLoaded(QStringLiteral("route-b.txt"), "b");
+  QVERIFY(a && b);
   m_frame->ActivateFrameOf(m_manager->frameOf(a));
-  QVERIFY(m_frame->OnCommand(CommandId::GoToLine));
+  QVERIFY(m_frame->OnCommand(CommandId::WordWrap));
+  QVERIFY(!a->view()->wordWrap());
+  QVERIFY(b->view()->wordWrap());
   m_frame->ActivateFrameOf(m_manager->frameOf(b));
-  m_frame->commandAction(CommandId::GoToLine)->trigger();
-  QCOMPARE(ran, (QList<QPair<CZarnikEditView *, int>>{{a->view(), int(CommandId::GoToLine)}, {b->view(), int(CommandId::GoToLine)}}));
-  CZarnikEditView::setCommandHandler(CommandId::GoToLine, {});
+  m_frame->UpdateCommandStates();
+  QVERIFY(m_frame->commandAction(CommandId::WordWrap)->isChecked());
+  m_frame->commandAction(CommandId::WordWrap)->trigger();
+  QVERIFY(!b->view()->wordWrap());
+  QVERIFY(!a->view()->wordWrap());
 
   // The settings notification reaches every editor view, in order.
   QCOMPARE(m_manager->editorViews(), (QList<CZarnikEditView *>{a->view(), b->view()}));
 }
 
-ZARNIK_TEST_MAIN(TestMainFrame)
+void TestMainFrame::commandTable_everyCommandServedOrDisabled()
+{
+  CZarnikEditDoc *doc = openLoaded(QStringLiteral("table.js"), "x\n");
+  QVERIFY(doc);
+  m_frame->UpdateCommandStates();
+  const CommandRegistry &registry = *m_frame->commands();
+  QList<int> shown = CommandTable::commandsIn(130) + CommandTable::commandsIn(423) + CommandTable::commandsIn(32950)
+                     + CommandTable::toolbar();
+  QStringList unserved;
+  for (const CommandTable::Entry &entry : CommandTable::entries()) {
+    QAction *action = m_frame->commandAction(entry.id);
+    QVERIFY2(action, qPrintable(entry.text));
+    if (registry.isServed(entry.id))
+      continue;
+    QVERIFY2(!action->isEnabled(), qPrintable(entry.text));
+    if (shown.contains(entry.id))
+      unserved.append(entry.text);
+  }
+  // Commands whose subsystem has not landed yet; this list only shrinks.
+  QCOMPARE(unserved, (QStringList{QStringLiteral("Go to Line..."), QStringLiteral("Multi Line Text Insertion"),
+                                  QStringLiteral("&Help"), QStringLiteral("Color Picker")}));
+}
+
+ZARNIK_APP_TEST_MAIN(TestMainFrame)
 #include "tst_mainframe.moc"

@@ -3,8 +3,8 @@
 
 #include "common/testenv.h"
 
-#include "theme/themecolors.h"
-#include "theme/visualmanagerex.h"
+#include "ui/themecolors.h"
+#include "ui/visualmanagerex.h"
 
 #include <QDockWidget>
 #include <QHeaderView>

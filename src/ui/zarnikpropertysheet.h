@@ -6,7 +6,7 @@
 //
 // Owned by whoever creates it; owns its pages; user-interface thread.
 
-#include "shell/zarnikdialog.h"
+#include "ui/zarnikdialog.h"
 
 class CZarnikButton;
 class CZarnikPropertyPage;

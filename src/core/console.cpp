@@ -1,4 +1,8 @@
-#include "run/console.h"
+#include "core/console.h"
+
+#include "core/appevents.h"
+
+#include <QCoreApplication>
 
 // The registry of the one console of the output pane. User-interface thread
 // only, so a plain pointer suffices; the console unregisters itself when it
@@ -27,4 +31,10 @@ void ClearConsole()
 {
   if (g_consoleSink)
     g_consoleSink->clearConsole();
+}
+
+void PostConsoleText(const QString &text, int colour)
+{
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QCoreApplication::postEvent(app, new AppTextEvent(MSG_SHELL_OUTPUT, text, colour));
 }

@@ -17,6 +17,9 @@ enum ConsoleColour : int {
 };
 
 void AppendConsoleText(const QString &text, int colour);
+// From any thread: posts `text` to the console (MSG_SHELL_OUTPUT with
+// `colour`). Does nothing when there is no application object.
+void PostConsoleText(const QString &text, int colour);
 void ClearConsole();
 
 // The console registers itself here; the registration ends when `console` is destroyed.

@@ -1,6 +1,6 @@
-#include "shell/zarnikpropertypage.h"
+#include "ui/zarnikpropertypage.h"
 
-#include "shell/zarnikdialog.h"
+#include "ui/zarnikdialog.h"
 
 CZarnikPropertyPage::CZarnikPropertyPage(const QString &caption, QWidget *parent)
   : QWidget(parent)

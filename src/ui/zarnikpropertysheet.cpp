@@ -1,7 +1,7 @@
-#include "shell/zarnikpropertysheet.h"
+#include "ui/zarnikpropertysheet.h"
 
-#include "shell/zarnikbutton.h"
-#include "shell/zarnikpropertypage.h"
+#include "ui/zarnikbutton.h"
+#include "ui/zarnikpropertypage.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>

@@ -2,14 +2,13 @@
 // Accelerators typed into the editor page reach the active view's commands:
 // the page's focus widget gets the keys, as with a real keyboard on X11.
 
-#include "common/testenv.h"
+#include "common/apptest.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "shell/docmanager.h"
-#include "shell/doctemplate.h"
 #include "shell/mainframe.h"
 
 #include <QFile>
@@ -29,7 +28,6 @@ private:
   QWidget *pageFocusWidget();
 
   QTemporaryDir m_dir;
-  CDocManagerEx *m_manager = nullptr;
   CMainFrame *m_frame = nullptr;
   CZarnikEditDoc *m_doc = nullptr;
   QList<int> m_ran;
@@ -37,24 +35,24 @@ private:
 
 void TestMainFrameKeys::initTestCase()
 {
-  m_manager = new CDocManagerEx(this);
-  m_manager->AddDocTemplate(CreateSourceDocTemplate());
-  m_frame = new CMainFrame(m_manager);
-  m_frame->show();
-  m_frame->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(m_frame));
-
   QFile f(m_dir.filePath(QStringLiteral("keys.js")));
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write("var a = 1;\n");
   f.close();
-  m_doc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenDocumentFile(f.fileName()));
+  CZarnikEditApp *app = CZarnikEditApp::instance();
+  QVERIFY(app->InitInstance({f.fileName()}));
+  m_frame = app->mainFrame();
+  m_frame->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_frame));
+  m_doc = m_frame->GetActiveEditorView()->document();
   QVERIFY(m_doc);
   QVERIFY(ZarnikTest::waitFor([&] { return m_doc->editor()->isLoaded(); }, 30000));
 
-  for (int id : {int(CommandId::Run), int(CommandId::TestOnBrowser), int(CommandId::GoToLine), int(CommandId::SaveAll),
-                 int(CommandId::MultiLineTextInsertion)})
-    CZarnikEditView::setCommandHandler(id, [this](CZarnikEditView *, int ran) { m_ran.append(ran); });
+  // The commands themselves are tested elsewhere; here only that the key
+  // reaches the command registry.
+  for (int id : {int(CommandId::Run), int(CommandId::TestOnBrowser), int(CommandId::SaveAll),
+                 int(CommandId::FindNext)})
+    app->commands().add(id, {[this](int ran) { m_ran.append(ran); }, {}, {}});
 }
 
 QWidget *TestMainFrameKeys::pageFocusWidget()
@@ -73,7 +71,7 @@ void TestMainFrameKeys::acceleratorInPage_reachesView_data()
   QTest::addColumn<int>("id");
   QTest::newRow("Ctrl+Shift+R run") << int(Qt::Key_R) << int(Qt::ControlModifier | Qt::ShiftModifier) << int(CommandId::Run);
   QTest::newRow("Ctrl+R test on browser") << int(Qt::Key_R) << int(Qt::ControlModifier) << int(CommandId::TestOnBrowser);
-  QTest::newRow("Ctrl+G go to line") << int(Qt::Key_G) << int(Qt::ControlModifier) << int(CommandId::GoToLine);
+  QTest::newRow("Ctrl+K find next") << int(Qt::Key_K) << int(Qt::ControlModifier) << int(CommandId::FindNext);
   QTest::newRow("Ctrl+Shift+S save all") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << int(CommandId::SaveAll);
 }
 
@@ -99,5 +97,5 @@ void TestMainFrameKeys::plainKeys_stayInPage()
   QVERIFY(m_ran.isEmpty());
 }
 
-ZARNIK_TEST_MAIN(TestMainFrameKeys)
+ZARNIK_APP_TEST_MAIN(TestMainFrameKeys)
 #include "tst_mainframe_keys.moc"

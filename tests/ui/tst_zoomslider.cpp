@@ -3,8 +3,8 @@
 
 #include "common/testenv.h"
 
-#include "theme/themecolors.h"
-#include "theme/zoomslider.h"
+#include "ui/themecolors.h"
+#include "ui/zoomslider.h"
 
 #include <QMainWindow>
 #include <QSignalSpy>

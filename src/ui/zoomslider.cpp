@@ -1,6 +1,6 @@
-#include "theme/zoomslider.h"
+#include "ui/zoomslider.h"
 
-#include "theme/visualmanagerex.h"
+#include "ui/visualmanagerex.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,12 +5,12 @@
 
 #include "common/testenv.h"
 
-#include "shell/zarnikbutton.h"
-#include "shell/zarnikdialog.h"
-#include "shell/zarnikpropertypage.h"
-#include "shell/zarnikpropertysheet.h"
-#include "theme/themecolors.h"
-#include "theme/visualmanagerex.h"
+#include "ui/zarnikbutton.h"
+#include "ui/zarnikdialog.h"
+#include "ui/zarnikpropertypage.h"
+#include "ui/zarnikpropertysheet.h"
+#include "ui/themecolors.h"
+#include "ui/visualmanagerex.h"
 
 #include <QCheckBox>
 #include <QLabel>

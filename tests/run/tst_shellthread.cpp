@@ -1,11 +1,12 @@
 // Runs real interpreters through the process runner and reads what reaches
 // the console.
+#include "common/recordingconsole.h"
 #include "common/testenv.h"
 #include "core/runsettings.h"
-#include "run/console.h"
+#include "core/console.h"
 #include "run/runnermanager.h"
-#include "shell/messagebox.h"
-#include "app/commandids.h"
+#include "ui/messagebox.h"
+#include "core/commandids.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,38 +21,10 @@
 namespace {
 
 // Records console text in order, with its colour.
-class RecordingConsole : public ConsoleSink
+// The console as the runner's output reaches it.
+class RecordingConsole : public ZarnikTest::RecordingConsole
 {
 public:
-  struct Chunk
-  {
-    QString text;
-    int colour;
-  };
-  QList<Chunk> chunks;
-  int clears = 0;
-
-  void appendConsoleText(const QString &text, int colour) override { chunks.append({text, colour}); }
-  void clearConsole() override
-  {
-    chunks.clear();
-    ++clears;
-  }
-  QString text() const
-  {
-    QString all;
-    for (const Chunk &chunk : chunks)
-      all += chunk.text;
-    return all;
-  }
-  QString text(int colour) const
-  {
-    QString all;
-    for (const Chunk &chunk : chunks)
-      if (chunk.colour == colour)
-        all += chunk.text;
-    return all;
-  }
   // What the program wrote on one stream, without the "> " line starts that
   // begin each chunk (a program may write one line in several chunks).
   QString output(int colour) const
@@ -59,13 +32,6 @@ public:
     QString all = text(colour);
     all.remove(QStringLiteral("\r\n> "));
     return all;
-  }
-  int indexOf(const QString &piece, int colour) const
-  {
-    for (int i = 0; i < chunks.size(); ++i)
-      if (chunks.at(i).colour == colour && chunks.at(i).text.contains(piece))
-        return i;
-    return -1;
   }
 };
 
@@ -95,13 +61,6 @@ RunCommand command(const QString &program, const QStringList &arguments)
 RunCommand python(const QString &code, const QStringList &extra = {})
 {
   return command(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"), code} + extra);
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-  QFile file(path);
-  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-  file.write(content);
 }
 
 int countOf(const QString &haystack, const QString &needle)
@@ -140,7 +99,6 @@ private slots:
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
       QSKIP("python3 is not installed");
     qApp->installEventFilter(&m_router);
-    RegisterConsoleSink(&m_console);
     SetAppMessageResponder([this](const QString &text) {
       m_messages << text;
       return int(AppMessageOk);
@@ -149,8 +107,7 @@ private slots:
 
   void init()
   {
-    m_console.chunks.clear();
-    m_console.clears = 0;
+    m_console.reset();
     m_messages.clear();
   }
 
@@ -163,7 +120,6 @@ private slots:
 
   void cleanupTestCase()
   {
-    RegisterConsoleSink(nullptr);
     SetAppMessageResponder({});
   }
 
@@ -291,7 +247,7 @@ private slots:
     QCOMPARE(countOf(m_console.text(), QStringLiteral("Exit with code")), 1);
     QVERIFY(!m_console.output(ConsoleBlue).contains(QLatin1String("A done")));
 
-    writeFile(flag, "go");
+    QVERIFY(!ZarnikTest::writeFile(flag, "go").isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 5")), Timeout);
     QVERIFY(m_console.text(ConsoleBlue).contains(QLatin1String("A done")));
   }
@@ -351,8 +307,8 @@ private slots:
     const QString folder = dir.filePath(QStringLiteral("with space"));
     QVERIFY(QDir().mkpath(folder));
     const QString document = folder + QStringLiteral("/a b.py");
-    writeFile(document, "print('not this')\n");
-    writeFile(folder + QStringLiteral("/run.sh"), "echo \"cwd=$(pwd)\"\n");
+    QVERIFY(!ZarnikTest::writeFile(document, "print('not this')\n").isEmpty());
+    QVERIFY(!ZarnikTest::writeFile(folder + QStringLiteral("/run.sh"), "echo \"cwd=$(pwd)\"\n").isEmpty());
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("no-app"))));
 
     RunSettings settings{QStringLiteral("python3"), QString(), QString()};
@@ -371,11 +327,11 @@ private slots:
     const QString folder = dir.filePath(QStringLiteral("it's $(x) \"here\""));
     QVERIFY(QDir().mkpath(folder));
     const QString document = folder + QStringLiteral("/a \"b\" 'c'.py");
-    writeFile(document, "import sys\nprint(sys.argv)\n");
+    QVERIFY(!ZarnikTest::writeFile(document, "import sys\nprint(sys.argv)\n").isEmpty());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("app/xmlconfig")));
-    writeFile(dir.filePath(QStringLiteral("app/xmlconfig/runtime_config.xml")),
+    QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("app/xmlconfig/runtime_config.xml")),
               "<zarnik><config mode=\"Python\"><executable>python3</executable>"
-              "<preoptions>-u</preoptions><postoptions>one \"two three\"</postoptions></config></zarnik>");
+              "<preoptions>-u</preoptions><postoptions>one \"two three\"</postoptions></config></zarnik>").isEmpty());
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("app"))));
 
     RunSettings settings;
@@ -394,10 +350,10 @@ private slots:
   {
     QTemporaryDir dir;
     const QString document = dir.filePath(QStringLiteral("x.py"));
-    writeFile(document, "print(1)\n");
+    QVERIFY(!ZarnikTest::writeFile(document, "print(1)\n").isEmpty());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
-    writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
-              "<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>");
+    QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
+              "<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>").isEmpty());
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
 
     RunSettings settings;
@@ -413,7 +369,7 @@ private slots:
   {
     QTemporaryDir dir;
     const QString document = dir.filePath(QStringLiteral("index.html"));
-    writeFile(dir.filePath(QStringLiteral("run.sh")), "echo ran\n");
+    QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("run.sh")), "echo ran\n").isEmpty());
     RunSettings settings;
     RunCurrentDocument(document, QStringLiteral("HTML"), &settings);
     QCOMPARE(m_console.clears, 0);
@@ -423,4 +379,4 @@ private slots:
 };
 
 ZARNIK_TEST_MAIN(TestShell)
-#include "tst_shell.moc"
+#include "tst_shellthread.moc"

@@ -1,6 +1,6 @@
-#include "run/outputwnd.h"
+#include "shell/outputwnd.h"
 
-#include "app/commandids.h"
+#include "core/commandids.h"
 #include "run/messagewnd.h"
 #include "search/findresultwnd.h"
 

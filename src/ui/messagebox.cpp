@@ -1,6 +1,6 @@
-#include "shell/messagebox.h"
+#include "ui/messagebox.h"
 
-#include "shell/zarnikmessagebox.h"
+#include "ui/zarnikmessagebox.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -7,7 +7,7 @@
 //
 // Owned by its creator for one run; user-interface thread.
 
-#include "shell/zarnikdialog.h"
+#include "ui/zarnikdialog.h"
 
 class CStaticEx;
 class CZarnikButton;

@@ -3,11 +3,11 @@
 
 #include "common/testenv.h"
 
-#include "shell/messagebox.h"
-#include "shell/staticex.h"
-#include "shell/zarnikbutton.h"
-#include "shell/zarnikmessagebox.h"
-#include "theme/themecolors.h"
+#include "ui/messagebox.h"
+#include "ui/staticex.h"
+#include "ui/zarnikbutton.h"
+#include "ui/zarnikmessagebox.h"
+#include "ui/themecolors.h"
 
 #include <QApplication>
 #include <QTimer>

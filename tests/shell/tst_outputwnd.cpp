@@ -3,10 +3,10 @@
 // active tab, the pane showing itself for new output.
 #include "common/testenv.h"
 
-#include "app/commandids.h"
-#include "run/console.h"
+#include "core/commandids.h"
+#include "core/console.h"
 #include "run/messagewnd.h"
-#include "run/outputwnd.h"
+#include "shell/outputwnd.h"
 #include "search/findresultwnd.h"
 
 #include <QAction>

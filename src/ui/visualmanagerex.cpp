@@ -1,6 +1,6 @@
-#include "theme/visualmanagerex.h"
+#include "ui/visualmanagerex.h"
 
-#include "theme/themecolors.h"
+#include "ui/themecolors.h"
 
 #include <QApplication>
 #include <QDockWidget>

@@ -1,6 +1,6 @@
-#include "shell/staticex.h"
+#include "ui/staticex.h"
 
-#include "theme/themecolors.h"
+#include "ui/themecolors.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,8 +1,8 @@
-#include "shell/zarnikmessagebox.h"
+#include "ui/zarnikmessagebox.h"
 
-#include "shell/messagebox.h"
-#include "shell/staticex.h"
-#include "shell/zarnikbutton.h"
+#include "ui/messagebox.h"
+#include "ui/staticex.h"
+#include "ui/zarnikbutton.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,0 +1,36 @@
+#include "app/sourcetemplate.h"
+
+#include "core/commandids.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "search/findall.h"
+#include "shell/doctemplate.h"
+#include "ui/messagebox.h"
+
+const char *const SourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
+
+CMultiDocTemplateEx *CreateSourceDocTemplate()
+{
+  const auto doc = [](QObject *document) { return qobject_cast<CZarnikEditDoc *>(document); };
+  DocumentClass source;
+  source.create = []() -> QObject * { return new CZarnikEditDoc; };
+  source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
+    auto *view = new CZarnikEditView(doc(document), parent);
+    // The page's "Find in files" and its result rows go to the find-all flow.
+    CFindAll::instance()->attachEditor(view->GetEditor());
+    return view;
+  };
+  source.onNewDocument = [doc](QObject *document) { return doc(document)->OnNewDocument(); };
+  source.onOpenDocument = [doc](QObject *document, const QString &path) {
+    if (doc(document)->OnOpenDocument(path))
+      return true;
+    ShowAppMessage(QStringLiteral("Failed to open document."));
+    return false;
+  };
+  source.pathName = [doc](QObject *document) { return doc(document)->pathName(); };
+  source.title = [doc](QObject *document) { return doc(document)->title(); };
+  source.setTitle = [doc](QObject *document, const QString &title) { doc(document)->setTitle(title); };
+  source.saveModified = [doc](QObject *document) { return doc(document)->SaveModified(); };
+  source.isModified = [doc](QObject *document) { return doc(document)->isModified(); };
+  return new CMultiDocTemplateEx(MenuId::MainDocument, QString::fromLatin1(SourceDocString), source);
+}

@@ -1,0 +1,247 @@
+#include "core/commandtable.h"
+
+#include "core/commandids.h"
+
+#include <QHash>
+
+namespace CommandTable {
+
+namespace {
+
+using O = Owner;
+using K = MenuItem::Kind;
+
+Entry make(int id, const char *text, const char *keys, O owner, bool needsPage = false,
+           const char *icon = "", const char *glyph = "", bool checkable = false)
+{
+  Entry e;
+  e.id = id;
+  e.text = QString::fromUtf8(text);
+  const QString k = QString::fromLatin1(keys);
+  e.keys = k.isEmpty() ? QStringList() : k.split(QLatin1Char(';'));
+  e.owner = owner;
+  e.needsPage = needsPage;
+  e.icon = QString::fromLatin1(icon);
+  e.glyph = QString::fromUtf8(glyph);
+  e.checkable = checkable;
+  return e;
+}
+
+QList<Entry> buildEntries()
+{
+  using namespace CommandId;
+  // The key of "/" is "?" with Shift on most layouts, so the block comment
+  // accepts both spellings; Shift+Tab arrives as Backtab.
+  return {
+    // File
+    make(New, "&New\tCtrl+N", "Ctrl+N", O::Application, false, "document-new", "N"),
+    make(Open, "&Open...\tCtrl+O", "Ctrl+O", O::Application, false, "document-open", "O"),
+    make(Close, "&Close\tCtrl+W", "Ctrl+W", O::Frame, false, "document-close", "X"),
+    make(CloseAll, "Close All\tCtrl+Shit+W", "Ctrl+Shift+W", O::Frame, false, "window-close", "XA"),
+    make(Save, "&Save\tCtrl+S", "Ctrl+S", O::Document, true, "document-save", "S"),
+    make(SaveAs, "Save &As...\tCtrl+Alt+S", "Ctrl+Alt+S", O::Document, true, "document-save-as"),
+    make(SaveCopyAs, "Save a Copy As...", "", O::View, true),
+    make(SaveAll, "Save All\tShit+Ctrl+S", "Ctrl+Shift+S", O::Frame, false, "document-save-all", "SA"),
+    make(Print, "&Print...\tCtrl+P", "Ctrl+P", O::View, true, "document-print", "P"),
+    make(PrintPreview, "Print Pre&view", "", O::View, true, "document-print-preview"),
+    make(PrintSetup, "P&rint Setup...", "", O::Application, false, "document-page-setup"),
+    make(AppExit, "E&xit", "Ctrl+Shift+Q", O::Application, false, "application-exit"),
+    // Edit
+    make(Undo, "&Undo\tCtrl+Z", "Ctrl+Z", O::View, true, "edit-undo", "\xe2\x86\xb6"),
+    make(Redo, "Redo\tCtrl+Y", "Ctrl+Y", O::View, true, "edit-redo", "\xe2\x86\xb7"),
+    make(Cut, "Cu&t\tCtrl+X", "Ctrl+X", O::View, true, "edit-cut", "Ct"),
+    make(Copy, "&Copy\tCtrl+C", "Ctrl+C", O::View, true, "edit-copy", "Cp"),
+    make(Paste, "&Paste\tCtrl+V", "Ctrl+V", O::View, true, "edit-paste", "Pa"),
+    make(SelectAll, "Select A&ll\tCtrl+A", "Ctrl+A", O::View, true, "edit-select-all", "A"),
+    make(Find, "&Find...\tCtrl+F", "Ctrl+F", O::View, true, "edit-find", "F"),
+    make(FindPrevious, "Find Previous\tCtrl+Shift+K", "Ctrl+Shift+K", O::View),
+    make(FindNext, "F&ind Next\tCtrl+K", "Ctrl+K", O::View, true, "go-down", "F>"),
+    make(Replace, "R&eplace\tCtrl+H", "Ctrl+H", O::View, true, "edit-find-replace", "R"),
+    make(GoToLine, "Go to Line...", "Ctrl+G", O::TextTools, true, "go-jump"),
+    make(WordWrap, "Word Wrap", "", O::View, true, "format-justify-left", "W", true),
+    make(ToggleComments, "Toggle Comments\tCtrl+/", "Ctrl+/", O::View, true),
+    make(ToggleBlockComments, "Toggle Block Comments\tCtrl+Shift+/", "Ctrl+Shift+/;Ctrl+Shift+?;Ctrl+?", O::View, true),
+    make(FoldSelection, "Fold Selection\tAlt+L", "Alt+L", O::View, true),
+    make(UnfoldSelection, "Unfold Selection\tAlt+Shift+L", "Alt+Shift+L", O::View, true),
+    make(FoldAll, "Fold all\tAlt+O", "Alt+O", O::View, true),
+    make(UnfoldAll, "Unfold All\tAlt+Shift+O", "Alt+Shift+O", O::View, true),
+    make(MakeUpperCase, "Make Upper Case\tCtrl+U", "Ctrl+U", O::View, true),
+    make(MakeLowerCase, "Make Lower Case\tCtrl+Shift+U", "Ctrl+Shift+U", O::View, true),
+    make(Indent, "Indent\tTab", "Ctrl+Tab", O::View, true, "format-indent-more"),
+    make(Outdent, "Outdent\tShift+Tab", "Shift+Backtab;Shift+Tab", O::View, true, "format-indent-less"),
+    make(RemoveLeadingSpaces, "Remove Leading Spaces", "", O::TextTools, true),
+    make(RemoveTrailingSpaces, "Remove Trailing Spaces", "", O::TextTools, true),
+    make(RemoveLeadingTrailingSpaces, "Remove Leading and Trailing Spaces", "", O::TextTools, true),
+    make(RemoveExtraSpaces, "Remove only Extra Spaces", "", O::TextTools, true),
+    make(TransformToSingleLine, "Transform to a Single Line", "", O::TextTools, true),
+    make(MultiLineTextInsertion, "Multi Line Text Insertion", "", O::TextTools, true),
+    make(OpenInlineEditor, "Open Inline Editor", "", O::View, true),
+    make(Beautify, "Beautify", "", O::View, true),
+    // View
+    make(ShowAllCharacters, "Show All Characters", "", O::View, true, "format-text-direction-ltr", "\xc2\xb6", true),
+    make(ShowIndentGuide, "Show Indent Guid", "", O::View, true, "format-indent-more", "|", true),
+    make(FileBrowser, "File Browser", "", O::Frame, false, "folder"),
+    make(OptionWindow, "Option Window", "", O::Frame, false, "preferences-system", "Op"),
+    make(OutputWindow, "Output Window", "", O::Frame, false, "utilities-terminal"),
+    // Run and server
+    make(Run, "Run", "Ctrl+Shift+R", O::Run, true, "media-playback-start"),
+    make(Stop, "Stop", "", O::Run, false, "media-playback-stop"),
+    make(TestOnBrowser, "Test on Browser", "Ctrl+R", O::Server, true, "web-browser"),
+    make(ServerStart, "Start", "", O::Server, true),
+    make(ServerStop, "Stop", "", O::Server, true),
+    make(Configure, "Configure", "", O::Run, false, "preferences-other"),
+    // Window and help
+    make(NewWindow, "New Window", "", O::Frame, false, "window-new"),
+    make(WindowsDialog, "&Windows...", "", O::Frame),
+    make(Help, "&Help", "", O::Online, false, "help-contents"),
+    make(About, "&About Zarnik...", "", O::Application, false, "help-about"),
+    // Tab menu 423
+    make(CloseAllButThis, "Close All But This", "", O::Frame),
+    // Toolbar only: the colour palette button
+    make(ColorPicker, "Color Picker", "", O::TextTools, true, "color-picker", "Co"),
+    // Keys only
+    make(SendStopMessage, "Send Stop Message", "Ctrl+Q", O::Recorder),
+    make(NextPane, "Next Pane", "F6", O::Frame),
+    make(PrevPane, "Previous Pane", "Shift+F6", O::Frame),
+  };
+}
+
+MenuItem cmd(int id)
+{
+  MenuItem m;
+  m.kind = K::Command;
+  m.id = id;
+  return m;
+}
+
+MenuItem sep()
+{
+  MenuItem m;
+  m.kind = K::Separator;
+  return m;
+}
+
+MenuItem sub(const char *text, QList<MenuItem> items)
+{
+  MenuItem m;
+  m.kind = K::Submenu;
+  m.text = QString::fromUtf8(text);
+  m.items = std::move(items);
+  return m;
+}
+
+MenuItem placeholder(int id, const char *text)
+{
+  MenuItem m;
+  m.kind = K::Placeholder;
+  m.id = id;
+  m.text = QString::fromUtf8(text);
+  return m;
+}
+
+// The "Format.." and "Advanced" submenus appear in the Edit menu and in the
+// editor's context menu with the same items.
+MenuItem formatMenu()
+{
+  using namespace CommandId;
+  return sub("Format..", {cmd(ToggleComments), cmd(ToggleBlockComments), sep(), cmd(FoldSelection),
+                          cmd(UnfoldSelection), cmd(FoldAll), cmd(UnfoldAll), sep(), cmd(MakeUpperCase),
+                          cmd(MakeLowerCase), sep(), cmd(Indent), cmd(Outdent)});
+}
+
+MenuItem advancedMenu()
+{
+  using namespace CommandId;
+  return sub("Advanced", {cmd(RemoveLeadingSpaces), cmd(RemoveTrailingSpaces), cmd(RemoveLeadingTrailingSpaces),
+                          cmd(RemoveExtraSpaces), cmd(TransformToSingleLine), sep(), cmd(MultiLineTextInsertion)});
+}
+
+QList<MenuItem> mainMenu(bool withDocument)
+{
+  using namespace CommandId;
+  QList<MenuItem> run{cmd(Run), cmd(Stop), sep(), cmd(TestOnBrowser), sub("Server", {cmd(ServerStart), cmd(ServerStop)})};
+  if (withDocument)
+    run << sep() << cmd(Configure);
+  QList<MenuItem> help;
+  if (withDocument)
+    help << cmd(Help);
+  help << cmd(About);
+  return {
+    sub("&File", {cmd(New), cmd(Open), cmd(Close), cmd(CloseAll), sep(), cmd(Save), cmd(SaveAs), cmd(SaveCopyAs),
+                  cmd(SaveAll), sep(), cmd(Print), cmd(PrintPreview), cmd(PrintSetup), sep(),
+                  placeholder(RecentFileFirst, "Recent File"), sep(), cmd(AppExit)}),
+    sub("&Edit", {cmd(Undo), cmd(Redo), sep(), cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), cmd(Find),
+                  cmd(FindPrevious), cmd(FindNext), cmd(Replace), cmd(GoToLine), sep(), cmd(WordWrap), sep(),
+                  formatMenu(), advancedMenu(), cmd(OpenInlineEditor)}),
+    sub("&View", {sep(), cmd(ShowAllCharacters), cmd(ShowIndentGuide),
+                  sub("Other Windows", {cmd(FileBrowser), cmd(OptionWindow), cmd(OutputWindow)})}),
+    sub("Run", run),
+    sub("Window", {cmd(NewWindow), cmd(WindowsDialog)}),
+    sub("&Help", help),
+  };
+}
+
+void collect(const QList<MenuItem> &items, QList<int> *ids)
+{
+  for (const MenuItem &item : items) {
+    if (item.kind == K::Command)
+      ids->append(item.id);
+    else if (item.kind == K::Submenu)
+      collect(item.items, ids);
+  }
+}
+
+} // namespace
+
+const QList<Entry> &entries()
+{
+  static const QList<Entry> all = buildEntries();
+  return all;
+}
+
+const Entry *find(int id)
+{
+  static const QHash<int, qsizetype> index = [] {
+    QHash<int, qsizetype> map;
+    for (qsizetype i = 0; i < entries().size(); ++i)
+      map.insert(entries().at(i).id, i);
+    return map;
+  }();
+  const auto it = index.constFind(id);
+  return it == index.constEnd() ? nullptr : &entries().at(*it);
+}
+
+QList<MenuItem> menu(int menuId)
+{
+  using namespace CommandId;
+  switch (menuId) {
+  case MenuId::MainNoDocument:
+    return mainMenu(false);
+  case MenuId::MainDocument:
+    return mainMenu(true);
+  case MenuId::TabContext:
+    return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis)})};
+  case MenuId::EditorContext:
+    return {sub("Code Editor Context Menu",
+                {cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), formatMenu(), advancedMenu(), sep(),
+                 cmd(OpenInlineEditor), sep(), cmd(Beautify)})};
+  default:
+    return {};
+  }
+}
+
+QList<int> toolbar()
+{
+  using namespace CommandId;
+  return {New, Open, Save, SaveAll, Close, CloseAll, Print, 0, SelectAll, Cut, Copy, Paste, Undo, Redo, 0,
+          Find, Replace, FindNext, 0, WordWrap, ShowAllCharacters, ShowIndentGuide, 0, OptionWindow, ColorPicker};
+}
+
+QList<int> commandsIn(int menuId)
+{
+  QList<int> ids;
+  collect(menu(menuId), &ids);
+  return ids;
+}
+
+} // namespace CommandTable

@@ -1,0 +1,53 @@
+#include "run/runcommands.h"
+
+#include "core/commandids.h"
+#include "core/commandregistry.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "run/languagespecificconfigmanager.h"
+#include "run/runnermanager.h"
+#include "ui/messagebox.h"
+
+#include <QPointer>
+
+namespace RunCommands {
+
+namespace {
+
+void runActiveDocument(CZarnikEditView *view)
+{
+  CZarnikEditDoc *doc = view->document();
+  CCodeEditor *editor = view->GetEditor();
+  if (!doc || !editor || IsRunSkippedLanguage(editor->GetLanguageName()))
+    return;
+  // The save may ask questions; the view may be gone when it returns.
+  QPointer<CZarnikEditView> guard(view);
+  if (!doc->DoFileSave() || !guard)
+    return;
+  RunCurrentDocument(doc->pathName(), editor->GetLanguageName(), &view->runSettings);
+}
+
+} // namespace
+
+void install(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView,
+             std::function<void(const QString &path)> openInEditor)
+{
+  registry.add(CommandId::Run, {[activeView](int) {
+                                  if (CZarnikEditView *view = activeView())
+                                    runActiveDocument(view);
+                                },
+                                [activeView](int) { return activeView() != nullptr; }, {}});
+  registry.add(CommandId::Stop, {[](int) { CRunnerManager::instance()->Stop(); }, {}, {}});
+  registry.add(CommandId::Configure, {[openInEditor](int) {
+                                        const QString path = CLanguageSpecificConfigManager::ConfigFilePath();
+                                        if (path.isEmpty())
+                                          ShowAppMessage(QStringLiteral(
+                                            "Unable to read the configuration file, runtime_config.xml!"));
+                                        else if (openInEditor)
+                                          openInEditor(path);
+                                      },
+                                      {}, {}});
+}
+
+} // namespace RunCommands

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The layer check passes on the checkout and fails on a copy with one planted
+# upward include, and on one that reaches sideways into a sibling library.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+check=$here/tools/check-layers
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$check" "$here/src" >/dev/null
+
+plant() {
+  rm -rf "$work/src" && cp -r "$here/src" "$work/src"
+  echo "$2" >>"$work/src/$1"
+  if "$check" "$work/src" 2>/dev/null; then
+    echo "not refused: $2 in $1" >&2
+    exit 1
+  fi
+}
+plant editor/codeeditor.cpp '#include "shell/mainframe.h"'
+plant core/console.h '#include "ui/messagebox.h"'
+plant run/runcommands.cpp '#include "server/servermanager.h"'
+echo "check-layers refuses upward and sideways includes"
