@@ -144,19 +144,19 @@ bool CZarnikEditDoc::OnSaveDocument(const QString &path)
     return false;
   // Our own write must not ask the user to reload.
   if (g_monitor.ignoreNextChange)
-    g_monitor.ignoreNextChange();
+    g_monitor.ignoreNextChange(path);
   // A leading U+FEFF becomes the three bytes of a byte-order mark; nothing
   // else adds one.
   const QByteArray bytes = text.toUtf8();
 
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
   // Until commit the target is untouched; an uncommitted file is discarded.
-  if (file.write(bytes) != bytes.size())
+  const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  if (!written) {
+    if (g_monitor.cancelIgnore)
+      g_monitor.cancelIgnore(path);
     return false;
-  if (!file.commit())
-    return false;
+  }
 
   if (CCodeEditor *e = editor())
     e->SetFilePath(path);

@@ -99,7 +99,10 @@ public:
   struct FileMonitorHooks
   {
     std::function<void(const QString &path)> watch; // the folder of path
-    std::function<void()> ignoreNextChange;         // before each write
+    // Before each write of `path`: the change it makes is our own.
+    std::function<void(const QString &path)> ignoreNextChange;
+    // After a write of `path` that failed: nothing of ours will change it.
+    std::function<void(const QString &path)> cancelIgnore;
   };
   static void setFileMonitorHooks(FileMonitorHooks hooks);
   // Looks `key` up for `document` (CLanguageSpecificConfigManager).
