@@ -123,6 +123,8 @@ int main(int argc, char **argv)
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/..")));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  // The bench stands for the user: its synchronous calls are allowed.
+  CCodeEditor::UserAction action;
   QTemporaryDir dir;
 
   // Warm the engine once so that the first figure is not its start-up.
@@ -139,10 +141,11 @@ int main(int argc, char **argv)
     if (path == tenMb) {
       QElapsedTimer t;
       t.start();
-      const QString text = l.editor->GetText();
+      const QString text = l.editor->GetText().value_or(QString());
       std::printf("GetText 10 MB: %.1f ms (%lld chars)\n", t.nsecsElapsed() / 1e6, static_cast<long long>(text.size()));
       t.restart();
       l.editor->SetText(text);
+      l.editor->ExecuteScript(QStringLiteral("1")); // the posted text is in once this returns
       std::printf("SetText 10 MB: %.1f ms\n", t.nsecsElapsed() / 1e6);
       t.restart();
       l.editor->ExecuteScript(QStringLiteral("var s = editor.getValue(); editor.setValue(''); editor.setValue(s); 1"));
@@ -155,7 +158,7 @@ int main(int argc, char **argv)
         "window.__idleAt = 0; (function(){ var last = performance.now(), quietSince = last;"
         "function tick(){ var now = performance.now(); if (now - last > 60) quietSince = now; last = now;"
         " if (now - quietSince > 1000) { window.__idleAt = now - 1000; return; } setTimeout(tick, 10);} tick(); })(); 1"));
-      if (!waitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000))
+      if (!waitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).value_or(0).toDouble() > 0; }, 120000))
         std::printf("  (page never became idle)\n");
       std::printf("idle after loading 10 MB: %.1f ms after the load finished (%.1f ms from creation)\n",
                   idle.nsecsElapsed() / 1e6 - 1000.0, l.ms + idle.nsecsElapsed() / 1e6 - 1000.0);

@@ -1,8 +1,12 @@
 // Bridge between the page and its host program. Publishes the host as
 // window.external (OnFindResultReady, OnStartFindAll, OnStartReplaceAll),
-// runs the host's calls by function name, and reports every change of the
-// document so that the host can restore the text if the page is lost.
-// Without a host (the page opened in a plain browser) it does nothing.
+// runs the host's calls by function name, and tells the host of every change:
+// the document's deltas (so that it can restore the text if the page is lost)
+// and the editor's state (undo, redo, selection, caret, line count), so that
+// the host never has to ask. At most about 20 messages a second; before
+// answering a call the page sends what is pending, so the host's copy is
+// current whenever a call returns. Without a host (the page opened in a plain
+// browser) it does nothing.
 (function () {
   'use strict';
   if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined')
@@ -35,6 +39,72 @@
     };
     Object.defineProperty(window, 'external', { value: external, configurable: true, writable: true });
 
+    // Change tracking: deltas and state, sent together.
+    var MIN_INTERVAL = 50;
+    var pending = [], timer = 0, lastSent = 0, lastState = null, tracked = false;
+
+    function currentState() {
+      if (!tracked || typeof editor === 'undefined')
+        return null;
+      var undo = editor.session.getUndoManager();
+      var cursor = editor.selection.getCursor();
+      return [undo.canUndo(), undo.canRedo(), !editor.selection.isEmpty(), cursor.row, cursor.column,
+              editor.session.getLength()];
+    }
+
+    function sameState(a, b) {
+      if (!a || !b)
+        return a === b;
+      for (var i = 0; i < a.length; i++)
+        if (a[i] !== b[i])
+          return false;
+      return true;
+    }
+
+    function flush() {
+      if (timer) {
+        clearTimeout(timer);
+        timer = 0;
+      }
+      var state = currentState();
+      var changed = !sameState(state, lastState);
+      if (!pending.length && !changed)
+        return;
+      var batch = pending;
+      pending = [];
+      lastState = state;
+      lastSent = Date.now();
+      host.pageEvents(batch, changed && state ? state : []);
+    }
+
+    function schedule() {
+      if (timer)
+        return;
+      var wait = Math.max(0, MIN_INTERVAL - (Date.now() - lastSent));
+      timer = setTimeout(flush, wait);
+    }
+
+    window.zarnikStartTracking = function () {
+      var doc = editor.session.getDocument();
+      if (!doc.$zarnikTracked) {
+        doc.$zarnikTracked = true;
+        doc.on('change', function (d) {
+          pending.push([d.action === 'insert' ? 1 : 0, d.start.row, d.start.column,
+                        d.end.row, d.end.column, d.lines]);
+          schedule();
+        });
+      }
+      if (!editor.$zarnikTracked) {
+        editor.$zarnikTracked = true;
+        editor.selection.on('changeCursor', schedule);
+        editor.selection.on('changeSelection', schedule);
+      }
+      tracked = true;
+      lastState = null; // the next message carries the state in any case
+      return doc.getNewLineCharacter();
+    };
+    window.zarnikFlushChanges = function () { flush(); return true; };
+
     host.callRequested.connect(function (id, name, args) {
       var ok = false, result = plain(undefined);
       try {
@@ -46,33 +116,13 @@
       } catch (e) {
         ok = false;
       }
+      try {
+        flush();
+      } catch (e) {
+        // the answer matters more than the state
+      }
       host.callFinished(id, ok, result.type, result.value);
     });
-
-    // Change tracking: deltas are batched and sent a moment after the edit.
-    var pending = [], timer = 0;
-    function flush() {
-      timer = 0;
-      if (pending.length) {
-        var batch = pending;
-        pending = [];
-        host.textDeltas(batch);
-      }
-    }
-    window.zarnikStartTracking = function () {
-      var doc = editor.session.getDocument();
-      if (!doc.$zarnikTracked) {
-        doc.$zarnikTracked = true;
-        doc.on('change', function (d) {
-          pending.push([d.action === 'insert' ? 1 : 0, d.start.row, d.start.column,
-                        d.end.row, d.end.column, d.lines]);
-          if (!timer)
-            timer = setTimeout(flush, 150);
-        });
-      }
-      return doc.getNewLineCharacter();
-    };
-    window.zarnikFlushChanges = function () { flush(); return true; };
 
     host.pageReady();
   });

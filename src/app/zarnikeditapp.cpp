@@ -378,10 +378,8 @@ bool CZarnikEditApp::event(QEvent *event)
   case MSG_PLUGIN_SET_TEXT:
     if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
       if (CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(e->code())) {
-        if (CCodeEditor *editor = doc->editor()) {
-          const QString text = e->text();
-          CCodeEditor::runWhenIdle(editor, [editor, text] { editor->SetText(text); });
-        }
+        if (CCodeEditor *editor = doc->editor())
+          editor->SetText(e->text()); // in order with everything else sent to the page
       }
     }
     return true;

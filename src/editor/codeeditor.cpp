@@ -1,9 +1,9 @@
 #include "editor/codeeditor.h"
 
-#include "core/commandids.h"
-#include "core/commandtable.h"
 #include "core/appfolder.h"
 #include "core/appsettings.h"
+#include "core/commandids.h"
+#include "core/commandtable.h"
 #include "core/editorscripts.h"
 #include "core/languagetable.h"
 #include "core/sourcetext.h"
@@ -15,12 +15,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
@@ -31,6 +33,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 static void initEditorResources()
 {
@@ -40,10 +43,13 @@ static void initEditorResources()
 namespace {
 
 constexpr int kFreezeDelayMs = 3000;
+// How often deferred tasks look again while a modal dialog keeps them back.
+constexpr int kIdleRetryMs = 200;
 constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.destroy();inlineEnv.running = false;";
 
 int s_syncDepth = 0;
-int s_syncTimeout = 20000;
+int s_userActionDepth = 0;
+int s_strictSyncCalls = -1; // -1: not decided yet (the environment decides)
 CCodeEditor::AcceleratorMatcher s_acceleratorMatcher;
 CCodeEditor::WindowFactory s_windowFactory;
 CCodeEditor::ContextMenuFactory s_contextMenuFactory;
@@ -54,23 +60,44 @@ struct IdleTask
   std::function<void()> task;
 };
 QList<IdleTask> s_idleTasks;
+bool s_drainScheduled = false;
 
 void drainIdleTasks();
 
-void scheduleIdleDrain()
+void scheduleIdleDrain(int delayMs = 0)
 {
-  if (!s_idleTasks.isEmpty())
-    QTimer::singleShot(0, qApp, &drainIdleTasks);
+  if (s_idleTasks.isEmpty() || s_drainScheduled)
+    return;
+  s_drainScheduled = true;
+  QTimer::singleShot(delayMs, qApp, &drainIdleTasks);
 }
 
 void drainIdleTasks()
 {
+  s_drainScheduled = false;
   while (!s_idleTasks.isEmpty() && s_syncDepth == 0) {
+    // One question at a time: a task may ask the user something.
+    if (QApplication::activeModalWidget()) {
+      scheduleIdleDrain(kIdleRetryMs);
+      return;
+    }
     IdleTask t = s_idleTasks.takeFirst();
     if (t.context)
       t.task();
   }
 }
+
+bool strictSyncCalls()
+{
+  if (s_strictSyncCalls < 0)
+    s_strictSyncCalls = qEnvironmentVariableIntValue("ZARNIK_STRICT_SYNC_CALLS") == 1 ? 1 : 0;
+  return s_strictSyncCalls == 1;
+}
+
+// The injected start-up scripts, by their resource numbers.
+const QString BootstrapScript = QStringLiteral("440");
+const QString CompatScript = QStringLiteral("441");
+const QString SearchExtensionScript = QStringLiteral("442");
 
 QString resourceText(const QString &name)
 {
@@ -137,16 +164,26 @@ QString unescapeChannelText(const QString &escaped)
   return out;
 }
 
+// A value of the page as the host reads it: whole numbers as integers.
+QVariant pageValue(const QString &type, const QVariant &value)
+{
+  if (type == QLatin1String("number")) {
+    const double d = value.toDouble();
+    const bool whole = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= INT_MAX;
+    return whole ? QVariant(static_cast<int>(d)) : QVariant(d);
+  }
+  if (type == QLatin1String("boolean"))
+    return value.toBool();
+  if (type == QLatin1String("string"))
+    return value.toString();
+  if (type == QLatin1String("escaped-string"))
+    return unescapeChannelText(value.toString());
+  return QVariant();
+}
+
 } // namespace
 
-struct CCodeEditor::PendingCall
-{
-  int id = 0;
-  bool done = false;
-  bool ok = false;
-  QVariant value;
-  QEventLoop *loop = nullptr;
-};
+// --- Construction --------------------------------------------------------------
 
 CCodeEditor::CCodeEditor(QWidget *parent)
   : QWebEngineView(parent), m_shadow(new TextShadow)
@@ -166,6 +203,10 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+
+  m_calls = new CEditorCallChannel(
+    [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, this);
+  connect(m_calls, &CEditorCallChannel::responsivenessChanged, this, &CCodeEditor::responsivenessChanged);
 
   m_bridge = new CEditorBridge(this);
   m_channel = new QWebChannel(this);
@@ -195,7 +236,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_freezeTimer->setSingleShot(true);
   m_freezeTimer->setInterval(kFreezeDelayMs);
   connect(m_freezeTimer, &QTimer::timeout, this, [this] {
-    if (!isVisible() && m_loaded && m_waiting == nullptr)
+    if (!isVisible() && m_loaded && m_calls->pendingCount() == 0)
       m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
   });
 
@@ -209,15 +250,34 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_page->setUrl(m_pageUrl);
 }
 
+// The call channel is a child: it goes with the editor and fails every call
+// still waiting (a synchronous caller among them learns it at once).
 CCodeEditor::~CCodeEditor()
 {
-  if (m_waiting && m_waiting->loop)
-    m_waiting->loop->quit();
-  m_waiting = nullptr;
   delete m_shadow;
 }
 
-// --- Call rules ------------------------------------------------------------
+// --- Call rules ------------------------------------------------------------------
+
+CCodeEditor::UserAction::UserAction()
+{
+  ++s_userActionDepth;
+}
+
+CCodeEditor::UserAction::~UserAction()
+{
+  --s_userActionDepth;
+}
+
+bool CCodeEditor::inUserAction()
+{
+  return s_userActionDepth > 0;
+}
+
+void CCodeEditor::setStrictSyncCalls(bool strict)
+{
+  s_strictSyncCalls = strict ? 1 : 0;
+}
 
 bool CCodeEditor::syncCallActive()
 {
@@ -229,16 +289,6 @@ void CCodeEditor::runWhenIdle(QObject *context, std::function<void()> task)
   // Always from the top of the event loop, never inside the caller's stack.
   s_idleTasks.append({QPointer<QObject>(context), std::move(task)});
   scheduleIdleDrain();
-}
-
-void CCodeEditor::setSyncTimeout(int ms)
-{
-  s_syncTimeout = ms;
-}
-
-int CCodeEditor::syncTimeout()
-{
-  return s_syncTimeout;
 }
 
 void CCodeEditor::setAcceleratorMatcher(AcceleratorMatcher matcher)
@@ -265,135 +315,109 @@ void CCodeEditor::hideEvent(QHideEvent *event)
   QWebEngineView::hideEvent(event);
 }
 
-int CCodeEditor::sendCall(const QString &name, const QVariantList &args)
+void CCodeEditor::sendToPage(int id, const QString &name, const QVariantList &args)
 {
   if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     if (!isVisible())
       m_freezeTimer->start(); // back to sleep once the work is done
   }
-  const int id = m_nextCallId++;
   emit m_bridge->callRequested(id, name, args);
-  return id;
-}
-
-bool CCodeEditor::waitForCall(int id, QVariant *result)
-{
-  PendingCall call;
-  call.id = id;
-  QEventLoop loop;
-  call.loop = &loop;
-  m_waiting = &call;
-
-  QTimer timeout;
-  timeout.setSingleShot(true);
-  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timeout.start(s_syncTimeout);
-
-  QPointer<CCodeEditor> self(this);
-  ++s_syncDepth;
-  if (!call.done)
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  --s_syncDepth;
-  if (s_syncDepth == 0)
-    scheduleIdleDrain();
-
-  if (!self)
-    return false; // destroyed while waiting: touch nothing of it
-  m_waiting = nullptr;
-  if (!call.done || !call.ok)
-    return false;
-  if (result)
-    *result = call.value;
-  return true;
 }
 
 void CCodeEditor::onCallFinished(int id, bool ok, const QString &type, const QVariant &value)
 {
-  if (!m_waiting || m_waiting->id != id)
-    return; // a posted call, or one that timed out
-  m_waiting->done = true;
-  m_waiting->ok = ok;
-  // Numbers arrive as doubles; whole ones are read as integers.
-  if (type == QLatin1String("number")) {
-    const double d = value.toDouble();
-    const bool whole = std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= INT_MAX;
-    m_waiting->value = whole ? QVariant(static_cast<int>(d)) : QVariant(d);
-  } else if (type == QLatin1String("boolean")) {
-    m_waiting->value = value.toBool();
-  } else if (type == QLatin1String("string")) {
-    m_waiting->value = value.toString();
-  } else if (type == QLatin1String("escaped-string")) {
-    m_waiting->value = unescapeChannelText(value.toString());
-  }
-  if (m_waiting->loop)
-    m_waiting->loop->quit();
+  m_calls->answer(id, ok, pageValue(type, value));
 }
 
-// --- Primitives ------------------------------------------------------------
-
-bool CCodeEditor::CallScriptFunction(const QString &name, const QStringList &args, QVariant *result)
+qint64 CCodeEditor::callsSent() const
 {
-  if (result)
-    *result = QVariant();
-  if (!m_pageReady || s_syncDepth > 0)
-    return false;
+  return m_calls->sentCount();
+}
+
+bool CCodeEditor::isResponsive() const
+{
+  return m_calls->isResponsive();
+}
+
+// --- Calls -------------------------------------------------------------------------
+
+void CCodeEditor::PostScript(const QString &script, CallKind kind)
+{
+  m_calls->post(QStringLiteral("eval"), {script}, kind);
+}
+
+void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
+                           CallCallback callback)
+{
+  m_calls->post(name, args, kind, context, std::move(callback));
+}
+
+std::optional<QVariant> CCodeEditor::CallScriptFunction(const QString &name, const QStringList &args, CallKind kind)
+{
+  if (s_userActionDepth == 0) {
+    if (strictSyncCalls())
+      qFatal("synchronous page call \"%s\" outside a user action", qPrintable(name));
+    qWarning("synchronous page call \"%s\" outside a user action refused", qPrintable(name));
+    return std::nullopt;
+  }
+  if (s_syncDepth > 0)
+    return std::nullopt; // one wait at a time
   QVariantList list;
   list.reserve(args.size());
   for (const QString &a : args)
     list.append(a);
-  const int id = sendCall(name, list);
-  return waitForCall(id, result);
+
+  // Shared with the callback, which may run after this frame is gone (or
+  // never, when the editor goes first: then the channel's end quits the loop).
+  struct Wait
+  {
+    bool done = false;
+    CallResult result;
+    QEventLoop loop;
+  };
+  auto wait = std::make_shared<Wait>();
+  m_calls->post(name, list, kind, nullptr, [wait](const CallResult &result) {
+    wait->done = true;
+    wait->result = result;
+    wait->loop.quit();
+  });
+  QPointer<CCodeEditor> self(this);
+  if (!wait->done) {
+    ++s_syncDepth;
+    wait->loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --s_syncDepth;
+    if (s_syncDepth == 0)
+      scheduleIdleDrain();
+  }
+  if (!self || !wait->result.ok())
+    return std::nullopt;
+  return wait->result.value;
 }
 
-QVariant CCodeEditor::ExecuteScript(const QString &script)
+std::optional<QVariant> CCodeEditor::ExecuteScript(const QString &script, CallKind kind)
 {
-  QVariant result;
-  if (!CallScriptFunction(QStringLiteral("eval"), {script}, &result))
-    return QVariant(0);
-  return result;
+  return CallScriptFunction(QStringLiteral("eval"), {script}, kind);
 }
 
-bool CCodeEditor::RunScriptCommand(const QString &name, const QStringList &args)
+void CCodeEditor::ExecDocumentCommand(const QString &command)
 {
-  QVariant result;
-  if (!CallScriptFunction(name, args, &result))
-    return false;
-  return result.typeId() == QMetaType::Bool && result.toBool();
+  PostScript(QStringLiteral("document.execCommand('%1', false, null)").arg(QuoteForScript(command)));
 }
 
-bool CCodeEditor::ExecDocumentCommand(const QString &command)
-{
-  const QVariant r = ExecuteScript(QStringLiteral("document.execCommand('%1', false, null)")
-                                     .arg(QuoteForScript(command)));
-  return r.typeId() == QMetaType::Bool && r.toBool();
-}
+// --- Text and state ------------------------------------------------------------------
 
-bool CCodeEditor::IsDocumentCommandEnabled(const QString &command)
+std::optional<QString> CCodeEditor::GetText()
 {
-  const QVariant r =
-    ExecuteScript(QStringLiteral("document.queryCommandEnabled('%1')").arg(QuoteForScript(command)));
-  return r.typeId() == QMetaType::Bool && r.toBool();
-}
-
-void CCodeEditor::PostScript(const QString &script)
-{
-  if (!m_pageReady)
-    return; // like every call before the page loaded: nothing happens
-  sendCall(QStringLiteral("eval"), {script});
-}
-
-// --- Text and state ----------------------------------------------------------
-
-QString CCodeEditor::GetText()
-{
-  const QVariant r = ExecuteScript(QStringLiteral("editor.getValue()"));
-  return r.typeId() == QMetaType::QString ? r.toString() : QString();
+  const std::optional<QVariant> r = ExecuteScript(QStringLiteral("editor.getValue()"), CallKind::Transfer);
+  if (!r || r->typeId() != QMetaType::QString)
+    return std::nullopt;
+  return r->toString();
 }
 
 void CCodeEditor::SetText(const QString &text)
 {
-  CallScriptFunction(QStringLiteral("setContent"), {text});
+  m_calls->post(QStringLiteral("setContent"), {text}, CallKind::Transfer);
 }
 
 QString CCodeEditor::pathForPage(const QString &path) const
@@ -421,9 +445,10 @@ void CCodeEditor::DetectLanguage(const QString &path)
     "function getLangMode(){\nvar modelist=ace.require('ace/ext/modelist');\n"
     "mode=modelist.getModeForPath('%1').mode;\neditor.session.setMode(mode);\nreturn mode;\n}\n"
     "getLangMode();\n").arg(pathForPage(path));
-  const QVariant r = ExecuteScript(script);
-  // The result's type is not checked: a failure gives an empty mode id.
-  settleLanguage(r.typeId() == QMetaType::QString ? r : QVariant(QString()));
+  // A failed call gives an empty mode id, which keeps the language.
+  PostCall(QStringLiteral("eval"), {script}, CallKind::Command, this, [this](const CallResult &r) {
+    settleLanguage(r.ok() && r.value.typeId() == QMetaType::QString ? r.value : QVariant(QString()));
+  });
 }
 
 void CCodeEditor::settleLanguage(const QVariant &modeResult)
@@ -438,7 +463,7 @@ void CCodeEditor::settleLanguage(const QVariant &modeResult)
 void CCodeEditor::ApplyTheme()
 {
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
-  CallScriptFunction(QStringLiteral("setTheme"), {theme});
+  m_calls->post(QStringLiteral("setTheme"), {theme}, CallKind::Command);
 }
 
 void CCodeEditor::Reload()
@@ -449,31 +474,16 @@ void CCodeEditor::Reload()
   SetText(*text);
 }
 
-QString CCodeEditor::GetCaretText()
+QString CCodeEditor::GetCaretText() const
 {
-  const int row = ExecuteScript(QStringLiteral("editor.selection.getCursor().row")).toInt();
-  const int column = ExecuteScript(QStringLiteral("editor.selection.getCursor().column")).toInt();
-  return QStringLiteral("Ln: %1  Col:%2").arg(row + 1).arg(column + 1);
+  return QStringLiteral("Ln: %1  Col:%2").arg(m_state.row + 1).arg(m_state.column + 1);
 }
 
-QString CCodeEditor::GetLineCountText()
+QString CCodeEditor::GetLineCountText() const
 {
-  const int lines = ExecuteScript(QStringLiteral("editor.session.doc.getAllLines().length;")).toInt();
-  if (lines == 0)
+  if (m_state.lineCount == 0)
     return QString();
-  return QStringLiteral("%1 lines in this document.").arg(lines);
-}
-
-bool CCodeEditor::CanUndo()
-{
-  const QVariant r = ExecuteScript(QStringLiteral("editor.session.getUndoManager().canUndo()"));
-  return r.typeId() == QMetaType::Bool && r.toBool();
-}
-
-bool CCodeEditor::CanRedo()
-{
-  const QVariant r = ExecuteScript(QStringLiteral("editor.session.getUndoManager().canRedo()"));
-  return r.typeId() == QMetaType::Bool && r.toBool();
+  return QStringLiteral("%1 lines in this document.").arg(m_state.lineCount);
 }
 
 int CCodeEditor::GetZoom() const
@@ -497,6 +507,7 @@ QString CCodeEditor::shadowText() const
 void CCodeEditor::onPageReady()
 {
   m_pageReady = true;
+  m_calls->setPageReady(true);
   installFocusProxyFilter();
   runWhenIdle(this, [this] {
     if (m_recovering)
@@ -506,104 +517,132 @@ void CCodeEditor::onPageReady()
   });
 }
 
-void CCodeEditor::injectStartupScripts(const QString &path)
+void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &state)
+{
+  m_calls->pageHeard();
+  if (!deltas.isEmpty())
+    m_shadow->applyBatch(deltas);
+  if (state.size() != 6)
+    return;
+  EditorState next;
+  next.canUndo = state.at(0).toBool();
+  next.canRedo = state.at(1).toBool();
+  next.hasSelection = state.at(2).toBool();
+  next.row = state.at(3).toInt();
+  next.column = state.at(4).toInt();
+  next.lineCount = state.at(5).toInt();
+  if (next == m_state)
+    return;
+  m_state = next;
+  emit stateChanged();
+}
+
+void CCodeEditor::postStartupScripts(const QString &path)
 {
   const QString themePath = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
   const QString bootstrap =
-    formatBootstrap(resourceText(QStringLiteral("440")), pathForPage(path), QuoteForScript(themePath));
-  ExecuteScript(bootstrap);
-  ExecuteScript(resourceText(QStringLiteral("441")));
-  ExecuteScript(resourceText(QStringLiteral("442")));
+    formatBootstrap(resourceText(BootstrapScript), pathForPage(path), QuoteForScript(themePath));
+  m_calls->postSetup(QStringLiteral("eval"), {bootstrap}, CallKind::Transfer);
+  m_calls->postSetup(QStringLiteral("eval"), {resourceText(CompatScript)}, CallKind::Transfer);
+  m_calls->postSetup(QStringLiteral("eval"), {resourceText(SearchExtensionScript)}, CallKind::Transfer);
 }
 
+// The load sequence: read the file, start the page's editor, settle the
+// language, then the text, the path, the document id and the focus. The
+// steps are pipelined: all go out at once, in order, and the answers only
+// settle what depends on them.
 void CCodeEditor::runLoadSequence()
 {
   if (!m_pageReady || m_loaded)
     return;
-  // 1. Content.
   QString content;
   if (!m_sourcePath.isEmpty()) {
     const auto text = ReadSourceText(m_sourcePath);
-    if (!text)
-      return; // the page stays as it loaded
-    content = *text;
-  }
-  // 2-4. Start-up scripts.
-  injectStartupScripts(m_sourcePath);
-  // 5. Language.
-  if (parentWidget()) {
-    QVariant mode;
-    if (!CallScriptFunction(QStringLiteral("eval"), {QStringLiteral("mode")}, &mode)
-        || mode.typeId() != QMetaType::QString) {
-      ShowAppMessage(QStringLiteral("Javascript error!"));
-      return;
+    if (!text) {
+      // The editor still comes up, empty, so that the document stays usable.
+      ShowAppMessage(QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read."));
+    } else {
+      content = *text;
     }
-    settleLanguage(mode);
   }
-  // 6. Text, without an undo step for the load.
-  if (!content.isEmpty()) {
-    SetText(content);
-    ExecuteScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+  postStartupScripts(m_sourcePath);
+  if (!parentWidget()) {
+    finishSetup(content, true);
+    return;
   }
-  startTracking(content);
-  // 7-9. Path, id, focus.
-  if (m_sourcePath.isEmpty())
-    m_sourcePath = m_documentTitle;
-  ExecuteScript(QStringLiteral("filePath = '%1';").arg(pathForPage(m_sourcePath)));
-  ExecuteScript(QStringLiteral("uniqueDocId=%1;").arg(m_uniqueDocId));
-  ExecuteScript(QStringLiteral("editor.focus();"));
-  // 10. Repaint.
-  update();
-  m_loaded = true;
-  emit loadFinishedSequence();
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
+                     [this, content](const CallResult &r) {
+                       if (!r.ok() || r.value.typeId() != QMetaType::QString) {
+                         // Nothing more is set; commands to this page do nothing.
+                         m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);
+                         ShowAppMessage(QStringLiteral("Javascript error!"));
+                         return;
+                       }
+                       settleLanguage(r.value);
+                       finishSetup(content, true);
+                     });
 }
 
 void CCodeEditor::runRecoverySequence()
 {
   if (!m_pageReady || m_loaded)
     return;
-  m_recovering = false;
   const QString text = m_shadow->text();
-  injectStartupScripts(m_sourcePath);
-  QVariant mode;
-  if (CallScriptFunction(QStringLiteral("eval"), {QStringLiteral("mode")}, &mode)
-      && mode.typeId() == QMetaType::QString)
-    settleLanguage(mode);
-  if (!text.isEmpty())
-    SetText(text);
-  startTracking(text);
-  ExecuteScript(QStringLiteral("filePath = '%1';").arg(pathForPage(m_sourcePath)));
-  ExecuteScript(QStringLiteral("uniqueDocId=%1;").arg(m_uniqueDocId));
-  ExecuteScript(QStringLiteral("editor.focus();"));
-  m_loaded = true;
-  emit loadFinishedSequence();
+  postStartupScripts(m_sourcePath);
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
+                     [this](const CallResult &r) {
+                       if (r.ok() && r.value.typeId() == QMetaType::QString)
+                         settleLanguage(r.value);
+                     });
+  // The restored text is one undoable change, so the document stays modified.
+  finishSetup(text, false);
 }
 
-void CCodeEditor::startTracking(const QString &text)
+void CCodeEditor::finishSetup(const QString &text, bool resetUndo)
 {
-  QVariant newline;
-  CallScriptFunction(QStringLiteral("zarnikStartTracking"), {}, &newline);
-  m_shadow->reset(text, newline.toString());
-}
-
-void CCodeEditor::onTextDeltas(const QVariantList &deltas)
-{
-  m_shadow->applyBatch(deltas);
+  if (!text.isEmpty()) {
+    m_calls->postSetup(QStringLiteral("setContent"), {text}, CallKind::Transfer);
+    if (resetUndo)
+      m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.getSession().getUndoManager().reset();")},
+                         CallKind::Query);
+  }
+  m_calls->postSetup(QStringLiteral("zarnikStartTracking"), {}, CallKind::Query, this,
+                     [this, text](const CallResult &r) {
+                       m_shadow->reset(text, r.ok() ? r.value.toString() : QStringLiteral("\n"));
+                     });
+  if (m_sourcePath.isEmpty())
+    m_sourcePath = m_documentTitle;
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("filePath = '%1';").arg(pathForPage(m_sourcePath))},
+                     CallKind::Query);
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("uniqueDocId=%1;").arg(m_uniqueDocId)}, CallKind::Query);
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.focus();")}, CallKind::Query, this,
+                     [this](const CallResult &r) {
+                       if (r.failure == CEditorCallChannel::Failure::PageLost
+                           || r.failure == CEditorCallChannel::Failure::Destroyed)
+                         return; // the page went away meanwhile; its next sequence finishes
+                       m_recovering = false;
+                       m_loaded = true;
+                       m_everLoaded = true;
+                       m_calls->setLoaded(true);
+                       update();
+                       emit stateChanged();
+                       emit loadFinishedSequence();
+                     });
 }
 
 void CCodeEditor::onRenderProcessTerminated()
 {
-  // Everything waiting on the page fails now; the page comes back with the
-  // last text the host knows.
+  // Everything sent to the page fails now; the page comes back with the
+  // last text the host knows, and calls made meanwhile wait for it.
   const bool wasLoaded = m_loaded;
   m_pageReady = false;
   m_loaded = false;
-  if (m_waiting && m_waiting->loop)
-    m_waiting->loop->quit();
+  m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
   if (!wasLoaded || m_pageUrl.isEmpty())
     return;
   m_recovering = true;
   emit pageRecovering();
+  emit stateChanged();
   QTimer::singleShot(0, this, [this] {
     m_page->allowNextNavigation();
     m_page->setUrl(m_pageUrl);

@@ -5,28 +5,28 @@
 //
 // The host never edits text itself: it loads the file, runs the three start-up
 // scripts once the page reports ready, drives the editor with short scripts,
-// reads back the few results it needs, and answers the page's calls on
-// window.external (OnFindResultReady, OnStartFindAll, OnStartReplaceAll).
+// and answers the page's calls on window.external (OnFindResultReady,
+// OnStartFindAll, OnStartReplaceAll).
 //
-// Calling rule. Everything crosses one web channel: the host's calls are
-// numbered requests, the page answers each with its id, and the page's own
-// calls travel the same channel, so they keep their order with the answers.
-// The synchronous primitives below are a thin guarded wait on top:
-//  - no user input is processed while waiting (the nested loop excludes it);
-//  - only one synchronous call runs at a time, process-wide: a synchronous
-//    call made while another waits fails at once with the failure value
-//    (false, 0, empty text);
-//  - the wait gives up with the failure value after syncTimeout() or as soon
-//    as the page's render process dies or the editor is destroyed;
-//  - before the page reported ready every call fails quietly.
-// Page calls that need synchronous calls themselves (find all, replace all,
-// the load sequence) are deferred with runWhenIdle() until no wait is active;
-// OnFindResultReady carries its rows and is handled at once, even while a
-// host call waits.
+// Being told, not asking. The page sends its state (undo, redo, selection,
+// caret, line count) with every change, so everything that shows a state
+// (status bar, menus, toolbar, the document's modified flag) reads the copy
+// kept here and never calls the page. The host also keeps a shadow of the
+// text, fed by the same messages, to restore the page if its render process
+// dies.
 //
-// The document text lives in the page. The host also keeps a shadow copy fed
-// by the page's change notifications, used only to restore the page if its
-// render process dies.
+// Calling rules. Every call goes through one ordered queue
+// (CEditorCallChannel): posted, asynchronous and synchronous calls run in the
+// order they were made, each with a time-out; calls made while a lost page
+// is restored wait for it. Synchronous calls exist only for what the user
+// asked for and waits on (save, find all, replace all, the transforms): they
+// may only be made inside a UserAction, return std::nullopt on any failure,
+// and the caller must expect the editor (and anything else) to be destroyed
+// during the wait. Only one synchronous call runs at a time; the wait
+// processes no user input.
+
+#include "editor/editorcallchannel.h"
+#include "editor/editorstate.h"
 
 #include <QPointer>
 #include <QString>
@@ -36,6 +36,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QTimer;
@@ -50,47 +51,84 @@ class CCodeEditor : public QWebEngineView
   Q_OBJECT
 
 public:
+  using CallKind = CEditorCallChannel::Kind;
+  using CallResult = CEditorCallChannel::Result;
+  using CallCallback = CEditorCallChannel::Callback;
+
   explicit CCodeEditor(QWidget *parent = nullptr);
   ~CCodeEditor() override;
 
-  // --- Primitives -------------------------------------------------------
-  // Calls the page function `name` with text arguments; true when it ran
-  // without throwing. `result` gets its value (string, bool, int or double;
-  // invalid for other types or on failure).
-  bool CallScriptFunction(const QString &name, const QStringList &args, QVariant *result = nullptr);
-  // eval of a script text in the page's global scope; the integer 0 on failure.
-  QVariant ExecuteScript(const QString &script);
-  // True only when the function ran and returned the boolean true.
-  bool RunScriptCommand(const QString &name, const QStringList &args);
-  // document.execCommand / queryCommandEnabled in the page ("Copy", "Cut",
-  // "Paste", "selectAll" / "SelectAll").
-  bool ExecDocumentCommand(const QString &command);
-  bool IsDocumentCommandEnabled(const QString &command);
+  // --- Calls --------------------------------------------------------------
+  // Runs `script` (eval in the page's global scope); the result is discarded.
+  void PostScript(const QString &script, CallKind kind = CallKind::Command);
+  // Calls the page function `name`; `callback` gets the result unless
+  // `context` is gone by then.
+  void PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
+                CallCallback callback);
+  // Synchronous forms, for user actions only (see above). The value is the
+  // function's return value (string, bool, int or double; invalid for other
+  // types); std::nullopt when the call failed, timed out, the page was lost
+  // or the call was not allowed.
+  std::optional<QVariant> CallScriptFunction(const QString &name, const QStringList &args,
+                                             CallKind kind = CallKind::Query);
+  std::optional<QVariant> ExecuteScript(const QString &script, CallKind kind = CallKind::Query);
+  // document.execCommand in the page ("Copy", "Cut", "Paste", "selectAll").
+  void ExecDocumentCommand(const QString &command);
 
-  // Fire-and-forget form for callers that discard the result; runs in order
-  // with every other call. Dropped, like every call, before the page is ready.
-  void PostScript(const QString &script);
+  // Marks a user-initiated moment in which synchronous calls are allowed.
+  class UserAction
+  {
+  public:
+    UserAction();
+    ~UserAction();
+    UserAction(const UserAction &) = delete;
+    UserAction &operator=(const UserAction &) = delete;
+  };
+  static bool inUserAction();
+  // When strict, a synchronous call outside a UserAction ends the program
+  // (the test harness turns this on); otherwise it fails with a warning.
+  static void setStrictSyncCalls(bool strict);
+  // True while a synchronous call waits.
+  static bool syncCallActive();
+  // Runs `task` from the top of the event loop once no synchronous call
+  // waits and no modal dialog is open, so that deferred questions never
+  // stack. Dropped when `context` is gone.
+  static void runWhenIdle(QObject *context, std::function<void()> task);
 
-  // --- Text and state ---------------------------------------------------
-  QString GetText();
+  // --- Text ---------------------------------------------------------------
+  // The page's whole text (synchronous, a user action), or std::nullopt.
+  std::optional<QString> GetText();
+  // Replaces the text (the undo history is kept). Posted.
   void SetText(const QString &text);
   void SetFilePath(const QString &path);
   QString GetFilePath() const { return m_sourcePath; }
   QString GetLanguageName() const { return m_languageName; }
   void SetLanguage(const QString &name, const QString &modePath);
+  // Asks the page for the mode of `path`, then settles the language
+  // (languageSettled) when it answers.
   void DetectLanguage(const QString &path);
   void ApplyTheme();
+  // Reads the file again and replaces the text, keeping the undo history.
   void Reload();
-  QString GetCaretText();
-  QString GetLineCountText();
-  bool CanUndo();
-  bool CanRedo();
+
+  // --- State (the page's last word; never a page call) ---------------------
+  const EditorState &state() const { return m_state; }
+  // "Ln: %d  Col:%d" for the caret.
+  QString GetCaretText() const;
+  // "%d lines in this document.", or empty before the page told its count.
+  QString GetLineCountText() const;
+  bool CanUndo() const { return m_state.canUndo; }
+  bool CanRedo() const { return m_state.canRedo; }
+  // False after a call timed out, until the page is heard from again.
+  bool isResponsive() const;
+  // The state is the page's: it is loaded, not being restored and answering,
+  // or it never showed the document (so nothing can have been typed).
+  bool stateKnown() const { return !m_everLoaded || (m_loaded && !m_recovering && isResponsive()); }
   int GetZoom() const;
   void SetZoom(int percent);
 
-  // --- Script catalogue (implemented in codeeditorcatalogue.cpp) --------
-  // BEGIN CATALOGUE
-  // Editing commands: fixed scripts, posted in order, results discarded.
+  // --- Script catalogue (codeeditorcatalogue.cpp) -------------------------
+  // Editing commands: fixed scripts, posted in order.
   void Undo();
   void Redo();
   void FoldSelection();
@@ -108,16 +146,17 @@ public:
   void ShowFind();
   void ShowReplace();
   void FindNext();
-  // Clipboard commands on the page's document ("Copy", "Cut", "Paste",
-  // "selectAll") and their enabled state ("SelectAll" for Select All).
-  bool CopySelection();
-  bool CutSelection();
-  bool PasteClipboard();
-  bool SelectAllText();
-  bool CanCopy();
-  bool CanCut();
-  bool CanPaste();
-  bool CanSelectAll();
+  // Clipboard commands on the page's document, and their enabled states:
+  // Cut and Copy with a selection, Paste with text on the clipboard, Select
+  // All whenever the page shows its document.
+  void CopySelection();
+  void CutSelection();
+  void PasteClipboard();
+  void SelectAllText();
+  bool CanCopy() const;
+  bool CanCut() const;
+  bool CanPaste() const;
+  bool CanSelectAll() const;
   // Text operations; `text` is quoted here except for InsertTextOnLines,
   // whose dialog quotes it.
   void AppendText(const QString &text);
@@ -137,7 +176,6 @@ public:
   // shows the option accordingly; returns the stored value.
   int ToggleShowInvisibles();
   int ToggleShowIndents();
-  // END CATALOGUE
 
   // --- Document information the load sequence uses ----------------------
   // Title used as the page's filePath when the document has no path.
@@ -147,14 +185,6 @@ public:
   // True once the load sequence has run (the page shows the document).
   bool isLoaded() const { return m_loaded; }
   bool isPageReady() const { return m_pageReady; }
-
-  // --- Process-wide call rules -----------------------------------------
-  static bool syncCallActive();
-  // Runs `task` from the top of the event loop (never inside the caller's
-  // stack), once no synchronous wait is active. Dropped when `context` is gone.
-  static void runWhenIdle(QObject *context, std::function<void()> task);
-  static void setSyncTimeout(int ms);
-  static int syncTimeout();
 
   // Builds menu 32950 "Code Editor Context Menu" from the command table with
   // actions of its own; each carries its command id in data(). Shown on
@@ -177,10 +207,16 @@ public:
 
   // Shadow of the page's text kept for recovery (see above).
   QString shadowText() const;
+  // Calls sent to the page since the editor was made (for benchmarks).
+  qint64 callsSent() const;
 
 signals:
-  // Load sequence step 5 and language detection: the mode id the page
-  // reported (after the last "/") and the display name now kept. Receivers,
+  // The page told a new state (stateChanged) or stopped or resumed
+  // answering (responsivenessChanged).
+  void stateChanged();
+  void responsivenessChanged(bool responsive);
+  // The mode id the page reported (after the last "/") and the display name
+  // now kept, after loading and after each language detection. Receivers,
   // in connection order: options pane (ShowLanguage), view (ApplySettings),
   // document (runtime configuration).
   void languageSettled(const QString &modeId, const QString &languageName);
@@ -208,22 +244,22 @@ private:
   friend class CEditorBridge;
   void onPageReady();
   void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
-  void onTextDeltas(const QVariantList &deltas);
+  void onPageEvents(const QVariantList &deltas, const QVariantList &state);
   void onRenderProcessTerminated();
   void runLoadSequence();
   void runRecoverySequence();
-  void injectStartupScripts(const QString &path);
+  void postStartupScripts(const QString &path);
+  void finishSetup(const QString &text, bool resetUndo);
   void settleLanguage(const QVariant &modeResult);
-  void startTracking(const QString &text);
+  void sendToPage(int id, const QString &name, const QVariantList &args);
   bool handleKey(QKeyEvent *key);
   void installFocusProxyFilter();
-  int sendCall(const QString &name, const QVariantList &args);
-  bool waitForCall(int id, QVariant *result);
   QString pathForPage(const QString &path) const;
 
   CEditorPage *m_page = nullptr;
   QWebChannel *m_channel = nullptr;
   CEditorBridge *m_bridge = nullptr;
+  CEditorCallChannel *m_calls = nullptr;
   QPointer<QWidget> m_filteredProxy;
   QTimer *m_freezeTimer = nullptr;
   TextShadow *m_shadow = nullptr;
@@ -231,13 +267,11 @@ private:
   QString m_sourcePath;
   QString m_languageName = QStringLiteral("Text");
   QString m_documentTitle;
+  EditorState m_state;
   int m_uniqueDocId = 0;
   bool m_pageReady = false;
   bool m_loaded = false;
+  bool m_everLoaded = false;
   bool m_recovering = false;
-  int m_nextCallId = 1;
   QUrl m_pageUrl;
-
-  struct PendingCall;
-  PendingCall *m_waiting = nullptr; // the call this editor is waiting on, if any
 };

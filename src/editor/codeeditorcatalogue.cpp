@@ -1,13 +1,15 @@
 // The script catalogue of CCodeEditor: every editing, search, option and text
-// command as a script sent through the page primitives. Commands whose result
-// nobody reads are posted, so a menu command never waits on the page; the
-// clipboard commands and their states are synchronous because their answer is
-// the point.
+// command as a script posted to the page, so a menu command never waits on
+// it. Enabled states come from the state the page last told.
 
 #include "editor/codeeditor.h"
 
 #include "core/appsettings.h"
 #include "core/editorscripts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 using namespace EditorScripts;
 
@@ -41,24 +43,22 @@ void CCodeEditor::ShowReplace()
 
 void CCodeEditor::FindNext() { PostScript(findNextScript()); }
 
-bool CCodeEditor::CopySelection() { return ExecDocumentCommand(documentCommand(Clipboard::Copy)); }
-bool CCodeEditor::CutSelection() { return ExecDocumentCommand(documentCommand(Clipboard::Cut)); }
-bool CCodeEditor::PasteClipboard() { return ExecDocumentCommand(documentCommand(Clipboard::Paste)); }
-bool CCodeEditor::SelectAllText()
+void CCodeEditor::CopySelection() { ExecDocumentCommand(documentCommand(Clipboard::Copy)); }
+void CCodeEditor::CutSelection() { ExecDocumentCommand(documentCommand(Clipboard::Cut)); }
+void CCodeEditor::PasteClipboard() { ExecDocumentCommand(documentCommand(Clipboard::Paste)); }
+void CCodeEditor::SelectAllText() { ExecDocumentCommand(documentCommand(Clipboard::SelectAll)); }
+
+bool CCodeEditor::CanCopy() const { return m_loaded && m_state.hasSelection; }
+bool CCodeEditor::CanCut() const { return m_loaded && m_state.hasSelection; }
+
+// The page's own answer would need a call; what it pastes is the clipboard's text.
+bool CCodeEditor::CanPaste() const
 {
-  return ExecDocumentCommand(documentCommand(Clipboard::SelectAll));
+  const QMimeData *data = m_loaded ? QGuiApplication::clipboard()->mimeData() : nullptr;
+  return data && data->hasText();
 }
 
-bool CCodeEditor::CanCopy() { return IsDocumentCommandEnabled(documentCommandState(Clipboard::Copy)); }
-bool CCodeEditor::CanCut() { return IsDocumentCommandEnabled(documentCommandState(Clipboard::Cut)); }
-bool CCodeEditor::CanPaste()
-{
-  return IsDocumentCommandEnabled(documentCommandState(Clipboard::Paste));
-}
-bool CCodeEditor::CanSelectAll()
-{
-  return IsDocumentCommandEnabled(documentCommandState(Clipboard::SelectAll));
-}
+bool CCodeEditor::CanSelectAll() const { return m_loaded; }
 
 void CCodeEditor::AppendText(const QString &text) { PostScript(appendText(text)); }
 void CCodeEditor::InsertAtCursor(const QString &text) { PostScript(insertAtCursor(text)); }

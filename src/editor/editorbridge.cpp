@@ -43,8 +43,8 @@ void CEditorBridge::onStartReplaceAll(const QString &optionsJson)
     });
 }
 
-void CEditorBridge::textDeltas(const QVariantList &deltas)
+void CEditorBridge::pageEvents(const QVariantList &deltas, const QVariantList &state)
 {
   if (m_editor)
-    m_editor->onTextDeltas(deltas);
+    m_editor->onPageEvents(deltas, state);
 }

@@ -26,7 +26,10 @@ public slots:
   void onFindResultReady(const QString &rowsHtml);
   void onStartFindAll(const QString &optionsJson);
   void onStartReplaceAll(const QString &optionsJson);
-  void textDeltas(const QVariantList &deltas);
+  // Deltas of the document since the last message, and the editor's state
+  // [canUndo, canRedo, hasSelection, row, column, lineCount] (empty when it
+  // did not change).
+  void pageEvents(const QVariantList &deltas, const QVariantList &state);
 
 private:
   QPointer<CCodeEditor> m_editor;

@@ -2,6 +2,7 @@
 
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditview.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,7 +72,34 @@ CZarnikEditDoc *CZarnikEditDoc::findByUniqueId(int id)
   return nullptr;
 }
 
-void CZarnikEditDoc::setView(CZarnikEditView *view) { m_view = view; }
+void CZarnikEditDoc::setView(CZarnikEditView *view)
+{
+  m_view = view;
+  CCodeEditor *e = editor();
+  if (!e)
+    return;
+  // Every document follows its own page, shown or not.
+  connect(e, &CCodeEditor::stateChanged, this, &CZarnikEditDoc::refreshModified);
+  connect(e, &CCodeEditor::responsivenessChanged, this, &CZarnikEditDoc::refreshModified);
+}
+
+void CZarnikEditDoc::refreshModified()
+{
+  CCodeEditor *e = editor();
+  if (e && e->stateKnown())
+    m_modified = e->CanUndo();
+  const bool shown = isModified();
+  if (shown != m_shownModified) {
+    m_shownModified = shown;
+    emit modifiedChanged(shown);
+  }
+}
+
+bool CZarnikEditDoc::isModified() const
+{
+  const CCodeEditor *e = editor();
+  return m_modified || (e && !e->stateKnown());
+}
 
 CCodeEditor *CZarnikEditDoc::editor() const { return m_view ? m_view->GetEditor() : nullptr; }
 
@@ -98,10 +126,8 @@ void CZarnikEditDoc::setTitle(const QString &title)
 
 void CZarnikEditDoc::setModifiedFlag(bool modified)
 {
-  if (modified == m_modified)
-    return;
   m_modified = modified;
-  emit modifiedChanged(modified);
+  refreshModified();
 }
 
 bool CZarnikEditDoc::OnOpenDocument(const QString &path)
@@ -120,28 +146,23 @@ bool CZarnikEditDoc::OnOpenDocument(const QString &path)
   return true;
 }
 
-// The text to write, or false when the page cannot give it. GetText alone
-// cannot tell an empty document from a failed call, and writing an empty
-// text over the file because the page was busy or gone would lose it.
-bool CZarnikEditDoc::textForSave(QString *text) const
+bool CZarnikEditDoc::OnSaveDocument(const QString &path, QString *why)
 {
+  const auto fail = [why](const QString &reason) {
+    if (why)
+      *why = reason;
+    return false;
+  };
+  // The page's text, or nothing: writing an empty text over the file
+  // because the page was busy or gone would lose it.
+  QPointer<CZarnikEditDoc> self(this);
   CCodeEditor *e = editor();
-  if (!e || !e->isLoaded())
-    return false;
-  QVariant value;
-  if (!e->CallScriptFunction(QStringLiteral("eval"), {QStringLiteral("editor.getValue()")}, &value))
-    return false;
-  if (value.typeId() != QMetaType::QString)
-    return false;
-  *text = value.toString();
-  return true;
-}
-
-bool CZarnikEditDoc::OnSaveDocument(const QString &path)
-{
-  QString text;
-  if (!textForSave(&text))
-    return false;
+  const std::optional<QString> read = e ? e->GetText() : std::nullopt;
+  if (!self)
+    return false; // closed while the page was asked
+  if (!read)
+    return fail(QStringLiteral("The editor did not give its text; it is not responding."));
+  const QString &text = *read;
   // Our own write must not ask the user to reload.
   if (g_monitor.ignoreNextChange)
     g_monitor.ignoreNextChange(path);
@@ -155,7 +176,7 @@ bool CZarnikEditDoc::OnSaveDocument(const QString &path)
   if (!written) {
     if (g_monitor.cancelIgnore)
       g_monitor.cancelIgnore(path);
-    return false;
+    return fail(file.errorString());
   }
 
   if (CCodeEditor *e = editor())
@@ -190,14 +211,20 @@ bool CZarnikEditDoc::DoSave(const QString &path, bool replace)
   // Only a file this save would create is removed after a failure: a file
   // that was already there is left as it was (the write never touched it).
   const bool existedBefore = QFileInfo::exists(name);
+  QPointer<CZarnikEditDoc> self(this);
   bool saved;
+  QString why;
   {
     WaitCursor wait;
-    saved = OnSaveDocument(name);
+    saved = OnSaveDocument(name, &why);
   }
+  if (!self)
+    return false;
   if (!saved) {
     if (path.isEmpty() && !existedBefore && QFileInfo(name).isFile())
       QFile::remove(name);
+    ShowAppMessage(QStringLiteral("The file ") + name + QStringLiteral(" could not be saved.\n") + why,
+                   m_view ? m_view->window() : nullptr);
     return false;
   }
 
@@ -220,12 +247,15 @@ bool CZarnikEditDoc::DoFileSave()
 
 bool CZarnikEditDoc::SaveModified()
 {
-  if (!m_modified)
+  if (!isModified())
     return true;
   const QString name = m_pathName.isEmpty() ? m_title : m_pathName;
   const SaveQuestion ask = g_saveQuestion ? g_saveQuestion : SaveQuestion(defaultSaveQuestion);
-  switch (ask(m_view ? m_view->window() : nullptr,
-              QStringLiteral("Save changes to %1?").arg(name))) {
+  QPointer<CZarnikEditDoc> self(this);
+  const SaveAnswer answer = ask(m_view ? m_view->window() : nullptr, QStringLiteral("Save changes to %1?").arg(name));
+  if (!self)
+    return true; // closed meanwhile: nothing left to ask about
+  switch (answer) {
   case AnswerCancel:
     return false;
   case AnswerYes:

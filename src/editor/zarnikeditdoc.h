@@ -58,9 +58,11 @@ public:
   void setPathName(const QString &path);
   void setTitle(const QString &title);
 
-  // Modified exactly when the page's undo history can undo, as last seen by
-  // the view's Undo state refresh. Saving does not clear it.
-  bool isModified() const { return m_modified; }
+  // Modified when the page's undo history can undo, as the page last told
+  // (saving does not clear it; loading resets it). While the page's state is
+  // unknown (it does not answer, or it is being restored) the document counts
+  // as modified, so that closing it asks.
+  bool isModified() const;
   void setModifiedFlag(bool modified);
 
   // New document: nothing to do beyond the base.
@@ -70,9 +72,10 @@ public:
   // the file's folder. False when the file cannot be opened for reading or
   // there is no view; the caller reports the failure.
   bool OnOpenDocument(const QString &path);
-  // Writes the editor's text to `path`; false on any failure, nothing shown.
-  // On success the editor's file path becomes `path`.
-  bool OnSaveDocument(const QString &path);
+  // Writes the editor's text to `path`; false on any failure, with the
+  // reason in `why` (nothing shown here). The file that was there is left
+  // as it was. On success the editor's file path becomes `path`.
+  bool OnSaveDocument(const QString &path, QString *why = nullptr);
   // Save (path or prompt), Save As (empty path, replace) and Save a Copy As
   // (empty path, no replace). See the .cpp for the steps.
   bool DoSave(const QString &path, bool replace = true);
@@ -130,11 +133,12 @@ signals:
 
 private:
   QString proposedName(bool replace) const;
-  bool textForSave(QString *text) const;
+  void refreshModified();
 
   int m_uniqueDocId;
   QPointer<CZarnikEditView> m_view;
   QString m_pathName;
   QString m_title;
-  bool m_modified = false;
+  bool m_modified = false;      // the last known "can undo"
+  bool m_shownModified = false; // what modifiedChanged last told
 };

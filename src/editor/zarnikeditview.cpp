@@ -5,6 +5,7 @@
 #include "core/appsettings.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
+#include "ui/messagebox.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -58,7 +59,10 @@ CZarnikEditView::CZarnikEditView(CZarnikEditDoc *document, QWidget *parent)
     document->setView(this);
   }
 
-  connect(m_editor, &CCodeEditor::contextCommand, this, [this](int id) { OnCommand(id); });
+  connect(m_editor, &CCodeEditor::contextCommand, this, [this](int id) {
+    CCodeEditor::UserAction action; // chosen from the menu
+    OnCommand(id);
+  });
   connect(m_editor, &CCodeEditor::languageSettled, this, &CZarnikEditView::onLanguageSettled);
 }
 
@@ -177,14 +181,8 @@ bool CZarnikEditView::OnCommand(int id)
 bool CZarnikEditView::commandEnabled(int id)
 {
   switch (id) {
-  case CommandId::Undo: {
-    // The idle refresh of Undo is also what keeps the modified flag.
-    const bool canUndo = m_editor->CanUndo();
-    if (m_document)
-      m_document->setModifiedFlag(canUndo);
-    return canUndo;
-  }
-  case CommandId::Redo: return m_editor->CanRedo();
+  case CommandId::Undo: return m_editor->isLoaded() && m_editor->CanUndo();
+  case CommandId::Redo: return m_editor->isLoaded() && m_editor->CanRedo();
   case CommandId::Cut: return m_editor->CanCut();
   case CommandId::Copy: return m_editor->CanCopy();
   case CommandId::Paste: return m_editor->CanPaste();
@@ -206,12 +204,12 @@ bool CZarnikEditView::commandChecked(int id)
   }
 }
 
-void CZarnikEditView::printText(QPrinter *printer)
+void CZarnikEditView::printText(QPrinter *printer, const QString &text)
 {
   printer->setPageMargins(m_printMargins, QPageLayout::Point);
   QTextDocument doc;
   doc.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  doc.setPlainText(m_editor->GetText());
+  doc.setPlainText(text);
   // A paginated document prints inside the printer's margins and adds none
   // of its own.
   doc.setDocumentMargin(0);
@@ -222,19 +220,29 @@ void CZarnikEditView::printText(QPrinter *printer)
 
 void CZarnikEditView::print(bool preview)
 {
+  // The text as it is now; the preview may repaint later from this copy.
+  QPointer<CZarnikEditView> self(this);
+  const std::optional<QString> text = m_editor->GetText();
+  if (!self)
+    return;
+  if (!text) {
+    ShowAppMessage(QStringLiteral("The text of ") + (m_document ? m_document->title() : QString())
+                   + QStringLiteral(" could not be read for printing: the editor is not responding."));
+    return;
+  }
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageMargins(m_printMargins, QPageLayout::Point);
   printer.setDocName(m_document ? m_document->title() : QString());
   if (preview) {
     QPrintPreviewDialog dialog(&printer, window());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *target) { printText(target); });
+            [this, text](QPrinter *target) { printText(target, *text); });
     dialog.exec();
     return;
   }
   QPrintDialog dialog(&printer, window());
-  if (dialog.exec() == QDialog::Accepted)
-    printText(&printer);
+  if (dialog.exec() == QDialog::Accepted && self)
+    printText(&printer, *text);
 }
 
 void CZarnikEditView::setLanguageShownHook(std::function<void(const QString &)> hook)

@@ -70,8 +70,8 @@ public:
   // load and language detection).
   void ApplySettings();
 
-  // Prints the editor's whole text on `printer` with the view's margins.
-  void printText(QPrinter *printer);
+  // Prints `text` (the editor's whole text) on `printer` with the view's margins.
+  void printText(QPrinter *printer, const QString &text);
 
   // The options pane's ShowLanguage, told first when a language settles.
   static void setLanguageShownHook(std::function<void(const QString &languageName)> hook);

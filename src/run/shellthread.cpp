@@ -13,6 +13,9 @@
 
 #include <functional>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -43,6 +46,15 @@ const QByteArray InputLineEnd = QByteArrayLiteral("\n");
 
 constexpr int StopWaitMs = 1000;
 constexpr int ForcedExitCode = 2;
+
+// Ends the program and everything it started in its group.
+void killGroup(QProcess &process)
+{
+  const qint64 pid = process.processId();
+  if (pid > 0)
+    ::kill(-pid_t(pid), SIGKILL);
+  process.kill();
+}
 
 int exitCodeOf(const QProcess &process)
 {
@@ -137,6 +149,8 @@ void CShellThread::run()
   } guard{this};
 
   QProcess process;
+  // Its own process group, so that Stop ends what the program started too.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
   process.setProgram(m_command.program);
   process.setArguments(m_command.arguments);
   if (!m_command.workingDirectory.isEmpty())
@@ -153,7 +167,7 @@ void CShellThread::run()
   if (!process.isWritable()) {
     // The standard-input pipe is unusable: nothing typed could reach the program.
     m_keepRunning.store(0);
-    process.kill();
+    killGroup(process);
     process.waitForFinished(-1);
     PostConsoleText(QStringLiteral("Unexpecter error[P-01]!\n"), ConsoleRed);
     return;
@@ -227,7 +241,7 @@ void CShellThread::run()
   if (process.state() != QProcess::NotRunning && !process.waitForFinished(StopWaitMs)) {
     PostConsoleText(QStringLiteral("The process does not respond and forcefully terminating..\n"),
                     ConsoleRed);
-    process.kill();
+    killGroup(process);
     process.waitForFinished(-1);
     exitCode = ForcedExitCode;
   } else {

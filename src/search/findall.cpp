@@ -176,6 +176,8 @@ void CFindAll::runQueue()
     }
     return;
   }
+  // The user asked for it in the page's search box; each editor is asked in turn.
+  CCodeEditor::UserAction action;
   m_searching = true;
   while (!m_queue.isEmpty())
     runRequest(m_queue.takeFirst());
@@ -206,8 +208,8 @@ void CFindAll::runInEditor(CCodeEditor *editor, const QString &script)
   const QPointer<CCodeEditor> previous = m_current;
   m_current = editor;
   // The result is of no use: the rows come back through findResultReady
-  // while this call waits.
-  editor->ExecuteScript(script);
+  // while this call waits. A replace-all on a big document takes its time.
+  editor->ExecuteScript(script, CCodeEditor::CallKind::Transfer);
   m_current = previous;
 }
 

@@ -78,6 +78,7 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWi
   createToolBar();
 
   m_statusTimer = new QTimer(this);
+  m_statusTimer->setObjectName(QStringLiteral("StatusTimer"));
   m_statusTimer->setInterval(StatusTimerMs);
   connect(m_statusTimer, &QTimer::timeout, this, &CMainFrame::OnStatusTimer);
   m_statusTimer->start();
@@ -197,6 +198,14 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
       if (view == GetActiveEditorView())
         UpdateCommandStates();
     });
+    // The page tells its state; the status bar and the command states follow
+    // the active one's at once.
+    const auto follow = [this, view] {
+      if (view == GetActiveEditorView())
+        refreshEditorState();
+    };
+    connect(view->GetEditor(), &CCodeEditor::stateChanged, this, follow);
+    connect(view->GetEditor(), &CCodeEditor::responsivenessChanged, this, follow);
   }
   if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
     connect(document, &CZarnikEditDoc::titleChanged, this, &CMainFrame::refreshTabs);
@@ -277,7 +286,7 @@ void CMainFrame::NotifyViewsOptionsChanged()
 void CMainFrame::onCurrentTabChanged()
 {
   switchMenus();
-  UpdateCommandStates();
+  refreshEditorState();
   refreshTabs();
   emit activeViewChanged();
 }
@@ -348,6 +357,8 @@ QAction *CMainFrame::commandAction(int id) const
 
 bool CMainFrame::OnCommand(int id)
 {
+  // Menus, toolbar, keys and the editor's context menu: the user asked.
+  CCodeEditor::UserAction action;
   return m_commands->run(id);
 }
 
@@ -367,9 +378,6 @@ bool CMainFrame::isCommandEnabled(int id) const
 
 void CMainFrame::UpdateCommandStates(const QList<QAction *> &actions)
 {
-  // A state query runs scripts in the page; never nest it in another wait.
-  if (CCodeEditor::syncCallActive())
-    return;
   const QList<QAction *> list = actions.isEmpty() ? m_actions.values() : actions;
   for (QAction *action : list) {
     bool ok = false;
@@ -436,19 +444,28 @@ void CMainFrame::showOutputPane()
 
 void CMainFrame::OnStatusTimer()
 {
+  // Only copies are read here: the page has told its state already.
+  refreshEditorState();
+}
+
+QString CMainFrame::caretText(const CCodeEditor *editor)
+{
+  if (!editor->isResponsive())
+    return QStringLiteral("Not responding");
+  return editor->GetCaretText();
+}
+
+void CMainFrame::refreshEditorState()
+{
   CZarnikEditView *view = GetActiveEditorView();
-  // A tick that falls into a running page call is skipped; the next one comes soon.
-  if (CCodeEditor::syncCallActive())
-    return;
   if (view && view->GetEditor()) {
-    const QString caret = view->GetEditor()->GetCaretText();
+    // Without an editor view the pane keeps its last text.
+    const QString caret = caretText(view->GetEditor());
     if (m_caretPane->text() != caret)
       m_caretPane->setText(caret);
-  }
-  if (!CCodeEditor::syncCallActive())
     UpdateZoomFromActiveView();
-  if (!CCodeEditor::syncCallActive())
-    UpdateCommandStates();
+  }
+  UpdateCommandStates();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
@@ -598,6 +615,14 @@ void CMainFrame::OnOpenFromOtherInstance(const QString &path)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+  // A close delivered while a page call waits (a window manager's close is
+  // not user input) is taken up once the wait is over.
+  if (CCodeEditor::syncCallActive()) {
+    event->ignore();
+    CCodeEditor::runWhenIdle(this, [this] { close(); });
+    return;
+  }
+  CCodeEditor::UserAction action;
   // Every save question first; a cancel keeps the program running.
   if (m_docManager && !m_docManager->SaveAllModified()) {
     event->ignore();

@@ -24,6 +24,7 @@
 
 class CommandRegistry;
 class CChildFrame;
+class CCodeEditor;
 class CDocManagerEx;
 class CZarnikEditView;
 class CZoomSlider;
@@ -99,8 +100,11 @@ public:
   QLabel *zoomTextPane() const { return m_zoomText; }
   CZoomSlider *zoomSlider() const { return m_zoomSlider; }
 
-  // The status timer's step (also run by tests): caret text of the active editor.
+  // The status timer's step (also run by tests): the caret pane, zoom and
+  // command states from the active editor's last told state.
   void OnStatusTimer();
+  // The caret pane's text for `editor`: its caret, or "Not responding".
+  static QString caretText(const CCodeEditor *editor);
   // Zoom slider moved to `percent`: pane text and the active editor's zoom.
   void OnZoomSliderMoved(int percent);
   // The zoom text pane's enabling pass: the slider follows the active editor (at most 200).
@@ -134,6 +138,7 @@ private:
   void createStatusBar();
   void createPanes();
   void switchMenus();
+  void refreshEditorState();
   void onCurrentTabChanged();
   void onTabCloseRequested(int index);
   void onTabContextMenu(const QPoint &pos);

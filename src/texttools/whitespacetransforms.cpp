@@ -5,6 +5,7 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditview.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -107,13 +108,12 @@ bool applyToEditor(CCodeEditor *editor, Kind kind)
 {
   if (!editor)
     return false;
-  // GetText cannot tell a failed call from an empty text; putting back an
-  // empty text after a failure would wipe the document.
-  QVariant value;
-  if (!editor->CallScriptFunction(QStringLiteral("eval"), {QStringLiteral("editor.getValue()")}, &value)
-      || value.typeId() != QMetaType::QString)
+  // Putting back an empty text after a failed read would wipe the document.
+  QPointer<CCodeEditor> guard(editor);
+  const std::optional<QString> text = editor->GetText();
+  if (!text || !guard)
     return false;
-  editor->SetText(apply(kind, value.toString()));
+  editor->SetText(apply(kind, *text));
   return true;
 }
 

@@ -134,10 +134,10 @@ void TestApp::pluginMessages_setAndAppendDocumentText()
   QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, 30000));
 
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_PLUGIN_SET_TEXT, QStringLiteral("alpha"), doc->GetUniqueDocId()));
-  QTRY_COMPARE_WITH_TIMEOUT(editor->GetText(), QStringLiteral("alpha"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), QStringLiteral("alpha"), 10000);
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_PLUGIN_APPEND_TEXT, QStringLiteral("beta"), doc->GetUniqueDocId()));
-  QTRY_VERIFY_WITH_TIMEOUT(editor->GetText().endsWith(QStringLiteral("beta")), 10000);
-  QVERIFY(editor->GetText().startsWith(QStringLiteral("alpha")));
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(editor).endsWith(QStringLiteral("beta")), 10000);
+  QVERIFY(ZarnikTest::pageText(editor).startsWith(QStringLiteral("alpha")));
 }
 
 void TestApp::fileChanged_offersReloadBySameFile()
@@ -164,7 +164,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   QTRY_COMPARE(asked.size(), 1);
   QCOMPARE(asked.first(), QStringLiteral("The file ") + path
                             + QStringLiteral(" has been changed externally. Do you need to load modified version?"));
-  QTRY_COMPARE_WITH_TIMEOUT(doc->editor()->GetText(), QStringLiteral("v2\n"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(doc->editor()), QStringLiteral("v2\n"), 10000);
 
   // The application's own save: the monitor asks to ignore this one change.
   // Each skipped notification is followed by one that asks, so the count

@@ -93,7 +93,7 @@ void TestMainFrameKeys::plainKeys_stayInPage()
   QVERIFY(target);
   m_ran.clear();
   QTest::keyClicks(target, QStringLiteral("zz"));
-  QTRY_VERIFY_WITH_TIMEOUT(m_doc->editor()->GetText().contains(QStringLiteral("zz")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(m_doc->editor()).contains(QStringLiteral("zz")), 10000);
   QVERIFY(m_ran.isEmpty());
 }
 

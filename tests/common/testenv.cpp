@@ -7,7 +7,9 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QStringDecoder>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -31,6 +33,8 @@ QString prepareEnvironment()
     const QFileInfo self(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(self.dir().absolutePath() + QStringLiteral("/..")));
   }
+  // A synchronous page call outside a user action ends the test program.
+  qputenv("ZARNIK_STRICT_SYNC_CALLS", "1");
   qputenv("HOME", path);
   qputenv("XDG_CONFIG_HOME", path + "/.config");
   qputenv("XDG_DATA_HOME", path + "/.local/share");
@@ -61,6 +65,19 @@ QVariant evalInPage(QWebEnginePage *page, const QString &script)
   if (!waitFor([&] { return done; }, 10000))
     qWarning("script timed out: %s", qPrintable(script));
   return result;
+}
+
+QVariant evalIn(QWebEngineView *view, const QString &script)
+{
+  return evalInPage(view->page(), script);
+}
+
+QString pageText(QWebEngineView *view)
+{
+  // Percent-encoded on the way: the engine's transport drops U+FEFF.
+  const QString encoded = evalIn(view, QStringLiteral("encodeURIComponent(editor.getValue())")).toString();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return utf8.decode(QByteArray::fromPercentEncoding(encoded.toLatin1()));
 }
 
 QString writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions extra)

@@ -14,6 +14,7 @@
 
 class QTemporaryDir;
 class QWebEnginePage;
+class QWebEngineView;
 
 namespace ZarnikTest {
 
@@ -58,6 +59,13 @@ QVariant evalInPage(QWebEnginePage *page, const QString &script);
 QString writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions extra = {});
 // The same for `name` in `dir`.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content);
+
+// `script` evaluated in the page of `view` (an editor, a results page),
+// straight through the web engine: the program's own calls are not used, so
+// the answer is the page's, whatever the host thinks.
+QVariant evalIn(QWebEngineView *view, const QString &script);
+// The editor page's whole text ("editor.getValue()").
+QString pageText(QWebEngineView *view);
 
 // A loopback port of four digits (the preview server takes no other) that is
 // free right now; 0 when none was found.

@@ -1,5 +1,6 @@
 // ctest-labels: web slow
-// The editor page bridge against the real page and Ace.
+// The editor page bridge against the real page and Ace: the load sequence,
+// the state the page tells, calls and their failures, recovery.
 #include "common/testenv.h"
 
 #include "core/commandids.h"
@@ -7,6 +8,7 @@
 #include "ui/messagebox.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QTimer>
 #include <QMenu>
@@ -19,6 +21,7 @@
 
 namespace {
 using ZarnikTest::writeFile;
+using CallKind = CCodeEditor::CallKind;
 
 constexpr int kLoadTimeout = 30000;
 
@@ -40,7 +43,15 @@ struct Harness
     parent.show();
   }
   bool waitLoaded() { return ZarnikTest::waitFor([this] { return editor->isLoaded(); }, kLoadTimeout); }
-  QString eval(const QString &script) { return editor->ExecuteScript(script).toString(); }
+  // Straight through the engine, not through the host's calls.
+  QString eval(const QString &script) { return ZarnikTest::evalIn(editor, script).toString(); }
+  QString text() { return ZarnikTest::pageText(editor); }
+  // Waits until the host's copy of the state satisfies `done`.
+  template <typename Predicate>
+  bool waitState(Predicate done)
+  {
+    return ZarnikTest::waitFor([&] { return done(editor->state()); }, 10000);
+  }
 };
 
 } // namespace
@@ -87,10 +98,14 @@ private slots:
     QCOMPARE(h.editor->GetLanguageName(), language);
     QCOMPARE(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId);
     QCOMPARE(h.eval(QStringLiteral("filePath")), path);
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("uniqueDocId")).toInt(), 42);
-    QCOMPARE(h.editor->GetText(), QStringLiteral("line one\nline two\n"));
-    QVERIFY(!h.editor->CanUndo()); // the load itself cannot be undone
+    QCOMPARE(h.eval(QStringLiteral("String(uniqueDocId)")), QStringLiteral("42"));
+    QCOMPARE(h.text(), QStringLiteral("line one\nline two\n"));
+    // The page told its state before the load finished: the load itself
+    // cannot be undone.
+    QVERIFY(!h.editor->CanUndo());
     QVERIFY(!h.editor->CanRedo());
+    QCOMPARE(h.editor->state().lineCount, 3);
+    QVERIFY(h.editor->stateKnown());
   }
 
   void newDocument_takesTitleAsPath()
@@ -99,7 +114,7 @@ private slots:
     QVERIFY(h.waitLoaded());
     QCOMPARE(h.eval(QStringLiteral("filePath")), QStringLiteral("Source3"));
     QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("Text"));
-    QCOMPARE(h.editor->GetText(), QString());
+    QCOMPARE(h.text(), QString());
     QCOMPARE(h.editor->GetCaretText(), QStringLiteral("Ln: 1  Col:1"));
     QCOMPARE(h.editor->GetLineCountText(), QStringLiteral("1 lines in this document."));
   }
@@ -126,7 +141,7 @@ private slots:
     const QString path = writeFile(m_dir, QStringLiteral("content.txt"), bytes);
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    QCOMPARE(h.editor->GetText(), expected);
+    QCOMPARE(h.text(), expected);
   }
 
   void largeFile_loadsWhole()
@@ -138,7 +153,10 @@ private slots:
     const QString path = writeFile(m_dir, QStringLiteral("large.js"), bytes);
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    const QString text = h.editor->GetText();
+    CCodeEditor::UserAction action; // the transfer as a save makes it
+    const std::optional<QString> read = h.editor->GetText();
+    QVERIFY(read);
+    const QString text = *read;
     QCOMPARE(text.size(), bytes.size() - bytes.count('\r'));
     QVERIFY(text.startsWith(QStringLiteral("var value")));
     QVERIFY(!h.editor->CanUndo());
@@ -151,7 +169,7 @@ private slots:
     const QString path = writeFile(m_dir, QStringLiteral("empty.js"), QByteArray());
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    QCOMPARE(h.editor->GetText(), QString());
+    QCOMPARE(h.text(), QString());
     QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("JavaScript"));
   }
 
@@ -171,22 +189,24 @@ private slots:
     QVERIFY(!path.isEmpty());
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    QCOMPARE(h.editor->GetText(), QStringLiteral("var x = 1;\n"));
+    QCOMPARE(h.text(), QStringLiteral("var x = 1;\n"));
     QString expected = path;
     expected.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QCOMPARE(h.eval(QStringLiteral("filePath")), expected);
     QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("JavaScript"));
   }
 
-  void missingFile_stopsQuietly()
+  void missingFile_toldAndEditorUsable()
   {
-    Harness h(m_dir.filePath(QStringLiteral("does-not-exist.js")));
-    QVERIFY(ZarnikTest::waitFor([&] { return h.editor->isPageReady(); }, kLoadTimeout));
-    // Give the deferred load sequence its turn, then check nothing was set up.
-    QTest::qWait(200);
-    QVERIFY(!h.editor->isLoaded());
-    QCOMPARE(h.eval(QStringLiteral("typeof setContent")), QStringLiteral("undefined"));
-    QCOMPARE(h.editor->GetText(), QString());
+    const QString path = m_dir.filePath(QStringLiteral("does-not-exist.js"));
+    Harness h(path);
+    // The user learns it, and the editor still comes up, empty, to be typed in.
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(m_messages, QStringList{QStringLiteral("The file ") + path + QStringLiteral(" could not be read.")});
+    m_messages.clear();
+    QCOMPARE(h.text(), QString());
+    h.editor->AppendText(QStringLiteral("typed"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("typed"), 10000);
   }
 
   void reload_keepsUndoHistory()
@@ -196,44 +216,78 @@ private slots:
     QVERIFY(h.waitLoaded());
     writeFile(m_dir, QStringLiteral("reload.txt"), "second\r\nversion\n");
     h.editor->Reload();
-    QCOMPARE(h.editor->GetText(), QStringLiteral("second\nversion\n"));
-    QVERIFY(h.editor->CanUndo());
-    h.editor->ExecuteScript(QStringLiteral("editor.undo()"));
-    QCOMPARE(h.editor->GetText(), QStringLiteral("first\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("second\nversion\n"), 10000);
+    QVERIFY(h.waitState([](const EditorState &s) { return s.canUndo; }));
+    h.editor->Undo();
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("first\n"), 10000);
     // A file that vanished changes nothing.
     QFile::remove(path);
     h.editor->Reload();
-    QCOMPARE(h.editor->GetText(), QStringLiteral("first\n"));
+    h.editor->AppendText(QStringLiteral("!")); // a fence: runs after the reload would have
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("first\n!"), 10000);
   }
 
-  void caretAndLineCount_texts()
+  // The page tells its state on every change; the host never asks.
+  void pageState_followsCaretSelectionUndoAndLines()
   {
     const QString path = writeFile(m_dir, QStringLiteral("caret.txt"), "abc\ndefgh\nij");
     Harness h(path);
     QVERIFY(h.waitLoaded());
+    const qint64 callsAfterLoad = h.editor->callsSent();
     QCOMPARE(h.editor->GetLineCountText(), QStringLiteral("3 lines in this document."));
-    h.editor->ExecuteScript(QStringLiteral("editor.gotoLine(2, 4, false)"));
+    QSignalSpy changes(h.editor, &CCodeEditor::stateChanged);
+
+    h.eval(QStringLiteral("editor.gotoLine(2, 4, false)"));
+    QVERIFY(h.waitState([](const EditorState &s) { return s.row == 1 && s.column == 4; }));
     QCOMPARE(h.editor->GetCaretText(), QStringLiteral("Ln: 2  Col:5"));
+    QVERIFY(!h.editor->CanCopy());
+
+    h.eval(QStringLiteral("editor.selection.selectWord()"));
+    QVERIFY(h.waitState([](const EditorState &s) { return s.hasSelection; }));
+    QVERIFY(h.editor->CanCopy() && h.editor->CanCut());
+
+    h.eval(QStringLiteral("editor.insert('x\\ny')"));
+    QVERIFY(h.waitState([](const EditorState &s) { return s.canUndo && s.lineCount == 4 && !s.hasSelection; }));
+    h.eval(QStringLiteral("editor.undo()"));
+    QVERIFY(h.waitState([](const EditorState &s) { return !s.canUndo && s.canRedo && s.lineCount == 3; }));
+    QVERIFY(changes.count() >= 4);
+    // All of it without a single call from the host.
+    QCOMPARE(h.editor->callsSent(), callsAfterLoad);
+  }
+
+  // A burst of changes reaches the host as a few messages, not one per key.
+  void pageState_isThrottled()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    QSignalSpy changes(h.editor, &CCodeEditor::stateChanged);
+    h.eval(QStringLiteral("for (var i = 0; i < 500; i++) editor.insert('a'); true"));
+    QVERIFY(h.waitState([](const EditorState &s) { return s.column == 500; }));
+    QVERIFY2(changes.count() <= 3, qPrintable(QString::number(changes.count())));
+    QTRY_COMPARE_WITH_TIMEOUT(h.editor->shadowText(), QString(500, QLatin1Char('a')), 5000);
   }
 
   void setTextAndResults_roundTripTypes()
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
+    CCodeEditor::UserAction action;
     const QString text = QStringLiteral("it's \"quoted\" \\ and\nnew line\ttab </script>");
     h.editor->SetText(text);
-    QCOMPARE(h.editor->GetText(), text);
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1 + 2")), QVariant(3));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("0.5")), QVariant(0.5));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1e12")), QVariant(1e12));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("-7")), QVariant(-7));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("true")), QVariant(true));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'x'")), QVariant(QStringLiteral("x")));
-    // A thrown error and an unknown function are failures, never crashes.
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("throw new Error('boom')")), QVariant(0));
-    QVERIFY(!h.editor->CallScriptFunction(QStringLiteral("noSuchFunction"), {}));
-    QVERIFY(h.editor->RunScriptCommand(QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}));
-    QVERIFY(!h.editor->RunScriptCommand(QStringLiteral("executeEditorCommand"), {QStringLiteral("find")}));
+    QCOMPARE(h.editor->GetText(), std::optional<QString>(text)); // in order after the posted text
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1 + 2")), std::optional<QVariant>(3));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("0.5")), std::optional<QVariant>(0.5));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1e12")), std::optional<QVariant>(1e12));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("-7")), std::optional<QVariant>(-7));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("true")), std::optional<QVariant>(true));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'x'")), std::optional<QVariant>(QStringLiteral("x")));
+    // An object is no answer the host reads, but the call itself ran.
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("({})")), std::optional<QVariant>(QVariant()));
+    // A thrown error and an unknown function are failures, never crashes,
+    // and never a value that looks like an answer.
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("throw new Error('boom')")), std::nullopt);
+    QCOMPARE(h.editor->CallScriptFunction(QStringLiteral("noSuchFunction"), {}), std::nullopt);
+    QVERIFY(h.editor->CallScriptFunction(QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}));
   }
 
   void findResults_rowMarkupAndEncoding()
@@ -243,7 +297,8 @@ private slots:
     Harness h(path, QStringLiteral("Source1"), 5);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'needle'})"));
+    CCodeEditor::UserAction action;
+    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'needle'})")));
     QCOMPARE(rows.count(), 1); // arrives before the call's own answer
     const QString html = rows.first().first().toString();
     QVERIFY(html.startsWith(QStringLiteral("<tr><td style=\"background:#fff8e1;color:#000;\"><strong>2 hits in ")
@@ -271,11 +326,15 @@ private slots:
     Harness h(path);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'hit'})"));
+    CCodeEditor::UserAction action;
+    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'hit'})")));
     QCOMPARE(rows.count(), 1);
     QVERIFY(!rows.first().first().toString().contains(QStringLiteral("<img")));
-    QTest::qWait(200);
-    QCOMPARE(h.eval(QStringLiteral("typeof window.pwned")), QStringLiteral("undefined"));
+    // Had the name been parsed as markup, the broken image would have fired
+    // its handler by the time the page answers a later load of an image.
+    QVERIFY(h.editor->ExecuteScript(QStringLiteral(
+      "new Promise(function (done) { var i = new Image(); i.onerror = i.onload = done; i.src = 'x'; }); true")));
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("typeof window.pwned")), QStringLiteral("undefined"), 2000);
   }
 
   void findResults_noMatch_listsHeaderOnly()
@@ -284,7 +343,8 @@ private slots:
     Harness h(path);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'absent'})"));
+    CCodeEditor::UserAction action;
+    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'absent'})")));
     QCOMPARE(h.eval(QStringLiteral("document.getElementById('find-results').textContent")),
              QStringLiteral("0 hits in ") + path + QStringLiteral(" "));
     QCOMPARE(rows.count(), 0);
@@ -296,8 +356,8 @@ private slots:
     QVERIFY(h.waitLoaded());
     QSignalSpy find(h.editor, &CCodeEditor::startFindAll);
     QSignalSpy replace(h.editor, &CCodeEditor::startReplaceAll);
-    h.editor->ExecuteScript(QStringLiteral("window.external.OnStartFindAll('{\"needle\":\"a\"}')"));
-    h.editor->ExecuteScript(QStringLiteral("window.external.OnStartReplaceAll('{\"needle\":\"b\"}')"));
+    h.editor->PostScript(QStringLiteral("window.external.OnStartFindAll('{\"needle\":\"a\"}')"));
+    h.editor->PostScript(QStringLiteral("window.external.OnStartReplaceAll('{\"needle\":\"b\"}')"));
     QTRY_COMPARE(find.count(), 1);
     QTRY_COMPARE(replace.count(), 1);
     QCOMPARE(find.first().first().toString(), QStringLiteral("{\"needle\":\"a\"}"));
@@ -311,32 +371,56 @@ private slots:
     QVERIFY(h.eval(QStringLiteral("Object.assign.toString()")).contains(QStringLiteral("[native code]")));
   }
 
-  void syncCalls_nestedFailsAndTimeoutGivesUp()
+  void syncCalls_onlyForUserActions_oneAtATime()
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    // A host call made while another waits fails at once.
-    bool nestedResult = true;
-    bool ran = false;
-    QTimer::singleShot(50, [&] {
-      ran = true;
-      nestedResult = CCodeEditor::syncCallActive() && h.editor->ExecuteScript(QStringLiteral("1")) == QVariant(1);
-    });
-    h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} 1"));
-    QVERIFY(ran);
-    QVERIFY(!nestedResult);
+    // Outside a user action a synchronous call is refused (the test harness
+    // makes it fatal, so relax that for this check).
+    CCodeEditor::setStrictSyncCalls(false);
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1")), std::nullopt);
+    CCodeEditor::setStrictSyncCalls(true);
 
-    // A page that does not answer in time gives the failure value.
-    const int old = CCodeEditor::syncTimeout();
-    CCodeEditor::setSyncTimeout(300);
+    // A synchronous call made while another waits fails at once.
+    CCodeEditor::UserAction action;
+    bool waitWasActive = false;
+    std::optional<QVariant> nested = QVariant(QStringLiteral("not run"));
+    QTimer::singleShot(50, [&] {
+      waitWasActive = CCodeEditor::syncCallActive();
+      nested = h.editor->ExecuteScript(QStringLiteral("1"));
+    });
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} 1")),
+             std::optional<QVariant>(1));
+    QVERIFY(waitWasActive); // the nested call really came during the wait
+    QCOMPARE(nested, std::nullopt);
+  }
+
+  void busyPage_timesOut_isUnresponsive_thenRecovers()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    CEditorCallChannel::setTimeout(CallKind::Query, 300);
+    CEditorCallChannel::setTimeout(CallKind::Command, 300);
+    QSignalSpy responsiveness(h.editor, &CCodeEditor::responsivenessChanged);
+    CCodeEditor::UserAction action;
     QElapsedTimer timer;
     timer.start();
-    const QVariant r = h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 'late'"));
-    CCodeEditor::setSyncTimeout(old);
-    QCOMPARE(r, QVariant(0));
-    QVERIFY(timer.elapsed() < 1500);
-    // The late answer is dropped; the next call gets its own.
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'next'")).toString(), QStringLiteral("next"));
+    const std::optional<QVariant> late =
+      h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 'late'"));
+    QCOMPARE(late, std::nullopt);
+    QVERIFY(timer.elapsed() < 1200);
+    QVERIFY(!h.editor->isResponsive());
+    QVERIFY(!h.editor->stateKnown());
+    // While it does not answer, further calls fail at once.
+    timer.restart();
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'next'")), std::nullopt);
+    QVERIFY(timer.elapsed() < 100);
+    // The late answer shows the page is back; calls work again.
+    QTRY_VERIFY_WITH_TIMEOUT(h.editor->isResponsive(), 5000);
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'next'")), std::optional<QVariant>(QStringLiteral("next")));
+    QCOMPARE(responsiveness.count(), 2);
+    CEditorCallChannel::setTimeout(CallKind::Query, 2000);
+    CEditorCallChannel::setTimeout(CallKind::Command, 3000);
   }
 
   void navigation_isRefused()
@@ -345,22 +429,20 @@ private slots:
     QVERIFY(h.waitLoaded());
     h.editor->SetText(QStringLiteral("keep me"));
     QTRY_COMPARE_WITH_TIMEOUT(h.editor->shadowText(), QStringLiteral("keep me"), 5000);
-    QSignalSpy loads(h.editor->page(), &QWebEnginePage::loadFinished);
-    h.editor->ExecuteScript(QStringLiteral("location.href = 'about:blank'; 1"));
-    h.editor->ExecuteScript(QStringLiteral("window.open('about:blank', '_self'); 1"));
+    h.editor->PostScript(QStringLiteral("location.href = 'about:blank'; 1"));
+    h.editor->PostScript(QStringLiteral("window.open('about:blank', '_self'); 1"));
     // Refused, or where the engine does not ask, restored from the host's copy.
-    QTRY_VERIFY_WITH_TIMEOUT(h.editor->isLoaded() && h.editor->GetText() == QStringLiteral("keep me"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(h.editor->isLoaded() && h.text() == QStringLiteral("keep me"), 20000);
     QCOMPARE(h.eval(QStringLiteral("typeof setContent")), QStringLiteral("function"));
   }
 
-  void renderProcessDeath_restoresText()
+  void renderProcessDeath_restoresText_andHeldCallsRun()
   {
     const QString path = writeFile(m_dir, QStringLiteral("crash.py"), "print('hi')\n");
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    h.editor->ExecuteScript(QStringLiteral("editor.session.insert({row: 1, column: 0}, 'unsaved = 1\\n')"));
+    h.editor->PostScript(QStringLiteral("editor.session.insert({row: 1, column: 0}, 'unsaved = 1\\n')"));
     const QString expected = QStringLiteral("print('hi')\nunsaved = 1\n");
-    QCOMPARE(h.editor->GetText(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(h.editor->shadowText(), expected, 5000);
 
     QSignalSpy recovering(h.editor, &CCodeEditor::pageRecovering);
@@ -368,10 +450,42 @@ private slots:
     QVERIFY(pid > 0);
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     QTRY_COMPARE_WITH_TIMEOUT(recovering.count(), 1, 10000);
+    // A command made while the page is restored waits for it.
+    h.editor->AppendText(QStringLiteral("after = 2\n"));
+    QVERIFY(!h.editor->stateKnown());
     QVERIFY(h.waitLoaded());
-    QCOMPARE(h.editor->GetText(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), expected + QStringLiteral("after = 2\n"), 10000);
     QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("Python"));
     QCOMPARE(h.eval(QStringLiteral("filePath")), path);
+    // The restored text is an undoable change: its document stays modified.
+    QVERIFY(h.waitState([](const EditorState &s) { return s.canUndo; }));
+  }
+
+  void renderProcessDeath_whileCallWaits_failsTheCall()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    CCodeEditor::UserAction action;
+    const qint64 pid = h.editor->page()->renderProcessPid();
+    QTimer::singleShot(200, [pid] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("while (true) {} 1"), CallKind::Transfer), std::nullopt);
+    QVERIFY(timer.elapsed() < 10000); // long before the transfer's time-out
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("2")), std::optional<QVariant>(2));
+  }
+
+  void editorDestroyed_whileCallWaits_returnsNothing()
+  {
+    auto h = std::make_unique<Harness>(QString());
+    QVERIFY(h->waitLoaded());
+    CCodeEditor::UserAction action;
+    QPointer<CCodeEditor> editor = h->editor;
+    QTimer::singleShot(100, [&h] { delete h->editor; });
+    QCOMPARE(editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1000) {} 1")),
+             std::nullopt);
+    QVERIFY(!editor);
   }
 
   void contextMenu_carriesCommandIds()

@@ -35,23 +35,23 @@ private slots:
     QVERIFY(ZarnikTest::waitFor([this] { return m_editor->isLoaded(); }, 30000));
     m_editor->SetLanguage(QStringLiteral("JavaScript"), QStringLiteral("ace/mode/javascript"));
     m_editor->SetText(QStringLiteral("function a() {\n  return 1;\n}\nfunction b() {\n  return 2;\n}\n"));
-    m_editor->ExecuteScript(QStringLiteral("editor.focus()"));
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.focus()"));
     m_window.activateWindow();
     QVERIFY(QTest::qWaitFor([this] { return m_editor->focusProxy() && m_editor->focusProxy()->hasFocus(); }, 10000));
   }
 
   void accelerator_winsOverThePage()
   {
-    m_editor->ExecuteScript(QStringLiteral("editor.insert('x')"));
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.insert('x')"));
     const int before = m_undoCount;
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(m_undoCount, before + 1);
     // The page did not undo by itself: the typed x is still there.
-    QVERIFY(m_editor->GetText().contains(QLatin1Char('x')));
+    QVERIFY(ZarnikTest::pageText(m_editor).contains(QLatin1Char('x')));
     // A disabled action is no accelerator: the page gets the key.
     m_undo->setEnabled(false);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
-    QTRY_VERIFY(!m_editor->GetText().contains(QLatin1Char('x')));
+    QTRY_VERIFY(!ZarnikTest::pageText(m_editor).contains(QLatin1Char('x')));
     m_undo->setEnabled(true);
     QCOMPARE(m_undoCount, before + 1);
   }
@@ -59,19 +59,19 @@ private slots:
   void altKeys_foldAndUnfold()
   {
     const auto folds = [this] {
-      return m_editor->ExecuteScript(QStringLiteral("editor.session.getAllFolds().length")).toInt();
+      return ZarnikTest::evalIn(m_editor, QStringLiteral("editor.session.getAllFolds().length")).toInt();
     };
-    m_editor->ExecuteScript(QStringLiteral("editor.gotoLine(7, 0); 1"));
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.gotoLine(7, 0); 1"));
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_O, Qt::AltModifier);
     QTRY_COMPARE(folds(), 2);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_O, Qt::AltModifier | Qt::ShiftModifier);
     QTRY_COMPARE(folds(), 0);
     // Alt+L folds only with a selection.
-    m_editor->ExecuteScript(QStringLiteral("editor.gotoLine(2, 0); editor.selection.clearSelection(); 1"));
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.gotoLine(2, 0); editor.selection.clearSelection(); 1"));
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_L, Qt::AltModifier);
     QTest::qWait(300);
     QCOMPARE(folds(), 0);
-    m_editor->ExecuteScript(QStringLiteral(
+    ZarnikTest::evalIn(m_editor, QStringLiteral(
       "editor.selection.setRange(new (ace.require('ace/range').Range)(0, 14, 2, 0)); 1"));
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_L, Qt::AltModifier);
     QTRY_COMPARE(folds(), 1);
@@ -81,12 +81,12 @@ private slots:
 
   void altCtrl_doesNothing()
   {
-    const QString before = m_editor->GetText();
+    const QString before = ZarnikTest::pageText(m_editor);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_O, Qt::AltModifier | Qt::ControlModifier);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier);
     QTest::qWait(300);
-    QCOMPARE(m_editor->GetText(), before);
-    QCOMPARE(m_editor->ExecuteScript(QStringLiteral("editor.session.getAllFolds().length")).toInt(), 0);
+    QCOMPARE(ZarnikTest::pageText(m_editor), before);
+    QCOMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("editor.session.getAllFolds().length")).toInt(), 0);
   }
 
   void otherAltKey_reachesMenus()

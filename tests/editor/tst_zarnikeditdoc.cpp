@@ -83,6 +83,8 @@ private slots:
   void fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite();
 
 private:
+  // Saves and prints stand for what the user asked.
+  CCodeEditor::UserAction m_userAction;
   QTemporaryDir m_dir;
   QString m_promptAnswer;
   QStringList m_promptCaptions;
@@ -175,7 +177,7 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
   QVERIFY(!ZarnikTest::writeFile(path, bytes).isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
-  QVERIFY(d.editor()->GetText().startsWith(QChar(0xFEFF)));
+  QCOMPARE(ZarnikTest::evalIn(d.editor(), QStringLiteral("editor.getValue().charCodeAt(0)")).toInt(), 0xFEFF);
   QVERIFY(d.doc->DoFileSave());
   QCOMPARE(readFile(path), bytes);
 
@@ -363,8 +365,8 @@ void TestZarnikEditDoc::reloadFromDisk_replacesTextAndStaysModified()
   QVERIFY(d.waitLoaded());
   QVERIFY(!ZarnikTest::writeFile(path, "after\r\nline").isEmpty());
   d.doc->ReloadFromDisk();
-  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), QStringLiteral("after\nline"), 10000);
-  QVERIFY(d.view->commandEnabled(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QStringLiteral("after\nline"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(d.view->commandEnabled(CommandId::Undo), 10000);
   QVERIFY(d.doc->isModified());
 }
 
@@ -373,7 +375,8 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
   QStringList events;
   CZarnikEditDoc::setFileMonitorHooks(
     {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
-     [&events] { events << QStringLiteral("ignore"); }});
+     [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
+     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); }});
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
@@ -382,7 +385,7 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     QVERIFY(d.doc->DoFileSave());
   }
   CZarnikEditDoc::setFileMonitorHooks({});
-  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore")}));
+  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt")}));
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)

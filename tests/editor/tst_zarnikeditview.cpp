@@ -38,7 +38,7 @@ struct Doc
   {
     return ZarnikTest::waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
   }
-  QVariant eval(const QString &script) { return editor()->ExecuteScript(script); }
+  QVariant eval(const QString &script) { return ZarnikTest::evalIn(editor(), script); }
 };
 
 } // namespace
@@ -64,6 +64,8 @@ private slots:
   void printText_writesPdf();
 
 private:
+  // Saves and prints stand for what the user asked.
+  CCodeEditor::UserAction m_userAction;
   QString writeFile(const QString &name, const QByteArray &bytes);
   QTemporaryDir m_dir;
 };
@@ -124,7 +126,7 @@ void TestZarnikEditView::commandTable_statesAndRouting()
   QVERIFY(d.view->OnCommand(CommandId::Undo));
   QTRY_VERIFY_WITH_TIMEOUT(!d.view->commandEnabled(CommandId::Undo), 10000);
   QVERIFY(!d.doc->isModified());
-  QCOMPARE(d.editor()->GetText(), QStringLiteral("x"));
+  QCOMPARE(ZarnikTest::pageText(d.editor()), QStringLiteral("x"));
   QVERIFY(d.view->commandEnabled(CommandId::Redo));
 }
 
@@ -201,7 +203,7 @@ void TestZarnikEditView::insertNumbersOnLines()
   QVERIFY(d.waitLoaded());
   d.editor()->GoToLine(1, 0);
   d.editor()->InsertNumbersOnLines(start, step, width);
-  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), expected, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), expected, 10000);
 }
 
 void TestZarnikEditView::insertTextOnLines_padsShortLines()
@@ -210,10 +212,10 @@ void TestZarnikEditView::insertTextOnLines_padsShortLines()
   QVERIFY(d.waitLoaded());
   d.editor()->GoToLine(1, 3);
   d.editor()->InsertTextOnLines(QStringLiteral("|"), true);
-  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), QStringLiteral("abc|d\nx  |\nefg|h"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QStringLiteral("abc|d\nx  |\nefg|h"), 10000);
   d.editor()->GoToLine(2, 0);
   d.editor()->InsertTextOnLines(QStringLiteral(";"), false);
-  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), QStringLiteral("abc|d\nx  |;\nefg|h;"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QStringLiteral("abc|d\nx  |;\nefg|h;"), 10000);
 }
 
 void TestZarnikEditView::beautify_data()
@@ -249,10 +251,10 @@ void TestZarnikEditView::beautify()
   if (expected.isEmpty()) {
     // A marker posted after the command proves the command has run.
     d.editor()->AppendText(QStringLiteral("#"));
-    QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), QString::fromUtf8(content) + QLatin1Char('#'),
+    QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QString::fromUtf8(content) + QLatin1Char('#'),
                               10000);
   } else {
-    QTRY_COMPARE_WITH_TIMEOUT(d.editor()->GetText(), expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), expected, 10000);
   }
 }
 
@@ -318,7 +320,7 @@ void TestZarnikEditView::printText_writesPdf()
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdf);
-  d.view->printText(&printer);
+  d.view->printText(&printer, ZarnikTest::pageText(d.editor()));
   QFile f(pdf);
   QVERIFY(f.open(QIODevice::ReadOnly));
   QVERIFY(f.readAll().startsWith("%PDF"));

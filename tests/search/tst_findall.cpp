@@ -115,7 +115,7 @@ void TestFindAll::initTestCase()
     QVERIFY(editor);
     QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, LoadTimeout));
     // The search box (and with it the page's replace field) loads on its own.
-    QTRY_VERIFY_WITH_TIMEOUT(editor->ExecuteScript(QStringLiteral("!!editor.searchBox")).toBool(), LoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::evalIn(editor, QStringLiteral("!!editor.searchBox")).toBool(), LoadTimeout);
   }
   QTRY_VERIFY_WITH_TIMEOUT(m_results->isPageReady(), LoadTimeout);
 }
@@ -208,12 +208,12 @@ void TestFindAll::findAll_groupsInDocumentOrder()
 void TestFindAll::findAll_fromPageButton_secondSearchReplacesFirst()
 {
   QVERIFY(search([this] {
-    m_b->ExecuteScript(QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("needle")) +
+    ZarnikTest::evalIn(m_b, QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("needle")) +
                        QStringLiteral("')"));
   }));
   QCOMPARE(rows().size(), 4);
   QVERIFY(search([this] {
-    m_c->ExecuteScript(QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("let")) +
+    ZarnikTest::evalIn(m_c, QStringLiteral("window.external.OnStartFindAll('") + options(QStringLiteral("let")) +
                        QStringLiteral("')"));
   }));
   QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
@@ -249,7 +249,7 @@ void TestFindAll::badOptions_changeNothing()
   CFindAll::instance()->FindAllInDocuments(QStringLiteral("needle"));
   QCOMPARE(finished.count(), 0);
   QCOMPARE(rows(), before);
-  QCOMPARE(m_a->GetText(), QStringLiteral("let needle = 1;\nneedle(pin);\n"));
+  QCOMPARE(ZarnikTest::pageText(m_a), QStringLiteral("let needle = 1;\nneedle(pin);\n"));
 }
 
 void TestFindAll::clickRow_goesToLineAndColumn_data()
@@ -271,7 +271,7 @@ void TestFindAll::clickRow_goesToLineAndColumn()
   QFETCH(QString, position);
   QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
   CCodeEditor *editor = docId == 1 ? m_a.data() : m_c.data();
-  editor->ExecuteScript(QStringLiteral("editor.gotoLine(1, 0, false); true"));
+  ZarnikTest::evalIn(editor, QStringLiteral("editor.gotoLine(1, 0, false); true"));
   evalInPage(m_results->page(),
              QStringLiteral("var cell = document.querySelectorAll('#find-results .find-result-anchor')[%1];"
                             "(%2 ? cell.querySelector('.hyperace-match') : cell).click(); true")
@@ -279,7 +279,7 @@ void TestFindAll::clickRow_goesToLineAndColumn()
                  .arg(onMatch ? QStringLiteral("true") : QStringLiteral("false")));
   QTRY_COMPARE_WITH_TIMEOUT(m_activated, QList<int>{docId}, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(
-      editor->ExecuteScript(QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString(),
+      ZarnikTest::evalIn(editor, QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString(),
       position, 10000);
 
   // The header row does nothing.
@@ -293,12 +293,12 @@ void TestFindAll::clickRow_goesToLineAndColumn()
 void TestFindAll::replaceAll_changesEveryDocumentAndListsNewWord()
 {
   QVERIFY(search([this] {
-    m_a->ExecuteScript(QStringLiteral("window.external.OnStartReplaceAll('") +
+    ZarnikTest::evalIn(m_a, QStringLiteral("window.external.OnStartReplaceAll('") +
                        options(QStringLiteral("needle"), QStringLiteral("pin")) + QStringLiteral("')"));
   }));
-  QCOMPARE(m_a->GetText(), QStringLiteral("let pin = 1;\npin(pin);\n"));
-  QCOMPARE(m_b->GetText(), QStringLiteral("nothing to see\n"));
-  QCOMPARE(m_c->GetText(), QStringLiteral("x = 'pin'\n\t<a href=\"q\">&amp; pin\\ it's</a>\n"));
+  QCOMPARE(ZarnikTest::pageText(m_a), QStringLiteral("let pin = 1;\npin(pin);\n"));
+  QCOMPARE(ZarnikTest::pageText(m_b), QStringLiteral("nothing to see\n"));
+  QCOMPARE(ZarnikTest::pageText(m_c), QStringLiteral("x = 'pin'\n\t<a href=\"q\">&amp; pin\\ it's</a>\n"));
   // Every occurrence of the new word, also the one that was there before.
   QCOMPARE(headers(), (QStringList{QStringLiteral("3 hits in ") + m_a->GetFilePath() + QLatin1Char(' '),
                                    QStringLiteral("2 hits in ") + m_c->GetFilePath() + QLatin1Char(' ')}));
@@ -315,7 +315,7 @@ void TestFindAll::closedDocument_clickDoesNothing()
              QStringLiteral("document.querySelectorAll('#find-results .find-result-anchor')[4].click(); true"));
   QTRY_COMPARE(m_activated, QList<int>{3});
   // The first document still answers.
-  QCOMPARE(m_a->GetText(), QStringLiteral("let pin = 1;\npin(pin);\n"));
+  QCOMPARE(ZarnikTest::pageText(m_a), QStringLiteral("let pin = 1;\npin(pin);\n"));
   // A search without the closed document lists only the open ones.
   QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin"))); }));
   QCOMPARE(headers(), QStringList{QStringLiteral("3 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});

@@ -86,6 +86,8 @@ private:
   void openEditor(const QString &path);
   ServerCommands::SaveDocument saver();
 
+  // Test on Browser saves first, as the user's command does.
+  CCodeEditor::UserAction m_userAction;
   QTemporaryDir m_dir;
   ZarnikTest::RecordingConsole m_console;
   QStringList m_messages;
@@ -197,7 +199,7 @@ void TestTestOnBrowser::serverStopped_answerCancel_startsNothing()
   QVERIFY(!m_manager->serverRunning());
   QVERIFY(m_console.texts().isEmpty());
   // The page's scripts run in order: once this one answers, nothing was sent before it.
-  QCOMPARE(m_editor->ExecuteScript(QStringLiteral("typeof logWindow")).toString(), QStringLiteral("undefined"));
+  QCOMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("typeof logWindow")).toString(), QStringLiteral("undefined"));
   QVERIFY(previewWindows().isEmpty());
 }
 
@@ -227,7 +229,7 @@ void TestTestOnBrowser::closedWindow_isOpenedAgain()
 
   first->close(); // deletes itself
   QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), kTimeout);
-  QTRY_COMPARE_WITH_TIMEOUT(m_editor->ExecuteScript(QStringLiteral("logWindow.closed")).toBool(), true, kTimeout);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::evalIn(m_editor, QStringLiteral("logWindow.closed")).toBool(), true, kTimeout);
 
   ServerCommands::TestOnBrowser(m_editor, saver());
   QTRY_COMPARE_WITH_TIMEOUT(previewWindows().size(), 1, kTimeout);
@@ -244,7 +246,7 @@ void TestTestOnBrowser::portSettingNotFourDigits_noNavigation()
   ServerCommands::TestOnBrowser(m_editor, saver());
   QCOMPARE(m_messages, QStringList{QStringLiteral("The server listening port is incorrect!")});
   // The window is opened before the port is read, but never pointed anywhere.
-  QCOMPARE(m_editor->ExecuteScript(QStringLiteral("typeof logWindow")).toString(), QStringLiteral("object"));
+  QCOMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("typeof logWindow")).toString(), QStringLiteral("object"));
   QTRY_COMPARE_WITH_TIMEOUT(previewWindows().size(), 1, kTimeout);
   QTest::qWait(0);
   const QUrl url = previewWindows().at(0)->view()->url();
@@ -261,7 +263,7 @@ void TestTestOnBrowser::saveFails_doesNothing()
   QCOMPARE(m_saves, 2);
   QVERIFY(m_messages.isEmpty());
   QVERIFY(!m_manager->serverRunning());
-  QCOMPARE(m_editor->ExecuteScript(QStringLiteral("typeof logWindow")).toString(), QStringLiteral("undefined"));
+  QCOMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("typeof logWindow")).toString(), QStringLiteral("undefined"));
 }
 
 void TestTestOnBrowser::startAndStopCommands_followServerState()

@@ -86,8 +86,9 @@ void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
   QVERIFY(ZarnikTest::waitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
   QVERIFY(!registry.isEnabled(CommandId::RemoveLeadingTrailingSpaces)); // no active view
   active = &view;
+  CCodeEditor::UserAction action; // the menu command
   QVERIFY(registry.run(CommandId::RemoveLeadingTrailingSpaces));
-  QTRY_COMPARE_WITH_TIMEOUT(view.GetEditor()->GetText(), QStringLiteral("a\nb"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(view.GetEditor()), QStringLiteral("a\nb"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(view.commandEnabled(CommandId::Undo), 10000);
 }
 

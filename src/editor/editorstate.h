@@ -1,0 +1,21 @@
+#pragma once
+// EditorState: what the editor page last told its host about itself. The
+// page sends it with every change batch and whenever the caret, the
+// selection or the undo history changes, so reading it never asks the page.
+
+struct EditorState
+{
+  bool canUndo = false;
+  bool canRedo = false;
+  bool hasSelection = false;
+  int row = 0;    // caret, 0-based
+  int column = 0; // caret, 0-based, in UTF-16 units
+  int lineCount = 0;
+
+  bool operator==(const EditorState &o) const
+  {
+    return canUndo == o.canUndo && canRedo == o.canRedo && hasSelection == o.hasSelection && row == o.row
+           && column == o.column && lineCount == o.lineCount;
+  }
+  bool operator!=(const EditorState &o) const { return !(*this == o); }
+};
