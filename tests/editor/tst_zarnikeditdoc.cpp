@@ -1,6 +1,7 @@
 // ctest-labels: web
 // The source document against the real editor page: ids, open, save, save
 // as, save a copy as, failures, the close question and reload.
+#include "common/scratchmount.h"
 #include "common/testenv.h"
 
 #include "core/commandids.h"
@@ -76,6 +77,8 @@ private slots:
   void saveFailure_keepsOriginalFile_data();
   void saveFailure_keepsOriginalFile();
   void save_beforePageLoaded_refusesAndKeepsFile();
+  void saveFailure_toldWithReason_keepsFileAndFlag_data();
+  void saveFailure_toldWithReason_keepsFileAndFlag();
   void saveModified_answers_data();
   void saveModified_answers();
   void saveAll_asksEveryDocumentEvenAfterCancel();
@@ -91,12 +94,16 @@ private:
   QStringList m_promptProposals;
   QList<CZarnikEditDoc::SaveAnswer> m_answers;
   QStringList m_questions;
+  QStringList m_messages;
 };
 
 void TestZarnikEditDoc::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  SetAppMessageResponder([](const QString &) { return 1; });
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return 1;
+  });
   CZarnikEditDoc::setSavePrompt([this](QWidget *, const QString &caption, const QString &proposal) {
     m_promptCaptions << caption;
     m_promptProposals << proposal;
@@ -115,20 +122,22 @@ void TestZarnikEditDoc::init()
   m_promptProposals.clear();
   m_answers.clear();
   m_questions.clear();
+  m_messages.clear();
 }
 
-// Runs first: no document has been made in this process yet.
 void TestZarnikEditDoc::uniqueIds_countUpAndAreNeverReused()
 {
+  // Counted from whatever came before in this process.
   auto first = std::make_unique<CZarnikEditDoc>();
   auto second = std::make_unique<CZarnikEditDoc>();
-  QCOMPARE(first->GetUniqueDocId(), 1);
-  QCOMPARE(second->GetUniqueDocId(), 2);
+  const int base = first->GetUniqueDocId();
+  QVERIFY(base >= 1);
+  QCOMPARE(second->GetUniqueDocId(), base + 1);
   second.reset();
   CZarnikEditDoc third;
-  QCOMPARE(third.GetUniqueDocId(), 3);
-  QCOMPARE(CZarnikEditDoc::findByUniqueId(3), &third);
-  QCOMPARE(CZarnikEditDoc::findByUniqueId(2), nullptr);
+  QCOMPARE(third.GetUniqueDocId(), base + 2);
+  QCOMPARE(CZarnikEditDoc::findByUniqueId(base + 2), &third);
+  QCOMPARE(CZarnikEditDoc::findByUniqueId(base + 1), nullptr);
   QCOMPARE(CZarnikEditDoc::allDocuments(), (QList<CZarnikEditDoc *>{first.get(), &third}));
 }
 
@@ -301,6 +310,60 @@ void TestZarnikEditDoc::save_beforePageLoaded_refusesAndKeepsFile()
   QVERIFY(!d.doc->DoFileSave());
   QCOMPARE(readFile(path), QByteArray("precious"));
   QVERIFY(d.waitLoaded());
+}
+
+void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag_data()
+{
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("save as into a read-only file system") << QStringLiteral("read-only");
+  QTest::newRow("save onto a full file system") << QStringLiteral("full");
+  QTest::newRow("page does not give its text") << QStringLiteral("unresponsive");
+}
+
+void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag()
+{
+  QFETCH(QString, kind);
+  ZarnikTest::ScratchMount mount(64);
+  if (kind != QLatin1String("unresponsive") && !mount.isMounted())
+    QSKIP(qPrintable(mount.why()));
+  const QString path = kind == QLatin1String("full") ? mount.filePath(QStringLiteral("orig.txt"))
+                                                      : m_dir.filePath(QStringLiteral("orig-") + kind + QStringLiteral(".txt"));
+  const QByteArray original("original text\n");
+  QVERIFY(!ZarnikTest::writeFile(path, original).isEmpty());
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  // More than the full file system can take.
+  d.editor()->AppendText(kind == QLatin1String("full") ? QString(100 * 1024, QLatin1Char('x')) : QStringLiteral("more"));
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
+
+  bool saved = true;
+  QString target = path;
+  if (kind == QLatin1String("read-only")) {
+    QVERIFY(mount.makeReadOnly());
+    target = m_promptAnswer = mount.filePath(QStringLiteral("new.txt"));
+    saved = d.doc->SaveAs();
+    QVERIFY(!QFileInfo::exists(target));
+  } else if (kind == QLatin1String("full")) {
+    saved = d.doc->DoFileSave();
+    QCOMPARE(QDir(mount.path()).entryList(QDir::Files), QStringList{QStringLiteral("orig.txt")});
+  } else {
+    CEditorCallChannel::setTimeout(CCodeEditor::CallKind::Command, 300);
+    d.editor()->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {}"));
+    QTRY_VERIFY_WITH_TIMEOUT(!d.editor()->isResponsive(), 5000);
+    saved = d.doc->DoFileSave();
+    CEditorCallChannel::setTimeout(CCodeEditor::CallKind::Command, 3000);
+  }
+  QVERIFY(!saved);
+  QCOMPARE(m_messages.size(), 1);
+  const QString told = m_messages.first();
+  QVERIFY2(told.startsWith(QStringLiteral("The file ") + target + QStringLiteral(" could not be saved.\n")),
+           qPrintable(told));
+  QVERIFY2(told.size() > (QStringLiteral("The file ") + target + QStringLiteral(" could not be saved.\n")).size(),
+           qPrintable(told)); // with the reason
+  QCOMPARE(readFile(path), original);
+  QVERIFY(d.doc->isModified());
+  QCOMPARE(d.doc->pathName(), QFileInfo(path).absoluteFilePath());
+  QTRY_VERIFY_WITH_TIMEOUT(d.editor()->isResponsive(), 10000);
 }
 
 void TestZarnikEditDoc::saveModified_answers_data()

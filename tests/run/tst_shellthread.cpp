@@ -21,6 +21,27 @@
 namespace {
 
 // Records console text in order, with its colour.
+// State letter and parent of a process from /proc (nothing for a gone one).
+QChar processState(pid_t pid)
+{
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return QChar();
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close < 0 || close + 2 >= line.size() ? QChar() : QChar::fromLatin1(line.at(close + 2));
+}
+
+pid_t parentOf(pid_t pid)
+{
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return 0;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 1 ? pid_t(fields.at(1).toLongLong()) : 0;
+}
+
 // The console as the runner's output reaches it.
 class RecordingConsole : public ZarnikTest::RecordingConsole
 {
@@ -228,6 +249,31 @@ private slots:
     if (byMessage)
       QVERIFY(m_console.indexOf(QStringLiteral("Stopping"), ConsoleBlack) >= 0);
     QTRY_VERIFY(!runners()->hasRunner());
+  }
+
+  // A script that starts a program of its own and waits for it: Stop ends
+  // both, not only the script.
+  void stop_endsWhatTheProgramStarted()
+  {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    RunCommand command;
+    command.program = QStringLiteral("/bin/sh");
+    command.arguments = {QStringLiteral("-c"),
+                         QStringLiteral("sleep 100 & echo $! > '%1'; echo started; wait").arg(pidFile)};
+    runners()->StartRunner(command);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("started")), Timeout);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t child = pid_t(file.readAll().trimmed().toLongLong());
+    QVERIFY(child > 0);
+    QCOMPARE(::kill(child, 0), 0);
+
+    runners()->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 2")), Timeout);
+    // Gone; at most a zombie of whoever adopted it, never one of ours.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0 || processState(child) == QLatin1Char('Z'), Timeout);
+    QVERIFY(parentOf(child) != ::getpid());
   }
 
   void twoRuns_stopReachesOnlyTheCurrent()
