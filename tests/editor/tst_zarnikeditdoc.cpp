@@ -373,7 +373,8 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
   QStringList events;
   CZarnikEditDoc::setFileMonitorHooks(
     {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
-     [&events] { events << QStringLiteral("ignore"); }});
+     [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
+     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); }});
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
@@ -382,7 +383,7 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     QVERIFY(d.doc->DoFileSave());
   }
   CZarnikEditDoc::setFileMonitorHooks({});
-  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore")}));
+  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt")}));
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)
