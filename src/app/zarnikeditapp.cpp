@@ -7,6 +7,7 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "monitor/filechangemonitor.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-std::function<bool()> g_takeIgnoreNext;
+std::function<bool(const QString &)> g_ignoreChange;
 CZarnikEditApp::UpdateCheck g_updateCheck;
 std::function<void()> g_helpHandler;
 
@@ -68,6 +69,8 @@ CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
 
 CZarnikEditApp::~CZarnikEditApp()
 {
+  CZarnikEditDoc::setFileMonitorHooks({});
+  m_fileMonitor.reset();
   delete m_mainFrame;
   delete m_docManager;
   delete m_serverManager;
@@ -163,6 +166,10 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
 
 void CZarnikEditApp::ExitInstance()
 {
+  // Documents outlive this (the manager is deleted last); they must not
+  // reach a monitor that is gone.
+  CZarnikEditDoc::setFileMonitorHooks({});
+  m_fileMonitor.reset();
   m_plugins.release();
   CRunnerManager::instance()->Shutdown();
   delete m_serverManager;
@@ -236,8 +243,15 @@ void CZarnikEditApp::wireServices()
         options->ShowLanguage(languageName);
     }
   });
-  // TODO(15): the file change monitor sets CZarnikEditDoc::setFileMonitorHooks
-  // and setIgnoreNextChangeHook.
+  // The file change monitor: documents add their folders, and our own
+  // writes are not reported as changes.
+  m_fileMonitor = std::make_unique<CFileChangeMonitor>(this);
+  CFileChangeMonitor *monitor = m_fileMonitor.get();
+  CZarnikEditDoc::setFileMonitorHooks({
+    [monitor](const QString &path) { monitor->WatchFolderOf(path); },
+    [monitor](const QString &path) { monitor->ignoreNextChange(path); },
+    [monitor](const QString &path) { monitor->cancelIgnore(path); },
+  });
 
   // Find all and replace all visit the open editors in document order.
   CFindAll *findAll = CFindAll::instance();
@@ -325,27 +339,51 @@ void CZarnikEditApp::OnHelp()
 
 void CZarnikEditApp::OnFileChanged(const QString &path)
 {
-  if (g_takeIgnoreNext && g_takeIgnoreNext())
-    return; // the application's own save
-  if (!m_docManager)
+  if (!m_docManager || !m_fileMonitor)
     return;
-  for (CMultiDocTemplateEx *docTemplate : m_docManager->templates()) {
+  if (m_askingReload) {
+    // No second question on top of the first; the same file asked about
+    // now is settled by its answer and dropped below as nothing new.
+    if (!m_changesWhileAsking.contains(path))
+      m_changesWhileAsking.append(path);
+    return;
+  }
+  const bool ignore = g_ignoreChange ? g_ignoreChange(path) : m_fileMonitor->isAsLastSeen(path);
+  if (ignore)
+    return;
+
+  m_askingReload = true;
+  // The question runs an event loop: templates and documents may change.
+  const QList<CMultiDocTemplateEx *> templates = m_docManager->templates();
+  for (CMultiDocTemplateEx *docTemplate : templates) {
     for (QObject *document : docTemplate->documents()) {
-      CZarnikEditDoc *doc = asSourceDocument(document);
+      QPointer<CZarnikEditDoc> doc = asSourceDocument(document);
       if (!doc || doc->pathName().isEmpty() || !QFileInfo(doc->pathName()).isFile() || !sameFile(doc->pathName(), path))
         continue;
-      const QString text = QStringLiteral("The file ") + doc->pathName()
+      const QString docPath = doc->pathName();
+      const QString text = QStringLiteral("The file ") + docPath
                            + QStringLiteral(" has been changed externally. Do you need to load modified version?");
-      if (ShowAppMessage(text, m_mainFrame) == AppMessageOk)
+      const int answer = ShowAppMessage(text, m_mainFrame);
+      if (doc && answer == AppMessageOk)
         doc->ReloadFromDisk();
+      // Either way this state of the file has been dealt with; the next
+      // change asks again.
+      if (m_fileMonitor) {
+        m_fileMonitor->markSeen(docPath);
+        m_fileMonitor->markSeen(path);
+      }
       break; // the rest of this template's documents are not checked
     }
   }
+  m_askingReload = false;
+
+  while (!m_changesWhileAsking.isEmpty())
+    OnFileChanged(m_changesWhileAsking.takeFirst());
 }
 
-void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool()> takeIgnoreNext)
+void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool(const QString &)> ignoreChange)
 {
-  g_takeIgnoreNext = std::move(takeIgnoreNext);
+  g_ignoreChange = std::move(ignoreChange);
 }
 
 void CZarnikEditApp::setUpdateCheck(UpdateCheck check)

@@ -25,6 +25,7 @@
 #include <memory>
 
 class CDocManagerEx;
+class CFileChangeMonitor;
 class CServerManager;
 class CSingleInstance;
 class QPrinter;
@@ -48,8 +49,8 @@ public:
   // paths (empty: restore the previous session, or one new document).
   // False when start-up must end.
   bool InitInstance(const QStringList &files);
-  // The exit order: extensions released, the runner stopped and waited
-  // for, the server manager deleted.
+  // The exit order: the file change monitor ended, extensions released,
+  // the runner stopped and waited for, the server manager deleted.
   void ExitInstance();
 
   CMainFrame *mainFrame() const { return m_mainFrame; }
@@ -58,6 +59,7 @@ public:
   AppSettings &settings() { return m_settings; }
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
+  CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
 
   // Opens `path` as a document (a folder is ignored); nullptr on failure.
   QObject *OpenDocumentFile(const QString &path);
@@ -72,13 +74,17 @@ public:
   void OnHelp();
 
   // MSG_FILE_CHANGED: offers to reload every source document whose file is
-  // the same file as `path` (file identity), unless the monitor asks to
-  // ignore this change because the application wrote the file itself.
+  // the same file as `path` (file identity), unless the change is nothing
+  // new (the application wrote the file itself, or the user was asked about
+  // it already). One question at a time: changes that arrive while one is
+  // open are taken up after it, each file once.
   void OnFileChanged(const QString &path);
 
+  // Replaces the monitor's answer to "ignore this change of `path`?" (tests
+  // stand in for it); {} goes back to the monitor.
+  static void setIgnoreNextChangeHook(std::function<bool(const QString &path)> ignoreChange);
+
   // --- Seams for services that arrive with later work ----------------
-  // The file change monitor: answers (and clears) its ignore-next flag.
-  static void setIgnoreNextChangeHook(std::function<bool()> takeIgnoreNext);
   // The update check, run at the end of start-up; calls `reportNewer` with
   // the download address when a newer version exists.
   using UpdateCheck = std::function<void(QObject *context, std::function<void(const QString &downloadUrl)> reportNewer)>;
@@ -109,4 +115,8 @@ private:
   QPointer<CMainFrame> m_mainFrame;
   CServerManager *m_serverManager = nullptr;
   std::unique_ptr<QPrinter> m_printer;
+  std::unique_ptr<CFileChangeMonitor> m_fileMonitor;
+  // The reload question is open; changes arriving meanwhile wait here.
+  bool m_askingReload = false;
+  QStringList m_changesWhileAsking;
 };

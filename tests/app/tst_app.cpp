@@ -170,7 +170,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   // Each skipped notification is followed by one that asks, so the count
   // shows that exactly the skipped ones asked nothing.
   bool ignoreNext = true;
-  CZarnikEditApp::setIgnoreNextChangeHook([&] { return std::exchange(ignoreNext, false); });
+  CZarnikEditApp::setIgnoreNextChangeHook([&](const QString &) { return std::exchange(ignoreNext, false); });
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
   QTRY_COMPARE(asked.size(), 2);

@@ -1,0 +1,253 @@
+// ctest-labels: web
+// The file change monitor in the composed program: real files changed by
+// other processes, the real editor, the reload question answered through the
+// message box's test seam.
+
+#include "common/apptest.h"
+
+#include "app/zarnikeditapp.h"
+#include "core/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "monitor/filechangemonitor.h"
+#include "shell/docmanager.h"
+#include "shell/mainframe.h"
+#include "ui/messagebox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+using ZarnikTest::waitFor;
+using ZarnikTest::writeFile;
+
+constexpr int kQuestionTimeoutMs = 10000;
+
+QString question(const QString &path)
+{
+  return QStringLiteral("The file ") + path
+         + QStringLiteral(" has been changed externally. Do you need to load modified version?");
+}
+
+void runShell(const QString &dir, const QString &script)
+{
+  QProcess sh;
+  sh.setWorkingDirectory(dir);
+  sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+  QVERIFY(sh.waitForFinished(30000));
+  QCOMPARE(sh.exitCode(), 0);
+}
+
+} // namespace
+
+class TestFileMonitorApp : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void externalAppend_asksOnce_okReloads_undoBringsOldText();
+  void cancel_keepsText_nextChangeAsksAgain();
+  void ownSave_asksNothing_laterChangeAsks();
+  void fileNotOpen_asksNothing();
+  void twoDocumentsInOneFolder_oneWatch();
+  void renameOver_isNoticed();
+  void changeWhileAsking_oneQuestionAtATime();
+  void deletedFile_asksNothingUntilWrittenAgain();
+
+private:
+  CZarnikEditApp *app() const { return CZarnikEditApp::instance(); }
+  CZarnikEditDoc *document(const QString &path) const;
+  CCodeEditor *editor(const QString &path) const { return document(path)->editor(); }
+  int asked(const QString &path) const { return int(m_asked.count(question(path))); }
+  // Changes the sentinel document's file and waits for its question: every
+  // question due before it has been asked by then.
+  void waitForSentinel();
+  void activate(const QString &path);
+
+  QTemporaryDir m_dir;
+  QString m_file;     // f.txt, open
+  QString m_sentinel; // s.txt, open
+  QStringList m_asked;
+  std::function<int(const QString &)> m_answer;
+};
+
+void TestFileMonitorApp::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  m_file = writeFile(m_dir, QStringLiteral("f.txt"), "line 1\n");
+  m_sentinel = writeFile(m_dir, QStringLiteral("s.txt"), "s\n");
+  SetAppMessageResponder([this](const QString &text) {
+    m_asked.append(text);
+    return m_answer ? m_answer(text) : int(AppMessageOk);
+  });
+  QVERIFY(app()->InitInstance({m_file, m_sentinel}));
+  QVERIFY(waitFor([&] { return editor(m_file)->isLoaded() && editor(m_sentinel)->isLoaded(); }, 30000));
+  QVERIFY(app()->fileMonitor());
+}
+
+void TestFileMonitorApp::init()
+{
+  m_asked.clear();
+  m_answer = {};
+}
+
+CZarnikEditDoc *TestFileMonitorApp::document(const QString &path) const
+{
+  for (QObject *d : app()->docManager()->documents()) {
+    auto *doc = qobject_cast<CZarnikEditDoc *>(d);
+    if (doc && doc->pathName() == path)
+      return doc;
+  }
+  return nullptr;
+}
+
+void TestFileMonitorApp::waitForSentinel()
+{
+  const int before = asked(m_sentinel);
+  runShell(m_dir.path(), QStringLiteral("echo s >> s.txt"));
+  QVERIFY(waitFor([&] { return asked(m_sentinel) > before; }, kQuestionTimeoutMs));
+}
+
+void TestFileMonitorApp::activate(const QString &path)
+{
+  app()->mainFrame()->ActivateFrameOf(document(path)->view());
+  QVERIFY(waitFor([&] { return app()->mainFrame()->GetActiveEditorView() == document(path)->view(); }, 5000));
+}
+
+void TestFileMonitorApp::externalAppend_asksOnce_okReloads_undoBringsOldText()
+{
+  CCodeEditor *e = editor(m_file);
+  const QString before = e->GetText();
+  QElapsedTimer clock;
+  runShell(m_dir.path(), QStringLiteral("echo 'line 2' >> f.txt"));
+  clock.start();
+  QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+  const qint64 latency = clock.elapsed();
+  QVERIFY2(latency < 2500, qPrintable(QStringLiteral("asked after %1 ms").arg(latency)));
+  qInfo("question after %lld ms", latency);
+
+  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), QStringLiteral("line 1\nline 2\n"), 10000);
+  activate(m_file);
+  QVERIFY(app()->OnCommand(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), before, 10000);
+
+  waitForSentinel();
+  QCOMPARE(asked(m_file), 1);
+}
+
+void TestFileMonitorApp::cancel_keepsText_nextChangeAsksAgain()
+{
+  CCodeEditor *e = editor(m_file);
+  const QString before = e->GetText();
+  m_answer = [](const QString &) { return int(AppMessageCancel); };
+  runShell(m_dir.path(), QStringLiteral("echo cancelled >> f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+  waitForSentinel();
+  QCOMPARE(e->GetText(), before);
+
+  m_answer = {};
+  runShell(m_dir.path(), QStringLiteral("echo again >> f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_file) == 2; }, kQuestionTimeoutMs));
+  QTRY_VERIFY_WITH_TIMEOUT(e->GetText().endsWith(QStringLiteral("cancelled\nagain\n")), 10000);
+}
+
+void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
+{
+  CCodeEditor *e = editor(m_file);
+  activate(m_file);
+  e->InsertAtCursor(QStringLiteral("typed "));
+  QTRY_VERIFY_WITH_TIMEOUT(e->GetText().contains(QStringLiteral("typed ")), 10000);
+  QVERIFY(app()->OnCommand(CommandId::Save));
+  QFile file(m_file);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QVERIFY(file.readAll().contains("typed "));
+  file.close();
+
+  waitForSentinel();
+  QCOMPARE(asked(m_file), 0);
+
+  runShell(m_dir.path(), QStringLiteral("echo theirs >> f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+}
+
+void TestFileMonitorApp::fileNotOpen_asksNothing()
+{
+  runShell(m_dir.path(), QStringLiteral("echo x > not-open.txt && echo y >> not-open.txt"));
+  waitForSentinel();
+  QCOMPARE(m_asked, QStringList{question(m_sentinel)});
+}
+
+void TestFileMonitorApp::twoDocumentsInOneFolder_oneWatch()
+{
+  CFileChangeMonitor *monitor = app()->fileMonitor();
+  const int watches = monitor->activeWatchCount();
+  const QString third = writeFile(m_dir, QStringLiteral("third.txt"), "3\n");
+  QVERIFY(app()->OpenDocumentFile(third));
+  QCOMPARE(monitor->watchedFolders().count(m_dir.path()), 1);
+  QCOMPARE(monitor->activeWatchCount(), watches);
+}
+
+void TestFileMonitorApp::renameOver_isNoticed()
+{
+  runShell(m_dir.path(), QStringLiteral("printf 'replaced\\n' > .f.txt.new && mv .f.txt.new f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+  QTRY_COMPARE_WITH_TIMEOUT(editor(m_file)->GetText(), QStringLiteral("replaced\n"), 10000);
+}
+
+void TestFileMonitorApp::changeWhileAsking_oneQuestionAtATime()
+{
+  CFileChangeMonitor *monitor = app()->fileMonitor();
+  int open = 0;
+  int mostOpen = 0;
+  bool reportedWhileAsking = false;
+  m_answer = [&](const QString &text) {
+    ++open;
+    mostOpen = std::max(mostOpen, open);
+    if (text == question(m_file)) {
+      // While the user reads: the same file again, and another open file.
+      QStringList reported;
+      QMetaObject::Connection c = connect(monitor, &CFileChangeMonitor::changeReported, this,
+                                          [&](const QString &path) { reported.append(path); });
+      runShell(m_dir.path(), QStringLiteral("echo while-asking >> f.txt && echo s >> s.txt"));
+      reportedWhileAsking = waitFor([&] { return reported.contains(m_file) && reported.contains(m_sentinel); },
+                                    kQuestionTimeoutMs);
+      disconnect(c);
+      QCoreApplication::processEvents();
+    }
+    --open;
+    return int(AppMessageOk);
+  };
+  runShell(m_dir.path(), QStringLiteral("echo first >> f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_sentinel) == 1; }, 2 * kQuestionTimeoutMs));
+  QVERIFY(reportedWhileAsking);
+  QCOMPARE(mostOpen, 1);
+  // The answer covered the change made while it was open.
+  QCOMPARE(m_asked, (QStringList{question(m_file), question(m_sentinel)}));
+  QTRY_VERIFY_WITH_TIMEOUT(editor(m_file)->GetText().endsWith(QStringLiteral("first\nwhile-asking\n")), 10000);
+  m_answer = {};
+  waitForSentinel();
+  QCOMPARE(asked(m_file), 1);
+}
+
+void TestFileMonitorApp::deletedFile_asksNothingUntilWrittenAgain()
+{
+  CCodeEditor *e = editor(m_file);
+  const QString before = e->GetText();
+  runShell(m_dir.path(), QStringLiteral("rm f.txt"));
+  waitForSentinel();
+  QCOMPARE(asked(m_file), 0);
+  QCOMPARE(e->GetText(), before); // the text stays for the user to save
+
+  runShell(m_dir.path(), QStringLiteral("echo reborn > f.txt"));
+  QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), QStringLiteral("reborn\n"), 10000);
+}
+
+ZARNIK_APP_TEST_MAIN(TestFileMonitorApp)
+#include "tst_filemonitor.moc"
