@@ -24,6 +24,7 @@
 #include "shell/doctemplate.h"
 #include "shell/mainframe.h"
 #include "ui/messagebox.h"
+#include "texttools/texttoolscommands.h"
 #include "texttools/whitespacetransforms.h"
 #include "ui/visualmanagerex.h"
 
@@ -207,7 +208,7 @@ void CZarnikEditApp::installCommands()
   RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
   ServerCommands::installHandlers(m_commands, activeView);
   WhitespaceTransforms::registerCommands(m_commands, activeView);
-  // TODO(16): Go to Line, Multi Line Text Insertion and the colour picker.
+  TextToolsCommands::install(m_commands, activeView);
   // TODO(14): the file browser's commands; TODO(17): New Project and Help;
   // TODO(18): the screen recorder's.
 }

@@ -63,10 +63,18 @@ enum : int {
   Beautify = 33320,
   ColorPicker = 32912,
   ColorEditBox = 32914,
-  CopyColorFirst = 32999,
-  CopyColorLast = 33303,
-  InsertColorFirst = 33323,
-  InsertColorLast = 33327,
+  // "Color Ready" menu: one command per notation, in the order of
+  // ColorFormat (HTML, RGB, HSV, HSL, CMYK).
+  CopyColorHtml = 32999,
+  CopyColorRgb = 33300,
+  CopyColorHsv = 33301,
+  CopyColorHsl = 33302,
+  CopyColorCmyk = 33303,
+  InsertColorHtml = 33323,
+  InsertColorRgb = 33324,
+  InsertColorHsv = 33325,
+  InsertColorHsl = 33326,
+  InsertColorCmyk = 33327,
 
   // Sent by the main frame to every editor when a setting changed.
   ApplySettings = 32949,
@@ -118,6 +126,7 @@ enum : int {
   EditorContext = 32950,
   OutputContext = 384,
   ColorMenu = 411,
+  ColorReady = 422,
   TabContext = 423,
   FileBrowserContext = 463,
   Projects = 511,

@@ -97,8 +97,19 @@ QList<Entry> buildEntries()
     make(About, "&About Zarnik...", "", O::Application, false, "help-about"),
     // Tab menu 423
     make(CloseAllButThis, "Close All But This", "", O::Frame),
-    // Toolbar only: the colour palette button
+    // Toolbar only: the colour palette button, and its "Color Ready" menu 422
     make(ColorPicker, "Color Picker", "", O::TextTools, true, "color-picker", "Co"),
+    make(ColorEditBox, "Edit Box", "", O::TextTools),
+    make(InsertColorHtml, "HTML", "", O::TextTools, true),
+    make(InsertColorRgb, "RGB", "", O::TextTools, true),
+    make(InsertColorHsv, "HSV", "", O::TextTools, true),
+    make(InsertColorHsl, "HSL", "", O::TextTools, true),
+    make(InsertColorCmyk, "CMYK", "", O::TextTools, true),
+    make(CopyColorHtml, "HTML", "", O::TextTools),
+    make(CopyColorRgb, "RGB", "", O::TextTools),
+    make(CopyColorHsv, "HSV", "", O::TextTools),
+    make(CopyColorHsl, "HSL", "", O::TextTools),
+    make(CopyColorCmyk, "CMYK", "", O::TextTools),
     // Keys only
     make(SendStopMessage, "Send Stop Message", "Ctrl+Q", O::Recorder),
     make(NextPane, "Next Pane", "F6", O::Frame),
@@ -221,6 +232,12 @@ QList<MenuItem> menu(int menuId)
     return mainMenu(true);
   case MenuId::TabContext:
     return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis)})};
+  case MenuId::ColorReady:
+    return {sub("Color Ready",
+                {sub("Insert As..", {cmd(InsertColorHtml), cmd(InsertColorRgb), cmd(InsertColorHsv),
+                                     cmd(InsertColorHsl), cmd(InsertColorCmyk)}),
+                 sub("Copy As..", {cmd(CopyColorHtml), cmd(CopyColorRgb), cmd(CopyColorHsv), cmd(CopyColorHsl),
+                                   cmd(CopyColorCmyk)})})};
   case MenuId::EditorContext:
     return {sub("Code Editor Context Menu",
                 {cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), formatMenu(), advancedMenu(), sep(),

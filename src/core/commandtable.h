@@ -63,8 +63,8 @@ struct MenuItem
   QList<MenuItem> items; // Submenu: its items
 };
 
-// A menu's popups in order (menus 128, 130 and 511: the bar's popups; 423,
-// 32950 and the panes' menus: one popup). Empty for an unknown id.
+// A menu's popups in order (menus 128, 130 and 511: the bar's popups; 422,
+// 423, 32950 and the panes' menus: one popup). Empty for an unknown id.
 QList<MenuItem> menu(int menuId);
 // Toolbar 336: command ids in order, 0 for a separator.
 QList<int> toolbar();

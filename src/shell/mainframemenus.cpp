@@ -6,6 +6,7 @@
 #include "core/commandids.h"
 #include "core/commandtable.h"
 #include "shell/docmanager.h"
+#include "texttools/colormenubutton.h"
 #include "ui/commandactions.h"
 
 #include <QAction>
@@ -87,6 +88,12 @@ void CMainFrame::createToolBar()
     QAction *action = m_actions.value(id);
     if (action->icon().isNull())
       action->setIcon(CommandActions::toolbarIcon(*CommandTable::find(id)));
+    if (id == CommandId::ColorPicker) {
+      // The colour palette button takes this command's place; a pick runs
+      // the command through its action.
+      m_toolBar->addWidget(new CColorMenuButton(action, m_toolBar));
+      continue;
+    }
     m_toolBar->addAction(action);
   }
   addToolBar(Qt::TopToolBarArea, m_toolBar);

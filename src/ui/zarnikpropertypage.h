@@ -16,6 +16,7 @@ public:
 
   // Called by the sheet each time the page becomes the current one.
   virtual void onSetActive() {}
-  // Called by the sheet when it is accepted with OK, for every page.
+  // Called by the sheet when OK is pressed: for every page, or only for the
+  // showing one (see CZarnikPropertySheet::OkMode).
   virtual void onOK() {}
 };

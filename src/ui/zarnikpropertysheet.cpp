@@ -60,6 +60,11 @@ int CZarnikPropertySheet::activePageIndex() const
 
 void CZarnikPropertySheet::accept()
 {
+  if (m_okMode == OkMode::ActivePageStaysOpen) {
+    if (CZarnikPropertyPage *p = page(activePageIndex()))
+      p->onOK();
+    return;
+  }
   for (int i = 0; i < pageCount(); ++i) {
     if (CZarnikPropertyPage *p = page(i))
       p->onOK();

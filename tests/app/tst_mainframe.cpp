@@ -15,6 +15,9 @@
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
+#include "texttools/colormenubutton.h"
+#include "texttools/colorpalettegrid.h"
+#include "ui/mfcpopupmenuex.h"
 #include "ui/zoomslider.h"
 
 #include <QAction>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 namespace {
 
@@ -73,6 +77,7 @@ private slots:
   void zoomSlider_withoutEditor_onlyChangesText();
   void commands_routeToActiveView();
   void commandTable_everyCommandServedOrDisabled();
+  void toolbar_colorButtonRunsColorPickerOfActiveView();
 
 private:
   CZarnikEditDoc *openLoaded(const QString &name, const QByteArray &content);
@@ -189,6 +194,7 @@ void TestMainFrame::accelerators_data()
   QTest::newRow("Ctrl+Tab") << QKeySequence(Qt::CTRL | Qt::Key_Tab) << int(CommandId::Indent);
   QTest::newRow("Shift+Tab") << QKeySequence(Qt::SHIFT | Qt::Key_Backtab) << int(CommandId::Outdent);
   QTest::newRow("Alt+Shift+L") << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L) << int(CommandId::UnfoldSelection);
+  QTest::newRow("Ctrl+G") << QKeySequence(Qt::CTRL | Qt::Key_G) << int(CommandId::GoToLine);
   QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << int(CommandId::NextPane);
   QTest::newRow("Shift+F6") << QKeySequence(Qt::SHIFT | Qt::Key_F6) << int(CommandId::PrevPane);
 }
@@ -325,8 +331,38 @@ void TestMainFrame::commandTable_everyCommandServedOrDisabled()
       unserved.append(entry.text);
   }
   // Commands whose subsystem has not landed yet; this list only shrinks.
-  QCOMPARE(unserved, (QStringList{QStringLiteral("Go to Line..."), QStringLiteral("Multi Line Text Insertion"),
-                                  QStringLiteral("&Help"), QStringLiteral("Color Picker")}));
+  QCOMPARE(unserved, (QStringList{QStringLiteral("&Help")}));
+}
+
+void TestMainFrame::toolbar_colorButtonRunsColorPickerOfActiveView()
+{
+  // The palette button stands last on the toolbar, in place of command 32912.
+  auto *toolBar = m_frame->findChild<QToolBar *>(QStringLiteral("Toolbar128"));
+  QVERIFY(toolBar);
+  auto *button = qobject_cast<CColorMenuButton *>(toolBar->widgetForAction(toolBar->actions().last()));
+  QVERIFY(button);
+  QVERIFY(!toolBar->actions().contains(m_frame->commandAction(CommandId::ColorPicker)));
+  QCOMPARE(button->color(), QColor(0, 0, 255));
+  m_frame->UpdateCommandStates();
+  QVERIFY(!button->isEnabled()); // no editor view
+
+  CZarnikEditDoc *doc = openLoaded(QStringLiteral("color.css"), "a { color: ; }");
+  QVERIFY(doc);
+  m_frame->UpdateCommandStates();
+  QVERIFY(button->isEnabled());
+  doc->editor()->PostScript(QStringLiteral("editor.moveCursorTo(0, 11)"));
+  QMenu *palette = button->paletteMenu();
+  palette->popup(button->mapToGlobal(QPoint(0, button->height())));
+  auto *grid = palette->findChild<CColorPaletteGrid *>();
+  QVERIFY(grid);
+  QVERIFY(QTest::qWaitForWindowExposed(palette));
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(0).center()); // AliceBlue
+  CMFCPopupMenuEx *ready = nullptr;
+  QTRY_VERIFY((ready = qobject_cast<CMFCPopupMenuEx *>(QApplication::activePopupWidget())));
+  QCOMPARE(ready->logoColor(), QColor(240, 248, 255));
+  ready->actions().at(0)->menu()->actions().at(0)->trigger(); // Insert As.. / HTML
+  ready->close();
+  QTRY_COMPARE_WITH_TIMEOUT(doc->editor()->GetText(), QStringLiteral("a { color: #f0f8ff; }"), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestMainFrame)

@@ -249,6 +249,35 @@ private slots:
     QCOMPARE(sheet.result(), int(QDialog::Rejected));
     QCOMPARE(first->oks, 1);
   }
+
+  void propertySheet_activePageMode_okActsOnShowingPageAndStaysOpen()
+  {
+    CZarnikPropertySheet sheet(QStringLiteral("Multi Line Text Insertion"));
+    sheet.setOkMode(CZarnikPropertySheet::OkMode::ActivePageStaysOpen);
+    auto *first = new CountingPage(QStringLiteral("Insert Text"));
+    auto *second = new CountingPage(QStringLiteral("Insert Number"));
+    sheet.addPage(first);
+    sheet.addPage(second);
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+    QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
+    QCOMPARE(first->oks, 2);
+    QCOMPARE(second->oks, 0);
+    sheet.setActivePage(1);
+    QTest::keyClick(&sheet, Qt::Key_Return); // OK is the default button
+    QCOMPARE(second->oks, 1);
+    QCOMPARE(first->oks, 2);
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(sheet.result(), int(QDialog::Rejected));
+    QCOMPARE(first->oks + second->oks, 3);
+  }
 };
 
 ZARNIK_TEST_MAIN(TestZarnikDialog)
