@@ -123,7 +123,7 @@ void TestFileMonitorApp::activate(const QString &path)
 void TestFileMonitorApp::externalAppend_asksOnce_okReloads_undoBringsOldText()
 {
   CCodeEditor *e = editor(m_file);
-  const QString before = e->GetText();
+  const QString before = ZarnikTest::pageText(e);
   QElapsedTimer clock;
   runShell(m_dir.path(), QStringLiteral("echo 'line 2' >> f.txt"));
   clock.start();
@@ -132,10 +132,10 @@ void TestFileMonitorApp::externalAppend_asksOnce_okReloads_undoBringsOldText()
   QVERIFY2(latency < 2500, qPrintable(QStringLiteral("asked after %1 ms").arg(latency)));
   qInfo("question after %lld ms", latency);
 
-  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), QStringLiteral("line 1\nline 2\n"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(e), QStringLiteral("line 1\nline 2\n"), 10000);
   activate(m_file);
   QVERIFY(app()->OnCommand(CommandId::Undo));
-  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), before, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(e), before, 10000);
 
   waitForSentinel();
   QCOMPARE(asked(m_file), 1);
@@ -144,17 +144,17 @@ void TestFileMonitorApp::externalAppend_asksOnce_okReloads_undoBringsOldText()
 void TestFileMonitorApp::cancel_keepsText_nextChangeAsksAgain()
 {
   CCodeEditor *e = editor(m_file);
-  const QString before = e->GetText();
+  const QString before = ZarnikTest::pageText(e);
   m_answer = [](const QString &) { return int(AppMessageCancel); };
   runShell(m_dir.path(), QStringLiteral("echo cancelled >> f.txt"));
   QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
   waitForSentinel();
-  QCOMPARE(e->GetText(), before);
+  QCOMPARE(ZarnikTest::pageText(e), before);
 
   m_answer = {};
   runShell(m_dir.path(), QStringLiteral("echo again >> f.txt"));
   QVERIFY(waitFor([&] { return asked(m_file) == 2; }, kQuestionTimeoutMs));
-  QTRY_VERIFY_WITH_TIMEOUT(e->GetText().endsWith(QStringLiteral("cancelled\nagain\n")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(e).endsWith(QStringLiteral("cancelled\nagain\n")), 10000);
 }
 
 void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
@@ -162,7 +162,7 @@ void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
   CCodeEditor *e = editor(m_file);
   activate(m_file);
   e->InsertAtCursor(QStringLiteral("typed "));
-  QTRY_VERIFY_WITH_TIMEOUT(e->GetText().contains(QStringLiteral("typed ")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(e).contains(QStringLiteral("typed ")), 10000);
   QVERIFY(app()->OnCommand(CommandId::Save));
   QFile file(m_file);
   QVERIFY(file.open(QIODevice::ReadOnly));
@@ -197,7 +197,7 @@ void TestFileMonitorApp::renameOver_isNoticed()
 {
   runShell(m_dir.path(), QStringLiteral("printf 'replaced\\n' > .f.txt.new && mv .f.txt.new f.txt"));
   QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
-  QTRY_COMPARE_WITH_TIMEOUT(editor(m_file)->GetText(), QStringLiteral("replaced\n"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor(m_file)), QStringLiteral("replaced\n"), 10000);
 }
 
 void TestFileMonitorApp::changeWhileAsking_oneQuestionAtATime()
@@ -229,7 +229,7 @@ void TestFileMonitorApp::changeWhileAsking_oneQuestionAtATime()
   QCOMPARE(mostOpen, 1);
   // The answer covered the change made while it was open.
   QCOMPARE(m_asked, (QStringList{question(m_file), question(m_sentinel)}));
-  QTRY_VERIFY_WITH_TIMEOUT(editor(m_file)->GetText().endsWith(QStringLiteral("first\nwhile-asking\n")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(editor(m_file)).endsWith(QStringLiteral("first\nwhile-asking\n")), 10000);
   m_answer = {};
   waitForSentinel();
   QCOMPARE(asked(m_file), 1);
@@ -238,15 +238,15 @@ void TestFileMonitorApp::changeWhileAsking_oneQuestionAtATime()
 void TestFileMonitorApp::deletedFile_asksNothingUntilWrittenAgain()
 {
   CCodeEditor *e = editor(m_file);
-  const QString before = e->GetText();
+  const QString before = ZarnikTest::pageText(e);
   runShell(m_dir.path(), QStringLiteral("rm f.txt"));
   waitForSentinel();
   QCOMPARE(asked(m_file), 0);
-  QCOMPARE(e->GetText(), before); // the text stays for the user to save
+  QCOMPARE(ZarnikTest::pageText(e), before); // the text stays for the user to save
 
   runShell(m_dir.path(), QStringLiteral("echo reborn > f.txt"));
   QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
-  QTRY_COMPARE_WITH_TIMEOUT(e->GetText(), QStringLiteral("reborn\n"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(e), QStringLiteral("reborn\n"), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestFileMonitorApp)

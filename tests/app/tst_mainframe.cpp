@@ -362,7 +362,7 @@ void TestMainFrame::toolbar_colorButtonRunsColorPickerOfActiveView()
   QCOMPARE(ready->logoColor(), QColor(240, 248, 255));
   ready->actions().at(0)->menu()->actions().at(0)->trigger(); // Insert As.. / HTML
   ready->close();
-  QTRY_COMPARE_WITH_TIMEOUT(doc->editor()->GetText(), QStringLiteral("a { color: #f0f8ff; }"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(doc->editor()), QStringLiteral("a { color: #f0f8ff; }"), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestMainFrame)

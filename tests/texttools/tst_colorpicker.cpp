@@ -157,7 +157,7 @@ void TestColorPicker::insertAs()
   QFETCH(QString, expected);
   load(QStringLiteral("abc"), 0, 2);
   QVERIFY(m_registry.run(id));
-  QTRY_COMPARE_WITH_TIMEOUT(editor()->GetText(), expected, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor()), expected, 10000);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clipboard before"));
 }
 
@@ -177,11 +177,11 @@ void TestColorPicker::copyAs()
   QFETCH(int, id);
   QFETCH(QString, expected);
   load(QStringLiteral("abc"), 0, 2);
-  QCOMPARE(editor()->GetText(), QStringLiteral("abc"));
+  QCOMPARE(ZarnikTest::pageText(editor()), QStringLiteral("abc"));
   QVERIFY(m_registry.run(id));
   QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   // A later page call sees the document as it was: nothing was inserted.
-  QCOMPARE(editor()->GetText(), QStringLiteral("abc"));
+  QCOMPARE(ZarnikTest::pageText(editor()), QStringLiteral("abc"));
 }
 
 void TestColorPicker::pick_opensColorReadyWithLogoInPickedColor()
@@ -216,7 +216,7 @@ void TestColorPicker::pick_opensColorReadyWithLogoInPickedColor()
   QCOMPARE(copyAs->actions().at(4)->data().toInt(), int(CommandId::CopyColorCmyk));
 
   insertAs->actions().at(0)->trigger();
-  QTRY_COMPARE_WITH_TIMEOUT(editor()->GetText(), QStringLiteral("color: #663399;"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor()), QStringLiteral("color: #663399;"), 10000);
 }
 
 void TestColorPicker::pick_fromTornOffPalette()

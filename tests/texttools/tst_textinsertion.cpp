@@ -72,7 +72,7 @@ private slots:
 private:
   // Replaces the document and puts the caret at row, column (0-based).
   void load(const QString &text, int row, int column);
-  QString text() { return m_view->GetEditor()->GetText(); }
+  QString text() { return ZarnikTest::pageText(m_view->GetEditor()); }
   QString caret();
   CCodeEditor *editor() { return m_view->GetEditor(); }
 
@@ -104,7 +104,7 @@ void TestTextInsertion::load(const QString &content, int row, int column)
 
 QString TestTextInsertion::caret()
 {
-  return editor()->ExecuteScript(QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString();
+  return ZarnikTest::evalIn(editor(), QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString();
 }
 
 void TestTextInsertion::insertText_data()
@@ -287,7 +287,7 @@ void TestTextInsertion::goToLineCommand_showsCountAndMovesCaret()
   QVERIFY(openAfterEmptyOk);
   QVERIFY(lettersRefused);
   QTRY_COMPARE_WITH_TIMEOUT(caret(), QStringLiteral("26,1"), 10000);
-  QCOMPARE(editor()->GetCaretText(), QStringLiteral("Ln: 27  Col:2"));
+  QTRY_COMPARE_WITH_TIMEOUT(editor()->GetCaretText(), QStringLiteral("Ln: 27  Col:2"), 10000);
 }
 
 void TestTextInsertion::goToLine_withoutEditor_okOnlyCloses()
