@@ -1,5 +1,6 @@
 #include "app/zarnikeditapp.h"
 
+#include "app/projecttemplate.h"
 #include "app/singleinstance.h"
 #include "app/sourcetemplate.h"
 #include "core/commandids.h"
@@ -7,6 +8,10 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "online/onlinecommands.h"
+#include "online/tutorialbrowser.h"
+#include "online/updatecheck.h"
+#include "projects/projectcommands.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -27,7 +32,6 @@
 #include "ui/visualmanagerex.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
 
@@ -36,8 +40,6 @@
 namespace {
 
 std::function<bool()> g_takeIgnoreNext;
-CZarnikEditApp::UpdateCheck g_updateCheck;
-std::function<void()> g_helpHandler;
 
 // Same file, by identity rather than by spelling.
 bool sameFile(const QString &a, const QString &b)
@@ -60,8 +62,10 @@ CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
   : QApplication(argc, argv)
 {
   setOrganizationName(QString::fromLatin1(AppSettings::Organisation));
+  // The application name ("Zarnik") serves as the display name too. Set as
+  // a display name, Qt would append " — Zarnik" to every window title that
+  // does not end in it ("Zarnik - Tutorials" among them).
   setApplicationName(QString::fromLatin1(AppSettings::Application));
-  setApplicationDisplayName(QStringLiteral("Zarnik"));
   setApplicationVersion(QStringLiteral("1.1.0"));
   setDesktopFileName(QStringLiteral("TorvaneLabs.ZarnikEdit.AppID.1.1.0"));
 }
@@ -151,13 +155,8 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
       onInstanceRequest(path);
   }
 
-  // TODO(17): the update check registers itself through setUpdateCheck.
-  if (g_updateCheck) {
-    g_updateCheck(this, [this](const QString &url) {
-      QMessageBox box(QMessageBox::Information, QStringLiteral("Zarnik"), newVersionMessage(url), QMessageBox::Ok, m_mainFrame);
-      box.exec();
-    });
-  }
+  // In the background, once the window is up; start-up does not wait for it.
+  CUpdateCheck::announceNewVersion(m_mainFrame);
   return true;
 }
 
@@ -167,11 +166,7 @@ void CZarnikEditApp::ExitInstance()
   CRunnerManager::instance()->Shutdown();
   delete m_serverManager;
   m_serverManager = nullptr;
-}
-
-QString CZarnikEditApp::newVersionMessage(const QString &downloadUrl)
-{
-  return QStringLiteral("Zarnik has a new version!\n Please visit ") + downloadUrl + QStringLiteral(" to download it.");
+  m_tutorials.reset();
 }
 
 void CZarnikEditApp::registerTemplates()
@@ -187,7 +182,7 @@ void CZarnikEditApp::registerTemplates()
       });
     }
   });
-  // TODO(17): template 511 (project documents).
+  m_docManager->AddDocTemplate(CreateProjectDocTemplate());
 }
 
 void CZarnikEditApp::installCommands()
@@ -201,8 +196,13 @@ void CZarnikEditApp::installCommands()
   ServerCommands::installHandlers(m_commands, activeView);
   WhitespaceTransforms::registerCommands(m_commands, activeView);
   // TODO(16): Go to Line, Multi Line Text Insertion and the colour picker.
-  // TODO(14): the file browser's commands; TODO(17): New Project and Help;
-  // TODO(18): the screen recorder's.
+  ProjectCommands::install(m_commands, projectHooks());
+  OnlineCommands::install(m_commands, [this] {
+    if (!m_tutorials)
+      m_tutorials = std::make_unique<CTutorialBrowser>();
+    return m_tutorials.get();
+  });
+  // TODO(14): the file browser's commands; TODO(18): the screen recorder's.
 }
 
 void CZarnikEditApp::registerApplicationCommands()
@@ -222,6 +222,31 @@ void CZarnikEditApp::registerApplicationCommands()
                                                                                },
                                                                                {}, {}});
   m_commands.addRange(CommandId::PluginFirst, CommandId::PluginLast, H{[this](int id) { m_plugins.onCommand(id); }, {}, {}});
+}
+
+ProjectCommands::Hooks CZarnikEditApp::projectHooks()
+{
+  ProjectCommands::Hooks hooks;
+  const auto projectTemplate = [this]() -> CMultiDocTemplateEx * {
+    return m_docManager ? m_docManager->templateById(MenuId::Projects) : nullptr;
+  };
+  hooks.openProject = [projectTemplate]() -> QObject * {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    return projects ? projects->documents().value(0) : nullptr;
+  };
+  hooks.newProject = [this, projectTemplate]() -> QObject * {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    if (!projects || !m_mainFrame)
+      return nullptr;
+    return projects->OpenDocumentFile(QString(), [this](CChildFrame *frame) { m_mainFrame->AddChildFrame(frame); });
+  };
+  hooks.activate = [this, projectTemplate](QObject *project) {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    if (projects && m_mainFrame)
+      m_mainFrame->ActivateFrameOf(projects->frameOf(project));
+  };
+  hooks.openFile = [](const QString &path) { OpenPathInEditor(path); };
+  return hooks;
 }
 
 void CZarnikEditApp::wireServices()
@@ -316,13 +341,6 @@ void CZarnikEditApp::OnAppAbout()
   dialog.exec();
 }
 
-void CZarnikEditApp::OnHelp()
-{
-  // TODO(17): the tutorials browser registers itself through setHelpHandler.
-  if (g_helpHandler)
-    g_helpHandler();
-}
-
 void CZarnikEditApp::OnFileChanged(const QString &path)
 {
   if (g_takeIgnoreNext && g_takeIgnoreNext())
@@ -346,16 +364,6 @@ void CZarnikEditApp::OnFileChanged(const QString &path)
 void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool()> takeIgnoreNext)
 {
   g_takeIgnoreNext = std::move(takeIgnoreNext);
-}
-
-void CZarnikEditApp::setUpdateCheck(UpdateCheck check)
-{
-  g_updateCheck = std::move(check);
-}
-
-void CZarnikEditApp::setHelpHandler(std::function<void()> handler)
-{
-  g_helpHandler = std::move(handler);
 }
 
 bool CZarnikEditApp::event(QEvent *event)

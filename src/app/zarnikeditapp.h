@@ -3,8 +3,9 @@
 // per user (a later start hands its file to the first and ends), starts the
 // services, registers the document templates, creates the main frame, opens
 // the command-line file or restores the previous session, answers the
-// application commands (New, Open, Print Setup, About, Stop, Help, Exit,
-// the recent files) and receives what worker threads post to the
+// application commands (New, Open, Print Setup, About, Stop, Exit, the
+// recent files; Help through the online services, which keep the tutorials
+// window here) and receives what worker threads post to the
 // user-interface thread (MSG_SHELL_OUTPUT, MSG_SHELL_COMPLETED,
 // MSG_FILE_CHANGED and the two extension messages). Each posted event owns
 // its text, so a message that arrives when no window is left is simply
@@ -15,6 +16,7 @@
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
 #include "core/commandregistry.h"
+#include "projects/projectcommands.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 class CDocManagerEx;
 class CServerManager;
 class CSingleInstance;
+class CTutorialBrowser;
 class QPrinter;
 
 class CZarnikEditApp : public QApplication
@@ -58,6 +61,8 @@ public:
   AppSettings &settings() { return m_settings; }
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
+  // The tutorials window, made by the first Help; nullptr before.
+  CTutorialBrowser *tutorialBrowser() const { return m_tutorials.get(); }
 
   // Opens `path` as a document (a folder is ignored); nullptr on failure.
   QObject *OpenDocumentFile(const QString &path);
@@ -69,7 +74,6 @@ public:
   void OnFileOpen();
   void OnFilePrintSetup();
   void OnAppAbout();
-  void OnHelp();
 
   // MSG_FILE_CHANGED: offers to reload every source document whose file is
   // the same file as `path` (file identity), unless the monitor asks to
@@ -79,15 +83,6 @@ public:
   // --- Seams for services that arrive with later work ----------------
   // The file change monitor: answers (and clears) its ignore-next flag.
   static void setIgnoreNextChangeHook(std::function<bool()> takeIgnoreNext);
-  // The update check, run at the end of start-up; calls `reportNewer` with
-  // the download address when a newer version exists.
-  using UpdateCheck = std::function<void(QObject *context, std::function<void(const QString &downloadUrl)> reportNewer)>;
-  static void setUpdateCheck(UpdateCheck check);
-  // The tutorials browser shown by Help.
-  static void setHelpHandler(std::function<void()> handler);
-
-  // The message shown when the update check reports a newer version.
-  static QString newVersionMessage(const QString &downloadUrl);
 
 protected:
   bool event(QEvent *event) override;
@@ -98,6 +93,8 @@ private:
   // Every subsystem's commands, each through its own install function.
   void installCommands();
   void registerApplicationCommands();
+  // What New Project needs of the project template and the frame.
+  ProjectCommands::Hooks projectHooks();
   void onInstanceRequest(const QString &path);
   void openRecentFile(int index);
 
@@ -109,4 +106,5 @@ private:
   QPointer<CMainFrame> m_mainFrame;
   CServerManager *m_serverManager = nullptr;
   std::unique_ptr<QPrinter> m_printer;
+  std::unique_ptr<CTutorialBrowser> m_tutorials;
 };

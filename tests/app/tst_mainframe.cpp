@@ -118,6 +118,7 @@ void TestMainFrame::menuItems_data()
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("path");
   QTest::newRow("new") << int(CommandId::New) << "&New\tCtrl+N" << "&File";
+  QTest::newRow("new project") << int(CommandId::NewProject) << "New Project" << "&File";
   QTest::newRow("close all") << int(CommandId::CloseAll) << "Close All\tCtrl+Shit+W" << "&File";
   QTest::newRow("save as") << int(CommandId::SaveAs) << "Save &As...\tCtrl+Alt+S" << "&File";
   QTest::newRow("save all") << int(CommandId::SaveAll) << "Save All\tShit+Ctrl+S" << "&File";
@@ -167,6 +168,7 @@ void TestMainFrame::menu128_lacksConfigureAndHelp()
   QVERIFY(!findItem(menus, CommandId::Help));
   QVERIFY(findItem(menus, CommandId::About));
   QVERIFY(findItem(menus, CommandId::Run));
+  QVERIFY(findItem(menus, CommandId::NewProject)); // the way to the first project
   // The tab menu 423.
   QStringList tabItems;
   for (QAction *a : m_frame->tabContextMenu()->actions())
@@ -326,7 +328,7 @@ void TestMainFrame::commandTable_everyCommandServedOrDisabled()
   }
   // Commands whose subsystem has not landed yet; this list only shrinks.
   QCOMPARE(unserved, (QStringList{QStringLiteral("Go to Line..."), QStringLiteral("Multi Line Text Insertion"),
-                                  QStringLiteral("&Help"), QStringLiteral("Color Picker")}));
+                                  QStringLiteral("Color Picker")}));
 }
 
 ZARNIK_APP_TEST_MAIN(TestMainFrame)
