@@ -1,5 +1,6 @@
 #include "app/zarnikeditapp.h"
 
+#include "app/projecttemplate.h"
 #include "app/singleinstance.h"
 #include "app/sourcetemplate.h"
 #include "core/commandids.h"
@@ -8,6 +9,10 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "monitor/filechangemonitor.h"
+#include "online/onlinecommands.h"
+#include "online/tutorialbrowser.h"
+#include "online/updatecheck.h"
+#include "projects/projectcommands.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -29,7 +34,6 @@
 #include "ui/visualmanagerex.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
 
@@ -38,8 +42,6 @@
 namespace {
 
 std::function<bool(const QString &)> g_ignoreChange;
-CZarnikEditApp::UpdateCheck g_updateCheck;
-std::function<void()> g_helpHandler;
 
 // Same file, by identity rather than by spelling.
 bool sameFile(const QString &a, const QString &b)
@@ -62,8 +64,10 @@ CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
   : QApplication(argc, argv)
 {
   setOrganizationName(QString::fromLatin1(AppSettings::Organisation));
+  // The application name ("Zarnik") serves as the display name too. Set as
+  // a display name, Qt would append " — Zarnik" to every window title that
+  // does not end in it ("Zarnik - Tutorials" among them).
   setApplicationName(QString::fromLatin1(AppSettings::Application));
-  setApplicationDisplayName(QStringLiteral("Zarnik"));
   setApplicationVersion(QStringLiteral("1.1.0"));
   setDesktopFileName(QStringLiteral("TorvaneLabs.ZarnikEdit.AppID.1.1.0"));
 }
@@ -155,13 +159,8 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
       onInstanceRequest(path);
   }
 
-  // TODO(17): the update check registers itself through setUpdateCheck.
-  if (g_updateCheck) {
-    g_updateCheck(this, [this](const QString &url) {
-      QMessageBox box(QMessageBox::Information, QStringLiteral("Zarnik"), newVersionMessage(url), QMessageBox::Ok, m_mainFrame);
-      box.exec();
-    });
-  }
+  // In the background, once the window is up; start-up does not wait for it.
+  CUpdateCheck::announceNewVersion(m_mainFrame);
   return true;
 }
 
@@ -175,11 +174,7 @@ void CZarnikEditApp::ExitInstance()
   CRunnerManager::instance()->Shutdown();
   delete m_serverManager;
   m_serverManager = nullptr;
-}
-
-QString CZarnikEditApp::newVersionMessage(const QString &downloadUrl)
-{
-  return QStringLiteral("Zarnik has a new version!\n Please visit ") + downloadUrl + QStringLiteral(" to download it.");
+  m_tutorials.reset();
 }
 
 void CZarnikEditApp::registerTemplates()
@@ -195,7 +190,7 @@ void CZarnikEditApp::registerTemplates()
       });
     }
   });
-  // TODO(17): template 511 (project documents).
+  m_docManager->AddDocTemplate(CreateProjectDocTemplate());
 }
 
 void CZarnikEditApp::installCommands()
@@ -209,8 +204,13 @@ void CZarnikEditApp::installCommands()
   ServerCommands::installHandlers(m_commands, activeView);
   WhitespaceTransforms::registerCommands(m_commands, activeView);
   TextToolsCommands::install(m_commands, activeView);
-  // TODO(14): the file browser's commands; TODO(17): New Project and Help;
-  // TODO(18): the screen recorder's.
+  ProjectCommands::install(m_commands, projectHooks());
+  OnlineCommands::install(m_commands, [this] {
+    if (!m_tutorials)
+      m_tutorials = std::make_unique<CTutorialBrowser>();
+    return m_tutorials.get();
+  });
+  // TODO(14): the file browser's commands; TODO(18): the screen recorder's.
 }
 
 void CZarnikEditApp::registerApplicationCommands()
@@ -230,6 +230,31 @@ void CZarnikEditApp::registerApplicationCommands()
                                                                                },
                                                                                {}, {}});
   m_commands.addRange(CommandId::PluginFirst, CommandId::PluginLast, H{[this](int id) { m_plugins.onCommand(id); }, {}, {}});
+}
+
+ProjectCommands::Hooks CZarnikEditApp::projectHooks()
+{
+  ProjectCommands::Hooks hooks;
+  const auto projectTemplate = [this]() -> CMultiDocTemplateEx * {
+    return m_docManager ? m_docManager->templateById(MenuId::Projects) : nullptr;
+  };
+  hooks.openProject = [projectTemplate]() -> QObject * {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    return projects ? projects->documents().value(0) : nullptr;
+  };
+  hooks.newProject = [this, projectTemplate]() -> QObject * {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    if (!projects || !m_mainFrame)
+      return nullptr;
+    return projects->OpenDocumentFile(QString(), [this](CChildFrame *frame) { m_mainFrame->AddChildFrame(frame); });
+  };
+  hooks.activate = [this, projectTemplate](QObject *project) {
+    CMultiDocTemplateEx *projects = projectTemplate();
+    if (projects && m_mainFrame)
+      m_mainFrame->ActivateFrameOf(projects->frameOf(project));
+  };
+  hooks.openFile = [](const QString &path) { OpenPathInEditor(path); };
+  return hooks;
 }
 
 void CZarnikEditApp::wireServices()
@@ -331,13 +356,6 @@ void CZarnikEditApp::OnAppAbout()
   dialog.exec();
 }
 
-void CZarnikEditApp::OnHelp()
-{
-  // TODO(17): the tutorials browser registers itself through setHelpHandler.
-  if (g_helpHandler)
-    g_helpHandler();
-}
-
 void CZarnikEditApp::OnFileChanged(const QString &path)
 {
   if (!m_docManager || !m_fileMonitor)
@@ -385,16 +403,6 @@ void CZarnikEditApp::OnFileChanged(const QString &path)
 void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool(const QString &)> ignoreChange)
 {
   g_ignoreChange = std::move(ignoreChange);
-}
-
-void CZarnikEditApp::setUpdateCheck(UpdateCheck check)
-{
-  g_updateCheck = std::move(check);
-}
-
-void CZarnikEditApp::setHelpHandler(std::function<void()> handler)
-{
-  g_helpHandler = std::move(handler);
 }
 
 bool CZarnikEditApp::event(QEvent *event)

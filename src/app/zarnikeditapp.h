@@ -3,8 +3,9 @@
 // per user (a later start hands its file to the first and ends), starts the
 // services, registers the document templates, creates the main frame, opens
 // the command-line file or restores the previous session, answers the
-// application commands (New, Open, Print Setup, About, Stop, Help, Exit,
-// the recent files) and receives what worker threads post to the
+// application commands (New, Open, Print Setup, About, Stop, Exit, the
+// recent files; Help through the online services, which keep the tutorials
+// window here) and receives what worker threads post to the
 // user-interface thread (MSG_SHELL_OUTPUT, MSG_SHELL_COMPLETED,
 // MSG_FILE_CHANGED and the two extension messages). Each posted event owns
 // its text, so a message that arrives when no window is left is simply
@@ -15,6 +16,7 @@
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
 #include "core/commandregistry.h"
+#include "projects/projectcommands.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@ class CDocManagerEx;
 class CFileChangeMonitor;
 class CServerManager;
 class CSingleInstance;
+class CTutorialBrowser;
 class QPrinter;
 
 class CZarnikEditApp : public QApplication
@@ -60,6 +63,8 @@ public:
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
   CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
+  // The tutorials window, made by the first Help; nullptr before.
+  CTutorialBrowser *tutorialBrowser() const { return m_tutorials.get(); }
 
   // Opens `path` as a document (a folder is ignored); nullptr on failure.
   QObject *OpenDocumentFile(const QString &path);
@@ -71,7 +76,6 @@ public:
   void OnFileOpen();
   void OnFilePrintSetup();
   void OnAppAbout();
-  void OnHelp();
 
   // MSG_FILE_CHANGED: offers to reload every source document whose file is
   // the same file as `path` (file identity), unless the change is nothing
@@ -84,16 +88,6 @@ public:
   // stand in for it); {} goes back to the monitor.
   static void setIgnoreNextChangeHook(std::function<bool(const QString &path)> ignoreChange);
 
-  // --- Seams for services that arrive with later work ----------------
-  // The update check, run at the end of start-up; calls `reportNewer` with
-  // the download address when a newer version exists.
-  using UpdateCheck = std::function<void(QObject *context, std::function<void(const QString &downloadUrl)> reportNewer)>;
-  static void setUpdateCheck(UpdateCheck check);
-  // The tutorials browser shown by Help.
-  static void setHelpHandler(std::function<void()> handler);
-
-  // The message shown when the update check reports a newer version.
-  static QString newVersionMessage(const QString &downloadUrl);
 
 protected:
   bool event(QEvent *event) override;
@@ -104,6 +98,8 @@ private:
   // Every subsystem's commands, each through its own install function.
   void installCommands();
   void registerApplicationCommands();
+  // What New Project needs of the project template and the frame.
+  ProjectCommands::Hooks projectHooks();
   void onInstanceRequest(const QString &path);
   void openRecentFile(int index);
 
@@ -119,4 +115,5 @@ private:
   // The reload question is open; changes arriving meanwhile wait here.
   bool m_askingReload = false;
   QStringList m_changesWhileAsking;
+  std::unique_ptr<CTutorialBrowser> m_tutorials;
 };

@@ -114,3 +114,6 @@ ZARNIK_STRING_SETTING(cgiBinPath, setCgiBinPath, KeyCgiBinPath, QString())
 ZARNIK_STRING_SETTING(cgiPattern, setCgiPattern, KeyCgiPattern, QStringLiteral("**.cgi$|**.pl$|**.php$"))
 ZARNIK_STRING_SETTING(indexFiles, setIndexFiles, KeyIndexFiles,
                       QStringLiteral("index.xhtml,index.html,index.htm,index.cgi,index.shtml,index.php"))
+ZARNIK_STRING_SETTING(updateHost, setUpdateHost, KeyUpdateHost, QString())
+ZARNIK_STRING_SETTING(downloadPage, setDownloadPage, KeyDownloadPage, QString())
+ZARNIK_STRING_SETTING(tutorialsPage, setTutorialsPage, KeyTutorialsPage, QString())

@@ -37,6 +37,11 @@ public:
   static constexpr const char *KeyCgiBinPath = "CGI Bin Path";
   static constexpr const char *KeyCgiPattern = "CGI Pattern";
   static constexpr const char *KeyIndexFiles = "Index Files";
+  // The update check and the tutorials: full addresses, empty by default.
+  // An empty "Update Host" switches the check off.
+  static constexpr const char *KeyUpdateHost = "Update Host";
+  static constexpr const char *KeyDownloadPage = "Download Page";
+  static constexpr const char *KeyTutorialsPage = "Tutorials Page";
 
   static constexpr const char *Organisation = "Torvane Labs";
   static constexpr const char *Application = "Zarnik";
@@ -96,4 +101,10 @@ public:
   void setCgiPattern(const QString &v);
   QString indexFiles() const;
   void setIndexFiles(const QString &v);
+  QString updateHost() const;
+  void setUpdateHost(const QString &v);
+  QString downloadPage() const;
+  void setDownloadPage(const QString &v);
+  QString tutorialsPage() const;
+  void setTutorialsPage(const QString &v);
 };

@@ -92,6 +92,7 @@ enum : int {
   HidePane = 32887,
   FileBrowser = 33312,
   NewProject = 33309,
+  AddItem = 33310,
   StartRecording = 33313,
   SendStopMessage = 33314,
   Help = 33321,
@@ -130,6 +131,7 @@ enum : int {
   TabContext = 423,
   FileBrowserContext = 463,
   Projects = 511,
+  ProjectSourceContext = 521,
   Accelerators = 128,
   Toolbar = 336,
 };

@@ -35,6 +35,7 @@ QList<Entry> buildEntries()
   return {
     // File
     make(New, "&New\tCtrl+N", "Ctrl+N", O::Application, false, "document-new", "N"),
+    make(NewProject, "New Project", "", O::Projects),
     make(Open, "&Open...\tCtrl+O", "Ctrl+O", O::Application, false, "document-open", "O"),
     make(Close, "&Close\tCtrl+W", "Ctrl+W", O::Frame, false, "document-close", "X"),
     make(CloseAll, "Close All\tCtrl+Shit+W", "Ctrl+Shift+W", O::Frame, false, "window-close", "XA"),
@@ -95,6 +96,8 @@ QList<Entry> buildEntries()
     make(WindowsDialog, "&Windows...", "", O::Frame),
     make(Help, "&Help", "", O::Online, false, "help-contents"),
     make(About, "&About Zarnik...", "", O::Application, false, "help-about"),
+    // Project tree's context menu 521
+    make(AddItem, "Add Item", "", O::Projects),
     // Tab menu 423
     make(CloseAllButThis, "Close All But This", "", O::Frame),
     // Toolbar only: the colour palette button, and its "Color Ready" menu 422
@@ -167,6 +170,28 @@ MenuItem advancedMenu()
                           cmd(RemoveExtraSpaces), cmd(TransformToSingleLine), sep(), cmd(MultiLineTextInsertion)});
 }
 
+// The File menu from Open on, shared by menus 128, 130 and 511.
+QList<MenuItem> fileMenuFromOpen()
+{
+  using namespace CommandId;
+  return {cmd(Open), cmd(Close), cmd(CloseAll), sep(), cmd(Save), cmd(SaveAs), cmd(SaveCopyAs), cmd(SaveAll), sep(),
+          cmd(Print), cmd(PrintPreview), cmd(PrintSetup), sep(), placeholder(RecentFileFirst, "Recent File"), sep(),
+          cmd(AppExit)};
+}
+
+// Menu 511, while the project window is active.
+QList<MenuItem> projectMenu()
+{
+  using namespace CommandId;
+  return {
+    sub("&File", QList<MenuItem>{cmd(New), cmd(NewProject)} + fileMenuFromOpen()),
+    sub("&View", {sep(), cmd(ShowAllCharacters), cmd(ShowIndentGuide),
+                  sub("Other Windows", {cmd(OutputWindow), cmd(OptionWindow)})}),
+    sub("&Window", {cmd(NewWindow), sep(), cmd(WindowsDialog)}),
+    sub("&Help", {cmd(About)}),
+  };
+}
+
 QList<MenuItem> mainMenu(bool withDocument)
 {
   using namespace CommandId;
@@ -177,10 +202,10 @@ QList<MenuItem> mainMenu(bool withDocument)
   if (withDocument)
     help << cmd(Help);
   help << cmd(About);
+  // New Project is offered here too: otherwise only the project window's
+  // own menu has it, and no first project could be opened.
   return {
-    sub("&File", {cmd(New), cmd(Open), cmd(Close), cmd(CloseAll), sep(), cmd(Save), cmd(SaveAs), cmd(SaveCopyAs),
-                  cmd(SaveAll), sep(), cmd(Print), cmd(PrintPreview), cmd(PrintSetup), sep(),
-                  placeholder(RecentFileFirst, "Recent File"), sep(), cmd(AppExit)}),
+    sub("&File", QList<MenuItem>{cmd(New), cmd(NewProject)} + fileMenuFromOpen()),
     sub("&Edit", {cmd(Undo), cmd(Redo), sep(), cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), cmd(Find),
                   cmd(FindPrevious), cmd(FindNext), cmd(Replace), cmd(GoToLine), sep(), cmd(WordWrap), sep(),
                   formatMenu(), advancedMenu(), cmd(OpenInlineEditor)}),
@@ -230,6 +255,10 @@ QList<MenuItem> menu(int menuId)
     return mainMenu(false);
   case MenuId::MainDocument:
     return mainMenu(true);
+  case MenuId::Projects:
+    return projectMenu();
+  case MenuId::ProjectSourceContext:
+    return {sub("Project Source Files", {cmd(AddItem)})};
   case MenuId::TabContext:
     return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis)})};
   case MenuId::ColorReady:

@@ -333,7 +333,12 @@ void CMainFrame::refreshTabs()
 
 void CMainFrame::switchMenus()
 {
-  const int wanted = activeChildFrame() ? int(MenuId::MainDocument) : int(MenuId::MainNoDocument);
+  // The active document's template names its menu (130 or 511).
+  int wanted = int(MenuId::MainNoDocument);
+  if (CChildFrame *frame = activeChildFrame()) {
+    const int own = frame->docTemplate() ? frame->docTemplate()->resourceId() : 0;
+    wanted = m_menus.contains(own) ? own : int(MenuId::MainDocument);
+  }
   if (wanted == m_currentMenu)
     return;
   m_currentMenu = wanted;

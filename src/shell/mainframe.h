@@ -1,7 +1,7 @@
 #pragma once
 // CMainFrame: the application's single top-level window. Owns the menu bar
 // (menu 128 while no document is active, menu 130 while a source document
-// is), the accelerators of table 128 (as window actions, so that they win
+// is, menu 511 while the project window is), the accelerators of table 128 (as window actions, so that they win
 // over the editor page), the toolbar, the status bar with the caret pane and
 // the zoom controls, the tabbed document windows and the three panes:
 // "Options" (right), "Output Window" (bottom), "File Browser" (left).
@@ -85,9 +85,10 @@ public:
   // its items share their states and keys. Owned by `parent`.
   QMenu *createEditorContextMenu(QWidget *parent);
 
-  // The menus in use: 128 without an active document, 130 with one.
+  // The menus in use: 128 without an active document, else the active
+  // document's template's (130 for source documents, 511 for the project).
   int currentMenuId() const { return m_currentMenu; }
-  // The top-level popup menus of menu `menuId` (128 or 130), in order.
+  // The top-level popup menus of menu `menuId` (128, 130 or 511), in order.
   QList<QMenu *> menus(int menuId) const;
   QMenu *tabContextMenu() const { return m_tabMenu; }
   QTabWidget *tabWidget() const { return m_tabs; }
@@ -156,7 +157,7 @@ private:
   CommandRegistry *m_commands;
   QTabWidget *m_tabs = nullptr;
   QHash<int, QAction *> m_actions;
-  QHash<int, QList<QMenu *>> m_menus; // 128, 130
+  QHash<int, QList<QMenu *>> m_menus; // 128, 130, 511
   QList<QAction *> m_recentActions;
   QMenu *m_tabMenu = nullptr;
   int m_currentMenu = 0;

@@ -1,4 +1,4 @@
-// The main frame's actions, menus 128 and 130, the tab menu 423, the toolbar
+// The main frame's actions, menus 128, 130 and 511, the tab menu 423, the toolbar
 // 336 and the editor's context menu 32950, all built from the command table.
 
 #include "shell/mainframe.h"
@@ -49,7 +49,7 @@ QMenu *CMainFrame::buildPopup(const CommandTable::MenuItem &item)
 
 void CMainFrame::createMenus()
 {
-  for (int menuId : {int(MenuId::MainNoDocument), int(MenuId::MainDocument)}) {
+  for (int menuId : {int(MenuId::MainNoDocument), int(MenuId::MainDocument), int(MenuId::Projects)}) {
     QList<QMenu *> popups;
     for (const CommandTable::MenuItem &item : CommandTable::menu(menuId)) {
       QMenu *popup = buildPopup(item);

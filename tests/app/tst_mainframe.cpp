@@ -123,6 +123,7 @@ void TestMainFrame::menuItems_data()
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("path");
   QTest::newRow("new") << int(CommandId::New) << "&New\tCtrl+N" << "&File";
+  QTest::newRow("new project") << int(CommandId::NewProject) << "New Project" << "&File";
   QTest::newRow("close all") << int(CommandId::CloseAll) << "Close All\tCtrl+Shit+W" << "&File";
   QTest::newRow("save as") << int(CommandId::SaveAs) << "Save &As...\tCtrl+Alt+S" << "&File";
   QTest::newRow("save all") << int(CommandId::SaveAll) << "Save All\tShit+Ctrl+S" << "&File";
@@ -172,6 +173,7 @@ void TestMainFrame::menu128_lacksConfigureAndHelp()
   QVERIFY(!findItem(menus, CommandId::Help));
   QVERIFY(findItem(menus, CommandId::About));
   QVERIFY(findItem(menus, CommandId::Run));
+  QVERIFY(findItem(menus, CommandId::NewProject)); // the way to the first project
   // The tab menu 423.
   QStringList tabItems;
   for (QAction *a : m_frame->tabContextMenu()->actions())
@@ -331,7 +333,7 @@ void TestMainFrame::commandTable_everyCommandServedOrDisabled()
       unserved.append(entry.text);
   }
   // Commands whose subsystem has not landed yet; this list only shrinks.
-  QCOMPARE(unserved, (QStringList{QStringLiteral("&Help")}));
+  QCOMPARE(unserved, QStringList());
 }
 
 void TestMainFrame::toolbar_colorButtonRunsColorPickerOfActiveView()

@@ -141,6 +141,9 @@ void TestAppSettings::stringSetting_defaultAndRoundTrip_data()
   STRING_ROW("CGI Pattern", cgiPattern, setCgiPattern, "**.cgi$|**.pl$|**.php$", "a=b|**.py$");
   STRING_ROW("Index Files", indexFiles, setIndexFiles,
              "index.xhtml,index.html,index.htm,index.cgi,index.shtml,index.php", "default.htm,");
+  STRING_ROW("Update Host", updateHost, setUpdateHost, "", "http://127.0.0.1:8123");
+  STRING_ROW("Download Page", downloadPage, setDownloadPage, "", "https://example.org/get?x=1&y=2");
+  STRING_ROW("Tutorials Page", tutorialsPage, setTutorialsPage, "", "http://127.0.0.1:8123/zarnik_tutorials");
 }
 
 void TestAppSettings::stringSetting_defaultAndRoundTrip()
