@@ -7,6 +7,8 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "filebrowser/filebrowsercommands.h"
+#include "filebrowser/filebrowserdockpane.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -200,9 +202,36 @@ void CZarnikEditApp::installCommands()
   RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
   ServerCommands::installHandlers(m_commands, activeView);
   WhitespaceTransforms::registerCommands(m_commands, activeView);
+  FileBrowserCommands::install(m_commands, m_mainFrame->fileBrowserPane(), fileBrowserHooks());
   // TODO(16): Go to Line, Multi Line Text Insertion and the colour picker.
-  // TODO(14): the file browser's commands; TODO(17): New Project and Help;
-  // TODO(18): the screen recorder's.
+  // TODO(17): New Project and Help; TODO(18): the screen recorder's.
+}
+
+FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
+{
+  FileBrowserHooks hooks;
+  hooks.openInEditor = [](const QString &path) { OpenPathInEditor(path); };
+  hooks.openDocuments = [this] {
+    QList<OpenDocumentRef> documents;
+    if (!m_docManager)
+      return documents;
+    for (QObject *document : m_docManager->documents()) {
+      auto *doc = qobject_cast<CZarnikEditDoc *>(document);
+      if (!doc)
+        continue;
+      QPointer<CZarnikEditDoc> guard(doc);
+      documents.append({doc->pathName(), [this, guard](const QString &newPath) {
+                          if (!guard)
+                            return;
+                          // The document's title follows the new name, and so does the recent-file list.
+                          guard->setPathName(newPath);
+                          if (m_docManager)
+                            m_docManager->AddToRecentFileList(guard->pathName());
+                        }});
+    }
+    return documents;
+  };
+  return hooks;
 }
 
 void CZarnikEditApp::registerApplicationCommands()

@@ -15,6 +15,7 @@
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
 #include "core/commandregistry.h"
+#include "filebrowser/fileoperations.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ private:
   // Every subsystem's commands, each through its own install function.
   void installCommands();
   void registerApplicationCommands();
+  // What the file browser needs: opening files, the documents that follow a rename.
+  FileBrowserHooks fileBrowserHooks();
   void onInstanceRequest(const QString &path);
   void openRecentFile(int index);
 
