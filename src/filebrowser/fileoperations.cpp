@@ -147,9 +147,13 @@ bool CreateEmptyFile(const QString &path)
 
 bool DeletePath(const QString &path)
 {
+  // The root of the file system (nothing above it) is never deleted, nor
+  // is a path that is not absolute.
+  if (FolderReader::ParentFolder(path).isEmpty() || !path.startsWith(QLatin1Char('/')))
+    return false;
   const QByteArray native = QFile::encodeName(path);
   struct stat info;
-  if (path.isEmpty() || ::lstat(native.constData(), &info) != 0)
+  if (::lstat(native.constData(), &info) != 0)
     return false;
   if (S_ISDIR(info.st_mode)) {
     // Depth first, links removed as links and never followed.

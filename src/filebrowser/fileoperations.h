@@ -71,7 +71,8 @@ bool CreateEmptyFile(const QString &path);
 
 // Deletes `path` for good: a file or link by itself (a link's target is
 // left alone), a folder with everything in it, links inside not followed.
-// False when nothing was there or anything failed; reports nothing.
+// The root folder "/" and relative paths are refused. False when nothing
+// was there, it was refused or anything failed; reports nothing.
 bool DeletePath(const QString &path);
 
 // Renames `oldPath` to `newPath`, refusing to replace an existing entry.

@@ -87,6 +87,12 @@ CFileTreeWnd::CFileTreeWnd(QWidget *parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setExpandsOnDoubleClick(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // The expand arrows are drawn in the window text colour, which the dark
+  // theme makes white: on the tree's white base they would vanish.
+  QPalette colours = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    colours.setColor(group, QPalette::WindowText, colours.color(group, QPalette::Text));
+  setPalette(colours);
 
   m_folderIcon = m_iconProvider->icon(QFileIconProvider::Folder);
   m_folderOpenIcon = QIcon::fromTheme(QStringLiteral("folder-open"), style()->standardIcon(QStyle::SP_DirOpenIcon));

@@ -590,9 +590,12 @@ void TestFileBrowserCommands::print_folderNothing_withoutHandlerMessage_withLpAr
   // A print command that records its arguments, one per line.
   const QString lp = path(QStringLiteral("bin/lp"));
   const QString record = path(QStringLiteral("args.txt"));
-  QVERIFY(ZarnikTest::writeFile(lp, QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '")
-                                        + QFile::encodeName(record) + "'\n",
-                                QFileDevice::ExeOwner) != QString());
+  const QByteArray recordName = QFile::encodeName(record);
+  QVERIFY(ZarnikTest::writeFile(lp,
+                                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + recordName
+                                  + ".part' && /bin/mv '" + recordName + ".part' '" + recordName + "'\n",
+                                QFileDevice::ExeOwner)
+          != QString());
   m_messages.clear();
   QVERIFY(run(CommandId::FileBrowserPrint));
   QVERIFY(ZarnikTest::waitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
