@@ -13,6 +13,8 @@
 #include "online/tutorialbrowser.h"
 #include "online/updatecheck.h"
 #include "projects/projectcommands.h"
+#include "filebrowser/filebrowsercommands.h"
+#include "filebrowser/filebrowserdockpane.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -210,7 +212,35 @@ void CZarnikEditApp::installCommands()
       m_tutorials = std::make_unique<CTutorialBrowser>();
     return m_tutorials.get();
   });
-  // TODO(14): the file browser's commands; TODO(18): the screen recorder's.
+  FileBrowserCommands::install(m_commands, m_mainFrame->fileBrowserPane(), fileBrowserHooks());
+  // TODO(18): the screen recorder's.
+}
+
+FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
+{
+  FileBrowserHooks hooks;
+  hooks.openInEditor = [](const QString &path) { OpenPathInEditor(path); };
+  hooks.openDocuments = [this] {
+    QList<OpenDocumentRef> documents;
+    if (!m_docManager)
+      return documents;
+    for (QObject *document : m_docManager->documents()) {
+      auto *doc = qobject_cast<CZarnikEditDoc *>(document);
+      if (!doc)
+        continue;
+      QPointer<CZarnikEditDoc> guard(doc);
+      documents.append({doc->pathName(), [this, guard](const QString &newPath) {
+                          if (!guard)
+                            return;
+                          // The document's title follows the new name, and so does the recent-file list.
+                          guard->setPathName(newPath);
+                          if (m_docManager)
+                            m_docManager->AddToRecentFileList(guard->pathName());
+                        }});
+    }
+    return documents;
+  };
+  return hooks;
 }
 
 void CZarnikEditApp::registerApplicationCommands()

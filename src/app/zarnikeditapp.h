@@ -17,6 +17,7 @@
 #include "core/appsettings.h"
 #include "core/commandregistry.h"
 #include "projects/projectcommands.h"
+#include "filebrowser/fileoperations.h"
 #include "shell/mainframe.h"
 
 #include <QApplication>
@@ -100,6 +101,8 @@ private:
   void registerApplicationCommands();
   // What New Project needs of the project template and the frame.
   ProjectCommands::Hooks projectHooks();
+  // What the file browser needs: opening files, the documents that follow a rename.
+  FileBrowserHooks fileBrowserHooks();
   void onInstanceRequest(const QString &path);
   void openRecentFile(int index);
 

@@ -107,9 +107,27 @@ enum : int {
   BrowserRefresh = 33332,
   BrowserStartPage = 33333,
 
+  // File browser filter bar's "Display Path.." menu (462): standard folders
+  PresetNoFilter = 32976,
+  PresetDesktop = 32977,
+  PresetDocument = 32978,
+  PresetProgramFiles = 32979,
+  PresetProgramFilesX86 = 32980,
+  PresetZarnikProjects = 32981,
+  PresetCurrentSelection = 32982,
+  FilterPresetFirst = PresetNoFilter,
+  FilterPresetLast = PresetCurrentSelection,
+
   // File browser context menu (463)
-  FileBrowserCommandFirst = 32984,
-  FileBrowserCommandLast = 32991,
+  FileBrowserOpen = 32984,
+  FileBrowserOpenWithDefault = 32985,
+  FileBrowserNewFolder = 32986,
+  FileBrowserPrint = 32987,
+  FileBrowserNewFile = 32989,
+  FileBrowserRename = 32990,
+  FileBrowserDelete = 32991,
+  FileBrowserCommandFirst = FileBrowserOpen,
+  FileBrowserCommandLast = FileBrowserDelete,
   // Placeholder item replaced by the list of extensions
   ExtensionList = 32998,
 
@@ -129,6 +147,7 @@ enum : int {
   ColorMenu = 411,
   ColorReady = 422,
   TabContext = 423,
+  FileBrowserFilter = 462,
   FileBrowserContext = 463,
   Projects = 511,
   ProjectSourceContext = 521,

@@ -113,6 +113,21 @@ QList<Entry> buildEntries()
     make(CopyColorHsv, "HSV", "", O::TextTools),
     make(CopyColorHsl, "HSL", "", O::TextTools),
     make(CopyColorCmyk, "CMYK", "", O::TextTools),
+    // File browser: the filter bar's standard folders (462) and the tree's context menu (463)
+    make(PresetNoFilter, "No Filter", "", O::FileBrowser),
+    make(PresetCurrentSelection, "Current Selection", "", O::FileBrowser),
+    make(PresetZarnikProjects, "Zarnik Projects", "", O::FileBrowser),
+    make(PresetDesktop, "Desktop", "", O::FileBrowser),
+    make(PresetDocument, "Document", "", O::FileBrowser),
+    make(PresetProgramFiles, "Program Files", "", O::FileBrowser),
+    make(PresetProgramFilesX86, "Program Files(86)", "", O::FileBrowser),
+    make(FileBrowserOpen, "Open", "", O::FileBrowser),
+    make(FileBrowserOpenWithDefault, "Open with Default Application", "", O::FileBrowser),
+    make(FileBrowserNewFolder, "New Folder", "", O::FileBrowser),
+    make(FileBrowserNewFile, "New File", "", O::FileBrowser),
+    make(FileBrowserRename, "Rename", "", O::FileBrowser),
+    make(FileBrowserDelete, "Delete", "", O::FileBrowser),
+    make(FileBrowserPrint, "Print", "", O::FileBrowser),
     // Keys only
     make(SendStopMessage, "Send Stop Message", "Ctrl+Q", O::Recorder),
     make(NextPane, "Next Pane", "F6", O::Frame),
@@ -267,6 +282,14 @@ QList<MenuItem> menu(int menuId)
                                      cmd(InsertColorHsl), cmd(InsertColorCmyk)}),
                  sub("Copy As..", {cmd(CopyColorHtml), cmd(CopyColorRgb), cmd(CopyColorHsv), cmd(CopyColorHsl),
                                    cmd(CopyColorCmyk)})})};
+  case MenuId::FileBrowserFilter:
+    return {sub("Select Filter", {cmd(PresetNoFilter), cmd(PresetCurrentSelection), cmd(PresetZarnikProjects),
+                                  cmd(PresetDesktop), cmd(PresetDocument), cmd(PresetProgramFiles),
+                                  cmd(PresetProgramFilesX86)})};
+  case MenuId::FileBrowserContext:
+    return {sub("File Browser Ctx", {cmd(FileBrowserOpen), cmd(FileBrowserOpenWithDefault), sep(),
+                                     cmd(FileBrowserNewFolder), cmd(FileBrowserNewFile), cmd(FileBrowserRename),
+                                     cmd(FileBrowserDelete), sep(), cmd(FileBrowserPrint)})};
   case MenuId::EditorContext:
     return {sub("Code Editor Context Menu",
                 {cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), formatMenu(), advancedMenu(), sep(),

@@ -2,10 +2,11 @@
 // The command table: for every command the program shows, its menu text, its
 // accelerator keys, its toolbar picture, its owner and whether it needs the
 // active editor's page. Menus 128, 130 and 511, the tab menu 423, the
-// project tree's menu 521, the editor's context menu 32950 and toolbar 336
-// are laid out here from the same ids, so a text or a
-// key is written once. Handlers are not here: each subsystem registers its
-// own with a CommandRegistry, and a command nobody serves shows disabled.
+// colour menu 422, the file browser's menus 462 and 463, the project tree's
+// menu 521, the editor's context menu 32950 and toolbar 336 are laid out
+// here from the same ids, so a text or a key is written once. Handlers are
+// not here: each subsystem registers its own with a CommandRegistry, and a
+// command nobody serves shows disabled.
 //
 // Pure data, built once on first use and never changed; any thread may read it.
 
@@ -65,7 +66,7 @@ struct MenuItem
 };
 
 // A menu's popups in order (menus 128, 130 and 511: the bar's popups; 422,
-// 423, 521, 32950 and the panes' menus: one popup). Empty for an unknown id.
+// 423, 462, 463, 521, 32950: one popup). Empty for an unknown id.
 QList<MenuItem> menu(int menuId);
 // Toolbar 336: command ids in order, 0 for a separator.
 QList<int> toolbar();

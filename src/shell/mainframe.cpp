@@ -7,6 +7,7 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "filebrowser/filebrowserdockpane.h"
 #include "search/findall.h"
 #include "search/findresultwnd.h"
 #include "settings/optiondock.h"
@@ -174,11 +175,7 @@ void CMainFrame::createPanes()
       pane->setActiveTab(COutputWnd::FindResultsTab);
   });
 
-  // TODO(14): the file browser pane (CFileBrowserDockPane) goes here; an
-  // empty pane holds its place in the layout until then.
-  m_fileBrowserPane = new QDockWidget(QStringLiteral("File Browser"), this);
-  m_fileBrowserPane->setObjectName(QStringLiteral("FileBrowserPane453"));
-  m_fileBrowserPane->setWidget(new QWidget(m_fileBrowserPane));
+  m_fileBrowserPane = new CFileBrowserDockPane(this);
   addDockWidget(Qt::LeftDockWidgetArea, m_fileBrowserPane);
 
   resizeDocks({options, m_fileBrowserPane}, {300, 300}, Qt::Horizontal);

@@ -25,6 +25,7 @@
 class CommandRegistry;
 class CChildFrame;
 class CCodeEditor;
+class CFileBrowserDockPane;
 class CDocManagerEx;
 class CZarnikEditView;
 class CZoomSlider;
@@ -96,7 +97,7 @@ public:
   // --- Panes and status bar --------------------------------------------
   QDockWidget *optionsPane() const { return m_optionsPane; }
   QDockWidget *outputPane() const { return m_outputPane; }
-  QDockWidget *fileBrowserPane() const { return m_fileBrowserPane; }
+  CFileBrowserDockPane *fileBrowserPane() const { return m_fileBrowserPane; }
   QLabel *caretPane() const { return m_caretPane; }
   QLabel *zoomTextPane() const { return m_zoomText; }
   CZoomSlider *zoomSlider() const { return m_zoomSlider; }
@@ -167,7 +168,7 @@ private:
   CZoomSlider *m_zoomSlider = nullptr;
   QDockWidget *m_optionsPane = nullptr;
   QDockWidget *m_outputPane = nullptr;
-  QDockWidget *m_fileBrowserPane = nullptr;
+  CFileBrowserDockPane *m_fileBrowserPane = nullptr;
   QTimer *m_statusTimer = nullptr;
   bool m_closing = false;
 };

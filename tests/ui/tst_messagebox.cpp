@@ -1,5 +1,6 @@
 // ShowAppMessage and CZarnikMessageBox: the result of every way of closing
-// the box, the test responder, and how a long message is laid out.
+// the box, the test responder, and how a long message is laid out; the
+// error box (ShowLastError) with the system's text of a real failed call.
 
 #include "common/testenv.h"
 
@@ -10,7 +11,11 @@
 #include "ui/themecolors.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -70,6 +75,7 @@ private slots:
   void cleanup()
   {
     SetAppMessageResponder({});
+    SetErrorBoxResponder({});
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows) {
       if (qobject_cast<CZarnikMessageBox *>(w))
@@ -187,6 +193,65 @@ private slots:
     QVERIFY(!painted.isEmpty());
     QVERIFY2(area.contains(painted), "text painted outside its area");
     QVERIFY(painted.height() > 2 * label->fontMetrics().height());
+  }
+
+  void showLastError_showsSystemTextOfFailedCallUnderCaption()
+  {
+    QTemporaryDir dir;
+    QString title;
+    QString text;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, &driver, [&] {
+      auto *box = qobject_cast<CZarnikMessageBox *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || !title.isNull())
+        return;
+      title = box->windowTitle();
+      text = box->message();
+      QTest::mouseClick(box->okButton(), Qt::LeftButton);
+    });
+    driver.start();
+    const QByteArray missing = QFile::encodeName(dir.filePath(QStringLiteral("missing.txt")));
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("target.txt")));
+    QVERIFY(std::rename(missing.constData(), target.constData()) != 0);
+    const int result = ShowLastError(QStringLiteral("Unable to rename the file"));
+    QCOMPARE(result, int(AppMessageOk));
+    QCOMPARE(title, QStringLiteral("Unable to rename the file"));
+    QCOMPARE(text, qt_error_string(ENOENT));
+    QVERIFY(!text.isEmpty());
+  }
+
+  void showLastError_withoutErrorCodeShowsNothing()
+  {
+    bool asked = false;
+    SetAppMessageResponder([&](const QString &) {
+      asked = true;
+      return int(AppMessageOk);
+    });
+    errno = 0;
+    QCOMPARE(ShowLastError(QStringLiteral("caption")), 0);
+    QCOMPARE(ShowSystemError(QString(), 0), 0);
+    QVERIFY(!asked);
+  }
+
+  void errorBoxResponder_getsCaptionAndText_elseMessageResponderGetsText()
+  {
+    QStringList messages;
+    SetAppMessageResponder([&](const QString &text) {
+      messages << text;
+      return int(AppMessageCancel);
+    });
+    QCOMPARE(ShowSystemError(QString(), EEXIST), int(AppMessageCancel));
+    QCOMPARE(messages, QStringList{qt_error_string(EEXIST)});
+
+    QString caption;
+    SetErrorBoxResponder([&](const QString &c, const QString &) {
+      caption = c;
+      return int(AppMessageOk);
+    });
+    QCOMPARE(ShowSystemError(QStringLiteral("Unable to rename the file"), EACCES), int(AppMessageOk));
+    QCOMPARE(caption, QStringLiteral("Unable to rename the file"));
+    QCOMPARE(messages.size(), 1);
   }
 
   void messageText_isWhiteOnDarkGrey()
