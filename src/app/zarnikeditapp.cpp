@@ -234,6 +234,8 @@ FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
                             return;
                           // The document's title follows the new name, and so does the recent-file list.
                           guard->setPathName(newPath);
+                          if (CCodeEditor *editor = guard->editor())
+                            editor->SetFilePath(guard->pathName()); // the page's name for it, in find results
                           if (m_docManager)
                             m_docManager->AddToRecentFileList(guard->pathName());
                         }});
@@ -346,6 +348,7 @@ void CZarnikEditApp::onInstanceRequest(const QString &path)
 
 bool CZarnikEditApp::OnCommand(int id)
 {
+  CCodeEditor::UserAction action; // a command is what the user asked for
   return m_commands.run(id);
 }
 
