@@ -22,7 +22,7 @@ CZarnikEditDoc::RuntimeConfigLoader g_runtimeConfig;
 CZarnikEditDoc::SavePrompt g_savePrompt;
 CZarnikEditDoc::SaveQuestion g_saveQuestion;
 
-// Longest name proposed from a title (the platform's file name limit).
+// Longest name proposed from a title: 256 characters, a file name's usual limit.
 constexpr int kMaxProposedName = 256;
 
 QString defaultSavePrompt(QWidget *parent, const QString &caption, const QString &proposal)

@@ -117,7 +117,7 @@ public:
   using SavePrompt = std::function<QString(QWidget *parent, const QString &caption, const QString &proposal)>;
   static void setSavePrompt(SavePrompt prompt);
   enum SaveAnswer { AnswerYes, AnswerNo, AnswerCancel };
-  // The save question. Defaults to the platform's yes/no/cancel question.
+  // The save question. Defaults to a Yes / No / Cancel message box.
   using SaveQuestion = std::function<SaveAnswer(QWidget *parent, const QString &text)>;
   static void setSaveQuestion(SaveQuestion question);
 
