@@ -221,6 +221,16 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   channelLib.setRunsOnSubFrames(false);
   m_page->scripts().insert(channelLib);
 
+  // The channel's library, injected above, now and then does not reach a
+  // page (the engine's scripts race a fresh render process): put it in and
+  // connect once the page has loaded, if the page has not reported itself.
+  connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (!ok || m_pageReady)
+      return;
+    m_page->runJavaScript(QStringLiteral("if (typeof QWebChannel === 'undefined') {\n") + webChannelLibrary()
+                            + QStringLiteral("\n}\nif (window.zarnikConnectHost) window.zarnikConnectHost();"),
+                          QWebEngineScript::MainWorld);
+  });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) { onRenderProcessTerminated(); });
   // A navigation the engine let through anyway (about:blank is not asked
@@ -250,10 +260,18 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_page->setUrl(m_pageUrl);
 }
 
-// The call channel is a child: it goes with the editor and fails every call
-// still waiting (a synchronous caller among them learns it at once).
+// Nothing of this editor may run while it goes (its children outlive this
+// body): the page's signals and the page's calls are cut, the callbacks of its
+// own calls dropped, and then the call channel fails every call still waiting,
+// so that a synchronous caller learns it at once.
 CCodeEditor::~CCodeEditor()
 {
+  disconnect(m_page, nullptr, this, nullptr);
+  m_bridge->detach();
+  m_freezeTimer->stop();
+  m_calls->forgetContext(this);
+  delete m_calls;
+  m_calls = nullptr;
   delete m_shadow;
 }
 
@@ -572,6 +590,9 @@ void CCodeEditor::runLoadSequence()
   }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this, content](const CallResult &r) {
+                       if (r.failure == CEditorCallChannel::Failure::PageLost
+                           || r.failure == CEditorCallChannel::Failure::Destroyed)
+                         return; // the page went away meanwhile
                        if (!r.ok() || r.value.typeId() != QMetaType::QString) {
                          // Nothing more is set; commands to this page do nothing.
                          m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);

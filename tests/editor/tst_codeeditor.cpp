@@ -96,7 +96,9 @@ private slots:
     QCOMPARE(settled.count(), 1);
     QCOMPARE(settled.first().at(0).toString(), modeId);
     QCOMPARE(h.editor->GetLanguageName(), language);
-    QCOMPARE(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId);
+    // The page loads the mode's module on its own time.
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId,
+                              10000);
     QCOMPARE(h.eval(QStringLiteral("filePath")), path);
     QCOMPARE(h.eval(QStringLiteral("String(uniqueDocId)")), QStringLiteral("42"));
     QCOMPARE(h.text(), QStringLiteral("line one\nline two\n"));
