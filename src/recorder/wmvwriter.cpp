@@ -6,7 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -91,6 +91,8 @@ bool CWmvWriter::open(const QString &path, const Format &format)
     return false;
   d->format = format;
   d->path = path;
+  // The encoder warns about every clipped coefficient; only errors are worth a line.
+  av_log_set_level(AV_LOG_ERROR);
 
   const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
   if (!codec || avformat_alloc_output_context2(&d->container, nullptr, "asf", nullptr) < 0 || !d->container) {
