@@ -86,10 +86,12 @@ bool CWmvWriter::open(const QString &path, const Format &format)
 {
   if (d->container || d->encoder)
     return false;
-  const QSize size = format.frameSize;
+  // The encoder takes even sides only: an odd side loses its last pixel.
+  const QSize size(format.frameSize.width() & ~1, format.frameSize.height() & ~1);
   if (size.width() < 2 || size.height() < 2 || format.framesPerSecond <= 0 || format.averageBitRate <= 0)
     return false;
   d->format = format;
+  d->format.frameSize = size;
   d->path = path;
   // The encoder warns about every clipped coefficient; only errors are worth a line.
   av_log_set_level(AV_LOG_ERROR);

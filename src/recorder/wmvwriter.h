@@ -19,8 +19,8 @@ class CWmvWriter
 public:
   struct Format
   {
-    QSize frameSize;        // pixels; both sides at least 2
-    int framesPerSecond = 20; // nominal rate written into the file
+    QSize frameSize;             // pixels; both sides at least 2, an odd side is cut by one
+    int framesPerSecond = 20;    // nominal rate written into the file
     int averageBitRate = 800000; // bits per second asked of the encoder
   };
 
@@ -38,7 +38,7 @@ public:
 
   // Encodes `frame` with time stamp `time` and duration `duration` (100 ns
   // units; times must grow). A frame of another size is cropped or padded
-  // with black to the frame size. False when the frame is null or encoding
+  // with black to the frame size (its sides made even). False when the frame is null or encoding
   // or writing failed; the file keeps the frames written before.
   [[nodiscard]] bool writeFrame(const QImage &frame, qint64 time, qint64 duration);
 
