@@ -13,6 +13,8 @@
 #include "online/tutorialbrowser.h"
 #include "online/updatecheck.h"
 #include "projects/projectcommands.h"
+#include "recorder/recordercommands.h"
+#include "recorder/screenrecorder.h"
 #include "filebrowser/filebrowsercommands.h"
 #include "filebrowser/filebrowserdockpane.h"
 #include "run/languagespecificconfigmanager.h"
@@ -174,6 +176,9 @@ void CZarnikEditApp::ExitInstance()
   m_fileMonitor.reset();
   m_plugins.release();
   CRunnerManager::instance()->Shutdown();
+  // A recording still running is stopped, so that its file is finalized.
+  if (m_recorder)
+    m_recorder->Shutdown();
   delete m_serverManager;
   m_serverManager = nullptr;
   m_tutorials.reset();
@@ -213,7 +218,14 @@ void CZarnikEditApp::installCommands()
     return m_tutorials.get();
   });
   FileBrowserCommands::install(m_commands, m_mainFrame->fileBrowserPane(), fileBrowserHooks());
-  // TODO(18): the screen recorder's.
+  if (!m_recorder) {
+    m_recorder = std::make_unique<CScreenRecorder>();
+    // Ctrl+Q works only while its action is enabled: follow at once, not at the next tick.
+    connect(m_recorder.get(), &CScreenRecorder::recordingChanged, m_mainFrame, [this] {
+      m_mainFrame->UpdateCommandStates();
+    });
+  }
+  RecorderCommands::install(m_commands, *m_recorder);
 }
 
 FileBrowserHooks CZarnikEditApp::fileBrowserHooks()

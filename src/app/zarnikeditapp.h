@@ -29,6 +29,7 @@
 
 class CDocManagerEx;
 class CFileChangeMonitor;
+class CScreenRecorder;
 class CServerManager;
 class CSingleInstance;
 class CTutorialBrowser;
@@ -64,6 +65,8 @@ public:
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
   CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
+  // The screen recorder, made with the commands; nullptr before.
+  CScreenRecorder *screenRecorder() const { return m_recorder.get(); }
   // The tutorials window, made by the first Help; nullptr before.
   CTutorialBrowser *tutorialBrowser() const { return m_tutorials.get(); }
 
@@ -119,4 +122,5 @@ private:
   bool m_askingReload = false;
   QStringList m_changesWhileAsking;
   std::unique_ptr<CTutorialBrowser> m_tutorials;
+  std::unique_ptr<CScreenRecorder> m_recorder;
 };

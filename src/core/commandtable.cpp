@@ -91,6 +91,9 @@ QList<Entry> buildEntries()
     make(ServerStart, "Start", "", O::Server, true),
     make(ServerStop, "Stop", "", O::Server, true),
     make(Configure, "Configure", "", O::Run, false, "preferences-other"),
+    // Screen recorder
+    make(StartRecording, "Start Screen Recording", "", O::Recorder, false, "media-record"),
+    make(SendStopMessage, "Send Stop Message\tCtrl+Q", "Ctrl+Q", O::Recorder),
     // Window and help
     make(NewWindow, "New Window", "", O::Frame, false, "window-new"),
     make(WindowsDialog, "&Windows...", "", O::Frame),
@@ -129,7 +132,6 @@ QList<Entry> buildEntries()
     make(FileBrowserDelete, "Delete", "", O::FileBrowser),
     make(FileBrowserPrint, "Print", "", O::FileBrowser),
     // Keys only
-    make(SendStopMessage, "Send Stop Message", "Ctrl+Q", O::Recorder),
     make(NextPane, "Next Pane", "F6", O::Frame),
     make(PrevPane, "Previous Pane", "Shift+F6", O::Frame),
   };
@@ -210,7 +212,9 @@ QList<MenuItem> projectMenu()
 QList<MenuItem> mainMenu(bool withDocument)
 {
   using namespace CommandId;
-  QList<MenuItem> run{cmd(Run), cmd(Stop), sep(), cmd(TestOnBrowser), sub("Server", {cmd(ServerStart), cmd(ServerStop)})};
+  // The recorder's two items: without them nothing could start a recording.
+  QList<MenuItem> run{cmd(Run), cmd(Stop), sep(), cmd(TestOnBrowser), sub("Server", {cmd(ServerStart), cmd(ServerStop)}),
+                      sep(), cmd(StartRecording), cmd(SendStopMessage)};
   if (withDocument)
     run << sep() << cmd(Configure);
   QList<MenuItem> help;
