@@ -3,6 +3,21 @@
 #include <QFile>
 #include <QStringDecoder>
 
+namespace {
+
+std::optional<QByteArray> readAll(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return std::nullopt;
+  return bytes;
+}
+
+} // namespace
+
 QString DecodeSourceBytes(QByteArray bytes)
 {
   bytes.replace("\r\n", "\n");
@@ -14,11 +29,24 @@ QString DecodeSourceBytes(QByteArray bytes)
 
 std::optional<QString> ReadSourceText(const QString &path)
 {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  const auto file = ReadSourceFile(path);
+  if (!file)
     return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
+  return file->text;
+}
+
+std::optional<DecodedSource> ReadSourceFile(const QString &path)
+{
+  const auto bytes = readAll(path);
+  if (!bytes)
     return std::nullopt;
-  return DecodeSourceBytes(std::move(bytes));
+  return DecodeSourceFile(*bytes);
+}
+
+std::optional<DecodedSource> ReadSourceFileAs(const QString &path, const SourceEncoding &encoding)
+{
+  const auto bytes = readAll(path);
+  if (!bytes)
+    return std::nullopt;
+  return DecodeSourceAs(*bytes, encoding);
 }
