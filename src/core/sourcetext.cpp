@@ -1,6 +1,7 @@
 #include "sourcetext.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 #include <QStringDecoder>
 
 namespace {
@@ -16,7 +17,31 @@ std::optional<QByteArray> readAll(const QString &path)
   return bytes;
 }
 
+bool isTextType(const QMimeType &type)
+{
+  return type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(QLatin1String("text/"))
+         || type.name() == QLatin1String("application/x-zerosize");
+}
+
 } // namespace
+
+QString NonTextContentType(const QByteArray &head)
+{
+  // A byte-order mark says text (UTF-16 is full of NUL bytes).
+  if (head.isEmpty() || head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+    return QString();
+  const QMimeDatabase db;
+  const QMimeType type = db.mimeTypeForData(head);
+  if (isTextType(type))
+    return QString();
+  if (type.name() == QLatin1String("application/octet-stream")) {
+    QByteArray withoutNul = head;
+    withoutNul.removeIf([](char c) { return c == '\0'; });
+    if (!withoutNul.isEmpty() && isTextType(db.mimeTypeForData(withoutNul)))
+      return QString();
+  }
+  return type.name();
+}
 
 QString DecodeSourceBytes(QByteArray bytes)
 {

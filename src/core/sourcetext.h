@@ -20,5 +20,12 @@ std::optional<DecodedSource> ReadSourceFile(const QString &path);
 // The file's text in a given encoding (Reopen with Encoding).
 std::optional<DecodedSource> ReadSourceFileAs(const QString &path, const SourceEncoding &encoding);
 
+// The content type of a file whose start is `head`, when the content is
+// sniffed (QMimeDatabase, content only) as something other than text, such
+// as an image or a program; empty for text. Text with NUL bytes among it
+// (sniffed as unknown data, but text once they are left out) counts as
+// text, and so does an empty file.
+QString NonTextContentType(const QByteArray &head);
+
 // The UTF-8 decoding step alone, for bytes already read.
 QString DecodeSourceBytes(QByteArray bytes);

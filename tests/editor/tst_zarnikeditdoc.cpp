@@ -439,7 +439,8 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
   CZarnikEditDoc::setFileMonitorHooks(
     {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
      [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
-     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); }});
+     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); },
+     [&events](const QString &p) { events << QStringLiteral("written ") + QFileInfo(p).fileName(); }});
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
@@ -448,7 +449,8 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     QVERIFY(d.doc->DoFileSave());
   }
   CZarnikEditDoc::setFileMonitorHooks({});
-  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt")}));
+  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt"),
+                                QStringLiteral("written watched.txt")}));
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)
