@@ -4,7 +4,8 @@
 //    write, sync, rename);
 //  - the longest stall of the user-interface thread, measured by a 1 ms
 //    timer, over typing, the quiet period, the entry's write and the next
-//    change (whose first edit of the shared lines copies their list).
+//    change (whose first edit of the shared lines copies their list), next
+//    to the same edits without a journal.
 // Run: build/bench/bench_journal   (offscreen unless QT_QPA_PLATFORM is set)
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
@@ -108,6 +109,19 @@ int main(int argc, char **argv)
     return 1;
   }
   waitFor([] { return false; }, 2000); // let the page settle
+
+  // The same edits without a journal: what the page's own traffic costs.
+  StallProbe baseline;
+  double baselineStall = 0;
+  for (int round = 0; round < 3; ++round) {
+    baseline.start();
+    editor->AppendText(QStringLiteral("x"));
+    waitFor([] { return false; }, CCrashJournal::kQuietMs + 300);
+    editor->AppendText(QStringLiteral("y"));
+    waitFor([] { return false; }, 300);
+    baselineStall = std::max(baselineStall, baseline.stop());
+  }
+  std::printf("the same edits without a journal: longest ui stall %.2f ms\n", baselineStall);
 
   CCrashJournal journal(nullptr, dir.filePath(QStringLiteral("journal")));
   if (!journal.start())
