@@ -42,6 +42,8 @@ QList<Entry> buildEntries()
     make(Save, "&Save\tCtrl+S", "Ctrl+S", O::Document, true, "document-save", "S"),
     make(SaveAs, "Save &As...\tCtrl+Alt+S", "Ctrl+Alt+S", O::Document, true, "document-save-as"),
     make(SaveCopyAs, "Save a Copy As...", "", O::View, true),
+    make(ReopenWithEncoding, "Reopen with Encoding...", "", O::Document, true),
+    make(SaveWithEncoding, "Save with Encoding...", "", O::Document, true),
     make(SaveAll, "Save All\tShit+Ctrl+S", "Ctrl+Shift+S", O::Frame, false, "document-save-all", "SA"),
     make(Print, "&Print...\tCtrl+P", "Ctrl+P", O::View, true, "document-print", "P"),
     make(PrintPreview, "Print Pre&view", "", O::View, true, "document-print-preview"),
@@ -192,6 +194,7 @@ QList<MenuItem> fileMenuFromOpen()
 {
   using namespace CommandId;
   return {cmd(Open), cmd(Close), cmd(CloseAll), sep(), cmd(Save), cmd(SaveAs), cmd(SaveCopyAs), cmd(SaveAll), sep(),
+          cmd(ReopenWithEncoding), cmd(SaveWithEncoding), sep(),
           cmd(Print), cmd(PrintPreview), cmd(PrintSetup), sep(), placeholder(RecentFileFirst, "Recent File"), sep(),
           cmd(AppExit)};
 }

@@ -486,10 +486,27 @@ void CCodeEditor::ApplyTheme()
 
 void CCodeEditor::Reload()
 {
-  const auto text = ReadSourceText(m_sourcePath);
-  if (!text)
+  ReloadFile(std::nullopt, true);
+}
+
+bool CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory)
+{
+  const auto file = as ? ReadSourceFileAs(m_sourcePath, *as) : ReadSourceFile(m_sourcePath);
+  if (!file)
+    return false;
+  setEncoding(file->encoding);
+  SetText(file->text);
+  if (!keepHistory)
+    PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+  return true;
+}
+
+void CCodeEditor::setEncoding(const SourceEncoding &encoding)
+{
+  if (encoding == m_encoding)
     return;
-  SetText(*text);
+  m_encoding = encoding;
+  emit encodingChanged();
 }
 
 QString CCodeEditor::GetCaretText() const
@@ -520,6 +537,11 @@ QString CCodeEditor::shadowText() const
   return m_shadow->text();
 }
 
+CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
+{
+  return {m_shadow->lines(), m_shadow->newline()};
+}
+
 // --- Page events -------------------------------------------------------------
 
 void CCodeEditor::onPageReady()
@@ -538,8 +560,10 @@ void CCodeEditor::onPageReady()
 void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &state)
 {
   m_calls->pageHeard();
-  if (!deltas.isEmpty())
+  if (!deltas.isEmpty()) {
     m_shadow->applyBatch(deltas);
+    emit textChanged();
+  }
   if (state.size() != 6)
     return;
   EditorState next;
@@ -575,12 +599,13 @@ void CCodeEditor::runLoadSequence()
     return;
   QString content;
   if (!m_sourcePath.isEmpty()) {
-    const auto text = ReadSourceText(m_sourcePath);
-    if (!text) {
+    const auto file = ReadSourceFile(m_sourcePath);
+    if (!file) {
       // The editor still comes up, empty, so that the document stays usable.
       ShowAppMessage(QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read."));
     } else {
-      content = *text;
+      content = file->text;
+      setEncoding(file->encoding);
     }
   }
   postStartupScripts(m_sourcePath);
