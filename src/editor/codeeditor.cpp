@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -777,7 +778,16 @@ bool CCodeEditor::handleKey(QKeyEvent *key)
     FoldAll();
     return true;
   }
-  // Other Alt keys reach the menus (their mnemonics are shortcuts) and the page.
+  // Other Alt keys reach the menus (their mnemonics are shortcuts) and the
+  // page's own key bindings, but never type their letter into the text: the
+  // page gets the same key without its text.
+  if (!key->text().isEmpty() && m_filteredProxy) {
+    QKeyEvent bare(key->type(), key->key(), mods, key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), QString(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(m_filteredProxy, &bare);
+    key->setAccepted(bare.isAccepted());
+    return true;
+  }
   return false;
 }
 

@@ -1,7 +1,7 @@
 // ctest-labels: web x11
 // Keys typed into the editor page: the application's accelerators come first,
 // Alt+L / Alt+O and their Shift forms fold, Alt+Ctrl does nothing, other Alt
-// keys reach the window's menus. Runs on the X11 platform under Xvfb.
+// keys reach the window's menus and never type their letter. Runs on the X11 platform under Xvfb.
 #include "common/testenv.h"
 
 #include "editor/codeeditor.h"
@@ -101,6 +101,20 @@ private slots:
     QTRY_VERIFY(QApplication::activePopupWidget() == m_file);
     QTest::keyClick(m_file, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
+  }
+
+  void altKeyWithoutMenu_typesNothing()
+  {
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.clearSelection(); 1"));
+    const QString before = ZarnikTest::pageText(m_editor);
+    QTest::keyClick(m_editor->focusProxy(), Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(m_editor->focusProxy(), Qt::Key_W, Qt::AltModifier);
+    QTest::keyClick(m_editor->focusProxy(), Qt::Key_Z);
+    QTRY_COMPARE(ZarnikTest::pageText(m_editor).size(), before.size() + 1);
+    const QString after = ZarnikTest::pageText(m_editor);
+    QCOMPARE(after.count(QLatin1Char('r')), before.count(QLatin1Char('r')));
+    QCOMPARE(after.count(QLatin1Char('w')), before.count(QLatin1Char('w')));
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.undo(); 1"));
   }
 
 private:
