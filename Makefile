@@ -1,10 +1,12 @@
 # make run  : install what is missing, build, start the editor on a sample file
 # make test : install what is missing, build, run every test
+# make bench-lightness : window, idle, CPU and memory beside the native editors
+#                        installed (needs an X display, e.g. under xvfb-run)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FILE ?= $(CURDIR)/tests/data/editor/sample.js
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench bench-lightness clean
 
 all: build
 
@@ -25,6 +27,9 @@ test: build
 
 bench: build
 	$(BUILD)/bench/bench_codeeditor
+
+bench-lightness: build
+	bench/measure-lightness.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

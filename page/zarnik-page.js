@@ -1,6 +1,6 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
-// former mode names of the language table, Emmet's core and the size above
-// which Ace's background syntax worker stays off.
+// former mode names of the language table, Emmet's core, the caret's blink and
+// the size above which Ace's background syntax worker stays off.
 (function () {
   'use strict';
   var base = 'ace';
@@ -24,6 +24,11 @@
   if (window.emmet) {
     ace.require('ace/ext/emmet').setCore(window.emmet);
   }
+
+  // The caret blinks by two timed steps a second. As an endless CSS
+  // animation it keeps the compositor drawing frames all the time, even
+  // while nothing happens.
+  ace.require('ace/lib/dom').HAS_CSS_ANIMATION = false;
 
   // Texts longer than this (UTF-16 units) are edited without the syntax
   // worker: on a 10 MB file it keeps the page busy for half a minute.

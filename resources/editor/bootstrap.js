@@ -38,11 +38,48 @@ inlineEnv.split = split;
 window.env = inlineEnv;
 
 function setContent(text) {
-  // Very long texts are edited without the background syntax worker.
+  // Very long texts are edited without the background syntax worker, and
+  // coloured only as far as they are seen.
   var limit = window.zarnikWorkerLimit || 1000000;
   editor.session.setUseWorker(text.length <= limit);
+  if (text.length > limit)
+    colourOnlyWhatIsSeen(editor.session);
   editor.setValue(text);
   editor.clearSelection();
+}
+
+// The background tokenizer colours a whole text after every load and edit:
+// seconds of work on a long one. This one stops a screen past the last row
+// shown; rows beyond are coloured when they are drawn.
+function colourOnlyWhatIsSeen(session) {
+  var bg = session.bgTokenizer;
+  if (!bg || bg.$zarnikLazy)
+    return;
+  bg.$zarnikLazy = true;
+  bg.$worker = function () {
+    if (!bg.running)
+      return;
+    bg.running = false;
+    var shown = editor.session === session ? editor.renderer.getLastVisibleRow() : 0;
+    var end = Math.min(bg.doc.getLength(), (shown || 0) + 100);
+    var first = bg.currentLine, row = first, last = -1, started = Date.now();
+    while (bg.lines[row])
+      row++;
+    while (row < end) {
+      bg.$tokenizeRow(row);
+      last = row;
+      do {
+        row++;
+      } while (bg.lines[row]);
+      if (Date.now() - started > 20) {
+        bg.running = setTimeout(bg.$worker, 20);
+        break;
+      }
+    }
+    bg.currentLine = row;
+    if (last >= first)
+      bg.fireUpdateEvent(first, last);
+  };
 }
 
 function setTheme(name) {

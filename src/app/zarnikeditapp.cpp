@@ -3,6 +3,7 @@
 #include "app/projecttemplate.h"
 #include "app/singleinstance.h"
 #include "app/sourcetemplate.h"
+#include "core/engineflags.h"
 #include "core/commandids.h"
 #include "core/appevents.h"
 #include "editor/codeeditor.h"
@@ -38,6 +39,9 @@
 #include "texttools/whitespacetransforms.h"
 #include "ui/visualmanagerex.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -87,6 +91,29 @@ CZarnikEditApp::~CZarnikEditApp()
   delete m_serverManager;
 }
 
+// Without a graphics processor, OpenGL is drawn by the processor itself, and
+// every frame of a web view (a caret's blink) repaints the whole window that
+// way: the engine's software compositing costs a fraction of it. Read before
+// the first web view is made.
+void CZarnikEditApp::useSoftwareSceneWithoutGpu()
+{
+  if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    return;
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  bool software = !context.create() || !context.makeCurrent(&surface);
+  if (!software) {
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    software = renderer.isEmpty() || renderer.contains("llvmpipe") || renderer.contains("softpipe")
+               || renderer.contains("swrast") || renderer.contains("swiftshader");
+    context.doneCurrent();
+  }
+  if (software)
+    qputenv("QT_QUICK_BACKEND", "software");
+}
+
 CZarnikEditApp *CZarnikEditApp::instance()
 {
   return qobject_cast<CZarnikEditApp *>(QCoreApplication::instance());
@@ -94,8 +121,10 @@ CZarnikEditApp *CZarnikEditApp::instance()
 
 int CZarnikEditApp::run(int argc, char **argv)
 {
+  PrepareWebEngineFlags();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   CZarnikEditApp app(argc, argv);
+  useSoftwareSceneWithoutGpu();
 
   QStringList files;
   const QStringList args = QCoreApplication::arguments().mid(1);
@@ -123,6 +152,8 @@ int CZarnikEditApp::run(int argc, char **argv)
 
 bool CZarnikEditApp::InitInstance(const QStringList &files)
 {
+  // A document's editor page is made when the document is first shown.
+  CCodeEditor::setPagesOnDemand(true);
   // The profile's recent-file list (10 entries) is read with the document manager.
   if (!m_docManager) {
     m_docManager = new CDocManagerEx;

@@ -50,6 +50,10 @@ public:
   // Runs the program: the single-instance check, start-up, the event loop,
   // the exit order. Returns the exit code.
   static int run(int argc, char **argv);
+  // Chooses software drawing for web views when OpenGL has no graphics
+  // processor behind it (unless QT_QUICK_BACKEND says otherwise). Call after
+  // the application object is made, before the first web view.
+  static void useSoftwareSceneWithoutGpu();
 
   // Start-up after the single-instance check. `files` are the command-line
   // paths (empty: restore the previous session, or one new document).

@@ -51,6 +51,10 @@ constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.dest
 int s_syncDepth = 0;
 int s_userActionDepth = 0;
 int s_strictSyncCalls = -1; // -1: not decided yet (the environment decides)
+bool s_pagesOnDemand = false;
+// A page whose render process keeps dying before it shows its document is
+// given up after this many new starts.
+constexpr int kMaxRestartsBeforeLoad = 3;
 CCodeEditor::AcceleratorMatcher s_acceleratorMatcher;
 CCodeEditor::WindowFactory s_windowFactory;
 CCodeEditor::ContextMenuFactory s_contextMenuFactory;
@@ -208,6 +212,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_calls = new CEditorCallChannel(
     [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, this);
   connect(m_calls, &CEditorCallChannel::responsivenessChanged, this, &CCodeEditor::responsivenessChanged);
+  connect(m_calls, &CEditorCallChannel::pageNeeded, this, &CCodeEditor::startPage);
 
   m_bridge = new CEditorBridge(this);
   m_channel = new QWebChannel(this);
@@ -257,6 +262,24 @@ CCodeEditor::CCodeEditor(QWidget *parent)
     return;
   }
   m_pageUrl = QUrl::fromLocalFile(folder + QStringLiteral("/scripts/index.html"));
+  if (!s_pagesOnDemand) {
+    m_pageStarted = true;
+    m_page->allowNextNavigation();
+    m_page->setUrl(m_pageUrl);
+  }
+}
+
+void CCodeEditor::setPagesOnDemand(bool onDemand)
+{
+  s_pagesOnDemand = onDemand;
+}
+
+void CCodeEditor::startPage()
+{
+  if (m_pageStarted || m_pageUrl.isEmpty())
+    return;
+  m_pageStarted = true;
+  m_calls->setPageWanted();
   m_page->allowNextNavigation();
   m_page->setUrl(m_pageUrl);
 }
@@ -322,6 +345,12 @@ void CCodeEditor::setWindowFactory(WindowFactory factory)
 
 void CCodeEditor::showEvent(QShowEvent *event)
 {
+  // Shown for good, not on the way to another tab.
+  if (!m_pageStarted)
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible())
+        startPage();
+    });
   m_freezeTimer->stop();
   if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
@@ -447,6 +476,8 @@ QString CCodeEditor::pathForPage(const QString &path) const
 void CCodeEditor::SetFilePath(const QString &path)
 {
   m_sourcePath = path;
+  if (!m_pageStarted)
+    return; // the load sequence tells the page
   PostScript(QStringLiteral("filePath = '%1';").arg(pathForPage(path)));
 }
 
@@ -481,6 +512,8 @@ void CCodeEditor::settleLanguage(const QVariant &modeResult)
 
 void CCodeEditor::ApplyTheme()
 {
+  if (!m_pageStarted)
+    return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
   m_calls->post(QStringLiteral("setTheme"), {theme}, CallKind::Command);
 }
@@ -550,12 +583,18 @@ void CCodeEditor::onPageReady()
   m_pageReady = true;
   m_calls->setPageReady(true);
   installFocusProxyFilter();
-  runWhenIdle(this, [this] {
+  const auto sequence = [this] {
     if (m_recovering)
       runRecoverySequence();
     else
       runLoadSequence();
-  });
+  };
+  // A page made for a call that is being waited for loads at once: the
+  // wait would otherwise hold its own page back.
+  if (syncCallActive() && m_calls->pendingCount() > 0)
+    sequence();
+  else
+    runWhenIdle(this, sequence);
 }
 
 void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &state)
@@ -603,7 +642,11 @@ void CCodeEditor::runLoadSequence()
     const auto file = ReadSourceFile(m_sourcePath);
     if (!file) {
       // The editor still comes up, empty, so that the document stays usable.
-      ShowAppMessage(QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read."));
+      const QString message = QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read.");
+      if (syncCallActive())
+        runWhenIdle(this, [message] { ShowAppMessage(message); });
+      else
+        ShowAppMessage(message);
     } else {
       content = file->text;
       setEncoding(file->encoding);
@@ -668,6 +711,7 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo)
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile; its next sequence finishes
                        m_recovering = false;
+                       m_restartsBeforeLoad = 0;
                        m_loaded = true;
                        m_everLoaded = true;
                        m_calls->setLoaded(true);
@@ -685,11 +729,19 @@ void CCodeEditor::onRenderProcessTerminated()
   m_pageReady = false;
   m_loaded = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
-  if (!wasLoaded || m_pageUrl.isEmpty())
+  if (!m_pageStarted || m_pageUrl.isEmpty())
     return;
-  m_recovering = true;
-  emit pageRecovering();
-  emit stateChanged();
+  if (!wasLoaded) {
+    // Lost before it showed its document (the render process it shares
+    // with other pages went down): start it again, restoring what was
+    // being restored, if anything.
+    if (++m_restartsBeforeLoad > kMaxRestartsBeforeLoad)
+      return;
+  } else {
+    m_recovering = true;
+    emit pageRecovering();
+    emit stateChanged();
+  }
   QTimer::singleShot(0, this, [this] {
     m_page->allowNextNavigation();
     m_page->setUrl(m_pageUrl);

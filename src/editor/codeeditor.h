@@ -191,6 +191,15 @@ public:
   void setDocumentTitle(const QString &title) { m_documentTitle = title; }
   void setUniqueDocId(int id) { m_uniqueDocId = id; }
   int uniqueDocId() const { return m_uniqueDocId; }
+  // Pages on demand: an editor made afterwards loads its page only when it
+  // is first shown or a call needs the page (startPage); until then the
+  // document has no page, and nothing can have been typed into it. Off by
+  // default: the page loads at once.
+  static void setPagesOnDemand(bool onDemand);
+  // Loads the page now, if it has not been (once; calls made meanwhile wait
+  // for it).
+  void startPage();
+  bool isPageStarted() const { return m_pageStarted; }
   // True once the load sequence has run (the page shows the document).
   bool isLoaded() const { return m_loaded; }
   bool isPageReady() const { return m_pageReady; }
@@ -295,5 +304,7 @@ private:
   bool m_loaded = false;
   bool m_everLoaded = false;
   bool m_recovering = false;
+  bool m_pageStarted = false;
+  int m_restartsBeforeLoad = 0;
   QUrl m_pageUrl;
 };

@@ -93,6 +93,8 @@ void CCodeEditor::SetWordWrap(bool on) { PostScript(wrapScript(on)); }
 
 void CCodeEditor::PushSettings()
 {
+  if (!m_pageStarted)
+    return; // the page reads the settings when it loads
   ApplyTheme();
   PostScript(fontSizeScript(AppSettings().fontSize()));
   for (const QString &key : settingsPushKeys()) {

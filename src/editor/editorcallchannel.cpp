@@ -82,8 +82,10 @@ int CEditorCallChannel::enqueue(Call call)
       return 0;
     }
     // Before the page has shown its document once and while it is not even
-    // ready, a command has nothing to act on.
-    if (!m_everLoaded && !m_pageReady) {
+    // ready or asked for, a command has nothing to act on.
+    if (!m_everLoaded && !m_pageReady && !m_pageWanted)
+      emit pageNeeded();
+    if (!m_everLoaded && !m_pageReady && !m_pageWanted) {
       failLater(std::move(call), Failure::NotLoaded);
       return 0;
     }
@@ -181,6 +183,11 @@ void CEditorCallChannel::setLoaded(bool loaded)
   pump();
 }
 
+void CEditorCallChannel::setPageWanted()
+{
+  m_pageWanted = true;
+}
+
 void CEditorCallChannel::rejectAll(Failure reason)
 {
   m_pageReady = false;
@@ -188,9 +195,10 @@ void CEditorCallChannel::rejectAll(Failure reason)
   QList<Call> sent;
   sent.swap(m_sent);
   // Calls not sent yet wait for the restored page, unless it never showed
-  // its document (nothing will restore it) or the reason is final.
+  // its document and was not asked for (nothing will restore it) or the
+  // reason is final.
   QList<Call> queued;
-  const bool keepCommands = m_everLoaded && reason != Failure::Destroyed;
+  const bool keepCommands = (m_everLoaded || m_pageWanted) && reason != Failure::Destroyed;
   for (qsizetype i = 0; i < m_queue.size();) {
     // Setup calls belong to the sequence that was running; the next page
     // gets a sequence of its own.

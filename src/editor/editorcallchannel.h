@@ -9,7 +9,8 @@
 // wait until the page shows its document (setLoaded(true)). Before the page
 // has shown its document once, ordinary calls fail at once, as commands to a
 // page that has not loaded do nothing; once it has, calls made while it is
-// restored wait for the restored page.
+// restored wait for the restored page. A page made on demand (setPageWanted)
+// is waited for the same way from the moment it is asked for.
 //
 // Time-outs. Every call has a time-out chosen by its kind: short for state
 // queries, longer for commands, long for whole-text transfers and
@@ -77,6 +78,10 @@ public:
   void setPageReady(bool ready);
   // The page shows its document: ordinary calls may go.
   void setLoaded(bool loaded);
+  // A page is on its way for this channel: calls made before it is ready
+  // wait for it instead of failing.
+  void setPageWanted();
+  bool isPageWanted() const { return m_pageWanted; }
   // Drops the callbacks of every pending call tied to `context` (an owner
   // about to go, whose callbacks must not run while it is half destroyed).
   void forgetContext(QObject *context);
@@ -99,6 +104,9 @@ public:
 
 signals:
   void responsivenessChanged(bool responsive);
+  // A call was made while no page is ready, loaded once or wanted: the owner
+  // may make the page now (setPageWanted), or the call fails.
+  void pageNeeded();
 
 private:
   struct Call
@@ -133,5 +141,6 @@ private:
   bool m_pageReady = false;
   bool m_loaded = false;
   bool m_everLoaded = false;
+  bool m_pageWanted = false;
   bool m_responsive = true;
 };

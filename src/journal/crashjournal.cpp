@@ -406,6 +406,7 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
     apply();
     return;
   }
+  editor->startPage(); // the restored text makes it modified: it needs its page
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = connect(editor, &CCodeEditor::loadFinishedSequence, this, [connection, apply] {
     QObject::disconnect(*connection);

@@ -91,6 +91,9 @@ void TestFileMonitorApp::initTestCase()
     return m_answer ? m_answer(text) : int(AppMessageOk);
   });
   QVERIFY(app()->InitInstance({m_file, m_sentinel}));
+  // f.txt stays in the background, where a page is made only when needed:
+  // these cases are about a background document that has one.
+  editor(m_file)->startPage();
   QVERIFY(waitFor([&] { return editor(m_file)->isLoaded() && editor(m_sentinel)->isLoaded(); }, 30000));
   QVERIFY(app()->fileMonitor());
 }

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "core/engineflags.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,8 @@ QString prepareEnvironment()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             "--disable-gpu --disable-background-networking --disable-component-update "
             "--no-first-run --disable-sync");
+  // The switches the program starts the engine with.
+  PrepareWebEngineFlags();
   if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR")) {
     // Test programs live in <build>/tests; the page and configuration in <build>.
     const QFileInfo self(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));

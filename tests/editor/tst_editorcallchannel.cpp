@@ -87,6 +87,34 @@ private slots:
     QCOMPARE(m_page->names(), QStringList{QStringLiteral("boot")});
   }
 
+  // A page made on demand: the first call asks for it; calls made until it
+  // has shown its document wait for it, also across a page lost meanwhile.
+  void pageOnDemand_firstCallAsksForIt_callsWaitForIt()
+  {
+    Recorder r;
+    int asked = 0;
+    connect(m_channel.get(), &CEditorCallChannel::pageNeeded, this, [&] {
+      ++asked;
+      m_channel->setPageWanted();
+    });
+    m_channel->post(QStringLiteral("one"), {}, Kind::Command, nullptr, r.note(QStringLiteral("one")));
+    m_channel->post(QStringLiteral("two"), {}, Kind::Command, nullptr, r.note(QStringLiteral("two")));
+    QCOMPARE(asked, 1);
+    QVERIFY(m_channel->isPageWanted());
+    m_channel->setPageReady(true);
+    m_channel->rejectAll(Failure::PageLost); // its process died while it loaded
+    QTest::qWait(50);
+    QCOMPARE(r.events, QStringList());
+    m_channel->setPageReady(true);
+    m_channel->postSetup(QStringLiteral("boot"), {}, Kind::Query);
+    m_channel->setLoaded(true);
+    QCOMPARE(m_page->names(), (QStringList{QStringLiteral("boot"), QStringLiteral("one"), QStringLiteral("two")}));
+    for (const auto &s : m_page->sent)
+      m_channel->answer(s.id, true, s.name);
+    QCOMPARE(r.events, (QStringList{QStringLiteral("one ok=one"), QStringLiteral("two ok=two")}));
+    QCOMPARE(asked, 1);
+  }
+
   // Calls made while the page sets itself up wait behind the setup, in order.
   void setupFirst_thenCommandsInOrder()
   {

@@ -1,0 +1,194 @@
+// Prints, in the composed program:
+//  - tab switch to a document never shown, until its page shows the document
+//    and answers (it takes keys), median and p95 over 12 documents;
+//  - tab switch to a document already shown (frozen while hidden), until
+//    its page answers, median and p95 over 40 switches;
+//  - a 50 MB text of 800,000 lines: the longest the window's event loop was
+//    held (it cannot answer input for that long) from the open until the
+//    page shows the text, the time until then, and Save.
+// Run: build/bench/bench_tabswitch   (offscreen unless QT_QPA_PLATFORM is set;
+// SKIP_BIG=1 leaves out the 50 MB part)
+#include "app/zarnikeditapp.h"
+#include "core/engineflags.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "shell/mainframe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+template <typename Predicate>
+bool waitFor(Predicate done, int timeoutMs)
+{
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start(1);
+  if (!done())
+    loop.exec();
+  return done();
+}
+
+// Until the page runs a script and answers.
+bool pageAnswers(CCodeEditor *editor, int timeoutMs)
+{
+  bool answered = false;
+  editor->page()->runJavaScript(QStringLiteral("typeof editor !== 'undefined' && editor.isFocused()"),
+                                [&answered](const QVariant &) { answered = true; });
+  return waitFor([&] { return answered; }, timeoutMs);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+  std::sort(values.begin(), values.end());
+  return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
+}
+
+bool writeText(const QString &path, qint64 size, const QByteArray &line)
+{
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return false;
+  QByteArray block;
+  while (block.size() < (1 << 20))
+    block += line;
+  while (f.size() < size)
+    f.write(block.left(int(std::min<qint64>(block.size(), size - f.size()))));
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QTemporaryDir home;
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR"))
+    qputenv("ZARNIK_APP_DIR",
+            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/..")));
+  PrepareWebEngineFlags();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  CZarnikEditApp app(argc, argv);
+  CZarnikEditApp::useSoftwareSceneWithoutGpu();
+  app.setQuitOnLastWindowClosed(false);
+  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+
+  constexpr int kDocuments = 12;
+  QStringList files;
+  for (int i = 0; i < kDocuments; ++i) {
+    files << home.filePath(QStringLiteral("part%1.js").arg(i));
+    if (!writeText(files.last(), 24 * 1024, "function f(a, b) { return a + b * 2; } // filler for the line\n"))
+      return 1;
+  }
+  if (!app.InitInstance(files))
+    return 1;
+  CMainFrame *frame = app.mainFrame();
+  QList<CZarnikEditDoc *> docs;
+  for (CZarnikEditDoc *doc : CZarnikEditDoc::allDocuments())
+    if (doc->view() && files.contains(doc->pathName()))
+      docs << doc;
+  if (docs.size() != kDocuments || !waitFor([&] { return docs.last()->editor()->isLoaded(); }, 60000)) {
+    std::printf("the documents did not open\n");
+    return 1;
+  }
+
+  std::vector<double> first;
+  for (CZarnikEditDoc *doc : docs) {
+    if (doc->editor()->isPageStarted())
+      continue;
+    QElapsedTimer t;
+    t.start();
+    frame->ActivateFrameOf(doc->view());
+    if (!waitFor([&] { return doc->editor()->isLoaded(); }, 30000) || !pageAnswers(doc->editor(), 30000)) {
+      std::printf("  a document did not load\n");
+      return 1;
+    }
+    first.push_back(t.nsecsElapsed() / 1e6);
+  }
+  if (!first.empty())
+    std::printf("tab switch to a document never shown, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",
+                percentile(first, 0.5), percentile(first, 0.95), first.size());
+
+  std::vector<double> again;
+  for (int i = 0; i < 40; ++i) {
+    CZarnikEditDoc *doc = docs.at((i * 5) % docs.size());
+    if (i % 10 == 0)
+      waitFor([] { return false; }, 3500); // hidden pages freeze meanwhile
+    QElapsedTimer t;
+    t.start();
+    frame->ActivateFrameOf(doc->view());
+    if (!pageAnswers(doc->editor(), 30000)) {
+      std::printf("  a shown document did not answer\n");
+      return 1;
+    }
+    again.push_back(t.nsecsElapsed() / 1e6);
+  }
+  std::printf("tab switch to a document already shown, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",
+              percentile(again, 0.5), percentile(again, 0.95), again.size());
+
+  if (qEnvironmentVariableIntValue("SKIP_BIG") != 1) {
+    const QString big = home.filePath(QStringLiteral("big.txt"));
+    // 800,000 lines of 64 bytes: 50 MB.
+    if (!writeText(big, 800000LL * 64, QByteArray("plain text line that fills sixty-four bytes of the file ....\n").left(63) + '\n'))
+      return 1;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    beat.start(10);
+    auto *doc = qobject_cast<CZarnikEditDoc *>(app.OpenDocumentFile(big));
+    const qint64 opened = clock.elapsed();
+    longest = std::max(longest, opened);
+    last = opened;
+    const bool loaded = doc && waitFor([&] { return doc->editor()->isLoaded(); }, 120000)
+                        && pageAnswers(doc->editor(), 60000);
+    beat.stop();
+    std::printf("50 MB, 800,000 lines: %s after %.1f s; the event loop was held at most %lld ms (the open itself %lld ms)\n",
+                loaded ? "editable" : "NOT editable", clock.elapsed() / 1000.0, longest, opened);
+    if (loaded) {
+      doc->editor()->AppendText(QStringLiteral("x"));
+      waitFor([&] { return doc->isModified(); }, 30000);
+      QElapsedTimer save;
+      save.start();
+      bool saved = false;
+      {
+        CCodeEditor::UserAction action;
+        saved = doc->DoFileSave();
+      }
+      std::printf("50 MB Save: %s in %.1f s\n", saved ? "saved" : "FAILED", save.nsecsElapsed() / 1e9);
+    }
+  }
+
+  frame->close();
+  app.ExitInstance();
+  return 0;
+}

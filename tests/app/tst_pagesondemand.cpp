@@ -1,0 +1,203 @@
+// ctest-labels: web x11 slow
+// Documents opened many at a time get their editor page only when first
+// shown, and the editor pages share one render process. What that could
+// break: a document never shown (no page, not modified, still searched by
+// Find All in document order), the undo history of a document switched away
+// from and back to, and a crash of the shared render process, which must
+// bring back every document with its unsaved text.
+
+#include "common/apptest.h"
+
+#include "core/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "search/findall.h"
+#include "search/findresultwnd.h"
+#include "shell/mainframe.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+constexpr int kLoadTimeout = 30000;
+}
+
+class TestPagesOnDemand : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void openedTogether_onlyTheShownGetsAPage_allShareOneProcess();
+  void undoHistory_keptAcrossTabSwitches();
+  void findAll_searchesDocumentsNeverShown_inDocumentOrder();
+  void sharedRendererCrash_restoresEveryDocument();
+
+private:
+  // Opens the files one after another, as the command line does; the last
+  // one is shown.
+  QList<CZarnikEditDoc *> openAll(const QList<QPair<QString, QByteArray>> &files);
+  bool show(CZarnikEditDoc *doc);
+  CMainFrame *frame() const { return CZarnikEditApp::instance()->mainFrame(); }
+
+  QTemporaryDir m_dir;
+};
+
+void TestPagesOnDemand::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+  QVERIFY(CZarnikEditApp::instance()->InitInstance({}));
+  frame()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(frame()));
+}
+
+QList<CZarnikEditDoc *> TestPagesOnDemand::openAll(const QList<QPair<QString, QByteArray>> &files)
+{
+  QList<CZarnikEditDoc *> docs;
+  for (const auto &file : files) {
+    const QString path = ZarnikTest::writeFile(m_dir, file.first, file.second);
+    docs << qobject_cast<CZarnikEditDoc *>(CZarnikEditApp::instance()->OpenDocumentFile(path));
+  }
+  return docs;
+}
+
+bool TestPagesOnDemand::show(CZarnikEditDoc *doc)
+{
+  frame()->ActivateFrameOf(doc->view());
+  return ZarnikTest::waitFor([doc] { return doc->editor()->isLoaded(); }, kLoadTimeout);
+}
+
+void TestPagesOnDemand::openedTogether_onlyTheShownGetsAPage_allShareOneProcess()
+{
+  const QList<CZarnikEditDoc *> docs = openAll({{QStringLiteral("a0.js"), "let a0 = 0;\n"},
+                                                {QStringLiteral("a1.js"), "let a1 = 1;\n"},
+                                                {QStringLiteral("a2.js"), "let a2 = 2;\n"}});
+  QCOMPARE(docs.size(), 3);
+  for (CZarnikEditDoc *doc : docs)
+    QVERIFY(doc);
+  QVERIFY(ZarnikTest::waitFor([&] { return docs.at(2)->editor()->isLoaded(); }, kLoadTimeout));
+  QCOMPARE(ZarnikTest::pageText(docs.at(2)->editor()), QStringLiteral("let a2 = 2;\n"));
+
+  // The others have no page, and without one nothing can have changed them.
+  for (CZarnikEditDoc *doc : {docs.at(0), docs.at(1)}) {
+    QVERIFY(!doc->editor()->isPageStarted());
+    QVERIFY(doc->editor()->stateKnown());
+    QVERIFY(!doc->isModified());
+  }
+
+  // Shown, a document reads its file; its page lives in the same process.
+  QVERIFY(show(docs.at(0)));
+  QCOMPARE(ZarnikTest::pageText(docs.at(0)->editor()), QStringLiteral("let a0 = 0;\n"));
+  QVERIFY(!docs.at(0)->isModified());
+  QVERIFY(!docs.at(1)->editor()->isPageStarted());
+  const qint64 pid = docs.at(2)->editor()->page()->renderProcessPid();
+  QVERIFY(pid > 0);
+  QCOMPARE(docs.at(0)->editor()->page()->renderProcessPid(), pid);
+}
+
+void TestPagesOnDemand::undoHistory_keptAcrossTabSwitches()
+{
+  const QList<CZarnikEditDoc *> docs =
+    openAll({{QStringLiteral("u0.js"), "var kept = 1;\n"}, {QStringLiteral("u1.js"), "var other = 2;\n"}});
+  QVERIFY(show(docs.at(0)));
+  CCodeEditor *editor = docs.at(0)->editor();
+  editor->InsertAtCursor(QStringLiteral("typed();"));
+  QTRY_VERIFY_WITH_TIMEOUT(docs.at(0)->isModified(), 10000);
+  const QString typed = editor->shadowText();
+  QVERIFY(typed.contains(QStringLiteral("typed();")));
+
+  // Away long enough for the hidden page to be frozen, then back.
+  QVERIFY(show(docs.at(1)));
+  QTRY_COMPARE_WITH_TIMEOUT(editor->page()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen, 10000);
+  QVERIFY(show(docs.at(0)));
+  QCOMPARE(ZarnikTest::pageText(editor), typed);
+  QVERIFY(docs.at(0)->isModified());
+
+  {
+    CCodeEditor::UserAction action;
+    QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), QStringLiteral("var kept = 1;\n"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!docs.at(0)->isModified(), 10000);
+  QVERIFY(!docs.at(1)->isModified());
+}
+
+void TestPagesOnDemand::findAll_searchesDocumentsNeverShown_inDocumentOrder()
+{
+  const QList<CZarnikEditDoc *> docs = openAll({{QStringLiteral("f0.js"), "// needle first\n"},
+                                                {QStringLiteral("f1.js"), "nothing here\n"},
+                                                {QStringLiteral("f2.js"), "needle();\nneedle = 2;\n"}});
+  QVERIFY(ZarnikTest::waitFor([&] { return docs.at(2)->editor()->isLoaded(); }, kLoadTimeout));
+  QVERIFY(!docs.at(0)->editor()->isPageStarted());
+  QVERIFY(!docs.at(1)->editor()->isPageStarted());
+
+  auto *results = frame()->findChild<CFindResultWnd *>();
+  QVERIFY(results);
+  QTRY_VERIFY_WITH_TIMEOUT(results->isPageReady(), kLoadTimeout);
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  CFindAll::instance()->OnStartFindAll(QStringLiteral("{\"needle\":\"needle\",\"caseSensitive\":true}"));
+  QVERIFY(!finished.isEmpty() || finished.wait(2 * kLoadTimeout));
+
+  const QStringList headers =
+    ZarnikTest::evalInPage(results->page(),
+                           QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results strong'),"
+                                          " function (e) { return e.textContent; })"))
+      .toStringList();
+  QCOMPARE(headers, (QStringList{QStringLiteral("1 hits in ") + docs.at(0)->editor()->GetFilePath() + QLatin1Char(' '),
+                                 QStringLiteral("2 hits in ") + docs.at(2)->editor()->GetFilePath() + QLatin1Char(' ')}));
+  const QStringList rows =
+    ZarnikTest::evalInPage(results->page(),
+                           QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results "
+                                          ".find-result-anchor'), function (e) { return e.getAttribute('uniqueDocId'); })"))
+      .toStringList();
+  const QString first = QString::number(docs.at(0)->GetUniqueDocId());
+  const QString last = QString::number(docs.at(2)->GetUniqueDocId());
+  QCOMPARE(rows, (QStringList{first, last, last}));
+  // Searching made no change.
+  for (CZarnikEditDoc *doc : docs)
+    QVERIFY(!doc->isModified());
+}
+
+void TestPagesOnDemand::sharedRendererCrash_restoresEveryDocument()
+{
+  const QList<CZarnikEditDoc *> docs = openAll({{QStringLiteral("c0.js"), "zero();\n"},
+                                                {QStringLiteral("c1.js"), "one();\n"},
+                                                {QStringLiteral("c2.js"), "two();\n"}});
+  QVERIFY(show(docs.at(0)));
+  QVERIFY(show(docs.at(2)));
+  QVERIFY(!docs.at(1)->editor()->isPageStarted());
+  for (CZarnikEditDoc *doc : {docs.at(0), docs.at(2)})
+    doc->editor()->AppendText(QStringLiteral("unsaved();\n"));
+  for (CZarnikEditDoc *doc : {docs.at(0), docs.at(2)})
+    QTRY_VERIFY_WITH_TIMEOUT(doc->isModified() && doc->editor()->shadowText().endsWith(QStringLiteral("unsaved();\n")),
+                             10000);
+  const QString zero = docs.at(0)->editor()->shadowText();
+  const QString two = docs.at(2)->editor()->shadowText();
+
+  const qint64 pid = docs.at(2)->editor()->page()->renderProcessPid();
+  QVERIFY(pid > 0);
+  QCOMPARE(docs.at(0)->editor()->page()->renderProcessPid(), pid);
+  QSignalSpy recovering0(docs.at(0)->editor(), &CCodeEditor::pageRecovering);
+  QSignalSpy recovering2(docs.at(2)->editor(), &CCodeEditor::pageRecovering);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  QTRY_VERIFY_WITH_TIMEOUT(recovering0.count() == 1 && recovering2.count() == 1, 10000);
+
+  // Both come back with what was typed, still modified; the hidden one too.
+  for (CZarnikEditDoc *doc : {docs.at(0), docs.at(2)})
+    QVERIFY(ZarnikTest::waitFor([doc] { return doc->editor()->isLoaded(); }, kLoadTimeout));
+  QCOMPARE(ZarnikTest::pageText(docs.at(0)->editor()), zero);
+  QCOMPARE(ZarnikTest::pageText(docs.at(2)->editor()), two);
+  QTRY_VERIFY_WITH_TIMEOUT(docs.at(0)->isModified() && docs.at(2)->isModified(), 10000);
+  // The one never shown is still without a page, and comes up from its file.
+  QVERIFY(!docs.at(1)->isModified());
+  QVERIFY(show(docs.at(1)));
+  QCOMPARE(ZarnikTest::pageText(docs.at(1)->editor()), QStringLiteral("one();\n"));
+}
+
+ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)
+#include "tst_pagesondemand.moc"
