@@ -152,6 +152,10 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
 
   m_mainFrame->show();
   m_mainFrame->raise();
+  // Typing goes to the document at once: without a window manager (or with
+  // one that waits to be asked) the window would not get the keyboard.
+  m_mainFrame->activateWindow();
+  m_mainFrame->FocusActiveView();
 
   // Requests of later instances, including those that came during start-up.
   if (m_single) {

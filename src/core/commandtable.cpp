@@ -100,6 +100,9 @@ QList<Entry> buildEntries()
     make(AddItem, "Add Item", "", O::Projects),
     // Tab menu 423
     make(CloseAllButThis, "Close All But This", "", O::Frame),
+    make(NewTabGroup, "New Vertical Tab Group", "", O::Frame),
+    make(MoveToNextTabGroup, "Move to Next Tab Group", "", O::Frame),
+    make(MoveToPreviousTabGroup, "Move to Previous Tab Group", "", O::Frame),
     // Toolbar only: the colour palette button, and its "Color Ready" menu 422
     make(ColorPicker, "Color Picker", "", O::TextTools, true, "color-picker", "Co"),
     make(ColorEditBox, "Edit Box", "", O::TextTools),
@@ -275,7 +278,8 @@ QList<MenuItem> menu(int menuId)
   case MenuId::ProjectSourceContext:
     return {sub("Project Source Files", {cmd(AddItem)})};
   case MenuId::TabContext:
-    return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis)})};
+    return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis), sep(), cmd(NewTabGroup),
+                                     cmd(MoveToNextTabGroup), cmd(MoveToPreviousTabGroup)})};
   case MenuId::ColorReady:
     return {sub("Color Ready",
                 {sub("Insert As..", {cmd(InsertColorHtml), cmd(InsertColorRgb), cmd(InsertColorHsv),

@@ -572,6 +572,10 @@ void CCodeEditor::runLoadSequence()
   }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this, content](const CallResult &r) {
+                       // An editor closed (or a page lost) before it had loaded is no error.
+                       if (r.failure == CEditorCallChannel::Failure::Destroyed
+                           || r.failure == CEditorCallChannel::Failure::PageLost)
+                         return;
                        if (!r.ok() || r.value.typeId() != QMetaType::QString) {
                          // Nothing more is set; commands to this page do nothing.
                          m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);

@@ -177,8 +177,12 @@ void TestMainFrame::menu128_lacksConfigureAndHelp()
   // The tab menu 423.
   QStringList tabItems;
   for (QAction *a : m_frame->tabContextMenu()->actions())
-    tabItems.append(QString::number(a->data().toInt()) + QLatin1Char(' ') + a->text().section(QLatin1Char('\t'), 0, 0));
-  QCOMPARE(tabItems, (QStringList{"57602 &Close", "32810 Close All", "32942 Close All But This"}));
+    tabItems.append(a->isSeparator() ? QStringLiteral("-")
+                                     : QString::number(a->data().toInt()) + QLatin1Char(' ')
+                                         + a->text().section(QLatin1Char('\t'), 0, 0));
+  QCOMPARE(tabItems, (QStringList{"57602 &Close", "32810 Close All", "32942 Close All But This", "-",
+                                  "33350 New Vertical Tab Group", "33351 Move to Next Tab Group",
+                                  "33352 Move to Previous Tab Group"}));
 }
 
 void TestMainFrame::accelerators_data()
