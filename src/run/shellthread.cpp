@@ -37,7 +37,7 @@ public:
 // line with "> ".
 const QString OutputPrefix = QStringLiteral("\r\n> ");
 
-// Lines typed into the console end the way the platform's programs expect.
+// Lines typed into the console end with the system's line end.
 #ifdef Q_OS_WIN
 const QByteArray InputLineEnd = QByteArrayLiteral("\r\n");
 #else
