@@ -415,10 +415,16 @@ void CZarnikEditApp::wireServices()
     CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
   });
   CZarnikEditView::setLanguageShownHook([this](const QString &languageName) {
-    if (m_mainFrame) {
-      if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
-        options->ShowLanguage(languageName);
+    if (!m_mainFrame)
+      return;
+    // A document settling behind the active one does not take the row over.
+    QString shown = languageName;
+    if (CZarnikEditView *active = m_mainFrame->GetActiveEditorView()) {
+      if (active->GetEditor() && !active->GetEditor()->GetLanguageName().isEmpty())
+        shown = active->GetEditor()->GetLanguageName();
     }
+    if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
+      options->ShowLanguage(shown);
   });
   startJournal();
   // The file change monitor: documents add their folders, and our own

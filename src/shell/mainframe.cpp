@@ -426,6 +426,13 @@ void CMainFrame::onCurrentTabChanged()
     m_shownFrame = active;
     if (active)
       FocusActiveView();
+    // The Language row names the document in front; one still loading
+    // shows its language once settled.
+    CZarnikEditView *view = GetActiveEditorView();
+    const QString language = view && view->GetEditor() ? view->GetEditor()->GetLanguageName() : QString();
+    if (!language.isEmpty())
+      if (auto *options = qobject_cast<COptionDock *>(m_optionsPane))
+        options->ShowLanguage(language);
   }
   emit activeViewChanged();
 }
@@ -672,6 +679,10 @@ void CMainFrame::UpdateZoomFromActiveView()
   }
   if (m_zoomSlider->zoom() != zoom)
     m_zoomSlider->setZoom(zoom); // emits nothing
+  // The percentage is the shown document's too, not the one last zoomed.
+  const QString text = CZoomSlider::zoomText(zoom);
+  if (m_zoomText->text() != text)
+    m_zoomText->setText(text);
 }
 
 // --- Window list, session, closing ---------------------------------------
