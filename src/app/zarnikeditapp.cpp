@@ -19,6 +19,7 @@
 #include "filebrowser/filebrowserdockpane.h"
 #include "filebrowser/filetreewnd.h"
 #include "journal/crashjournal.h"
+#include "core/editorscripts.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -487,17 +488,24 @@ int CZarnikEditApp::OpenRequests(const QList<OpenRequest> &requests)
     ++opened;
     if (request.line <= 0 || !doc->editor())
       continue;
-    // The place is set once the page shows the text.
+    // The place is set once the page shows the text, and is on screen: a
+    // page scrolled while hidden (behind another tab, or before the window
+    // showed) comes forward scrolled elsewhere.
     CCodeEditor *editor = doc->editor();
     const int line = request.line;
     const int column = qMax(0, request.column - 1); // the page counts columns from 0
-    if (editor->isLoaded()) {
+    const auto go = [editor, line, column] {
       editor->GoToLine(line, column);
+      if (!editor->isVisible())
+        editor->PostScript(EditorScripts::revealCursorWhenShown());
+    };
+    if (editor->isLoaded()) {
+      go();
     } else {
       auto once = std::make_shared<QMetaObject::Connection>();
-      *once = connect(editor, &CCodeEditor::loadFinishedSequence, editor, [editor, line, column, once] {
+      *once = connect(editor, &CCodeEditor::loadFinishedSequence, editor, [go, once] {
         QObject::disconnect(*once);
-        editor->GoToLine(line, column);
+        go();
       });
     }
   }

@@ -41,6 +41,7 @@ private slots:
   void initTestCase();
   void folderAndFileAtPlace_atStartUp();
   void plusLine_opensFileAtLine();
+  void fileBehindAnother_showsItsLineWhenBroughtForward();
   void specialFiles_refusedWithMessage_data();
   void specialFiles_refusedWithMessage();
 
@@ -101,6 +102,41 @@ void TestCommandLineApp::plusLine_opensFileAtLine()
   CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
   QCOMPARE(view->document()->pathName(), path);
   QTRY_COMPARE_WITH_TIMEOUT(caretOf(view->document()), QStringLiteral("6:0"), 10000);
+}
+
+void TestCommandLineApp::fileBehindAnother_showsItsLineWhenBroughtForward()
+{
+  // The first file loads behind the second; its line must still be in
+  // sight once its tab comes forward.
+  const QString behind = ZarnikTest::writeFile(m_dir, QStringLiteral("behind.js"), lines(40).toUtf8());
+  const QString front = ZarnikTest::writeFile(m_dir, QStringLiteral("front.css"), "a {}\n");
+  if (!app()->mainFrame())
+    QVERIFY(app()->InitInstance({}));
+  // As at start-up: the window shows after the files were asked for.
+  app()->mainFrame()->hide();
+  QCOMPARE(app()->OpenRequests(CommandLine::ParseOpenArguments({behind + QStringLiteral(":12"), front},
+                                                               QDir::currentPath())),
+           2);
+  app()->mainFrame()->show();
+  CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
+  QCOMPARE(view->document()->pathName(), front);
+  CZarnikEditDoc *doc = nullptr;
+  for (QObject *document : app()->docManager()->documents()) {
+    if (auto *source = qobject_cast<CZarnikEditDoc *>(document); source && source->pathName() == behind)
+      doc = source;
+  }
+  QVERIFY(doc);
+  // Sent to its line while hidden, and marked to show it.
+  QTRY_COMPARE_WITH_TIMEOUT(caretOf(doc), QStringLiteral("11:0"), 10000);
+  QTRY_VERIFY(ZarnikTest::evalIn(doc->editor(), QStringLiteral("window.zarnikRevealCursor === true")).toBool());
+  app()->mainFrame()->ActivateFrameOf(doc->view());
+  const auto rowInSight = [&] {
+    return ZarnikTest::evalIn(doc->editor(), QStringLiteral("var r = editor.renderer;"
+                                                            " r.getFirstFullyVisibleRow() <= 11"
+                                                            " && 11 <= r.getLastFullyVisibleRow()"))
+      .toBool();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(rowInSight(), 10000);
 }
 
 void TestCommandLineApp::specialFiles_refusedWithMessage_data()
