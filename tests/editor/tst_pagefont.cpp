@@ -1,6 +1,7 @@
 // ctest-labels: web
-// What the page draws: underscores and descenders inside their line at every
-// font size the options offer.
+// What the page draws: a line of underscores shows ink in the lower half of
+// its own line box at every font size from 8 to 30 (with the font's own
+// line height, some sizes cut the underscore off entirely).
 #include "common/testenv.h"
 
 #include "editor/codeeditor.h"
@@ -54,20 +55,17 @@ private slots:
     ZarnikTest::evalIn(editor, QStringLiteral("editor.setValue('snake_case_name\\n________________\\ngjpqy', -1);"
                                               "editor.setOptions({fontSize: '%1px', highlightActiveLine: false,"
                                               " showPrintMargin: false}); editor.blur(); 1").arg(size));
-    // Where the first line is drawn, in the view's pixels.
+    // The box of the second line, the underscores, in the view's pixels.
     const QVariantList box = ZarnikTest::evalIn(editor, QStringLiteral(
       "editor.renderer.updateFull(true);"
       "(function(){ var r = editor.renderer, c = r.textToScreenCoordinates(1, 0);"
-      " var t = r.scroller.getBoundingClientRect();"
-      " return [c.pageX, c.pageY, r.characterWidth * 16, r.lineHeight, window.devicePixelRatio]; })()")).toList();
-    QCOMPARE(box.size(), 5);
+      " return [c.pageX, c.pageY, r.characterWidth * 16, r.lineHeight]; })()")).toList();
+    QCOMPARE(box.size(), 4);
     const QRect line(qRound(box[0].toDouble()), qRound(box[1].toDouble()), qRound(box[2].toDouble()),
                      qRound(box[3].toDouble()));
-    QImage image;
     QList<int> rows;
     const bool drawn = ZarnikTest::waitFor([&] {
-      image = editor->grab().toImage();
-      rows = darkRows(image, line);
+      rows = darkRows(editor->grab().toImage(), line);
       return !rows.isEmpty() && rows.last() > line.top() + line.height() / 2;
     }, 5000);
     QVERIFY2(drawn, qPrintable(QStringLiteral("no underscore in line %1").arg(QDebug::toString(line))));
