@@ -1,12 +1,15 @@
 # make run  : install what is missing, build, start the editor on a sample file
 # make test : install what is missing, build, run every test
+# make install [PREFIX=/usr/local] [DESTDIR=...] : build, then install
+# make package : build, then the Debian package in $(BUILD)
 # make bench-lightness : window, idle, CPU and memory beside the native editors
 #                        installed (needs an X display, e.g. under xvfb-run)
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 FILE ?= $(CURDIR)/tests/data/editor/sample.js
 
-.PHONY: all deps configure build run test bench bench-lightness clean
+.PHONY: all deps configure build run test bench bench-lightness install package clean
 
 all: build
 
@@ -24,6 +27,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 bench: build
 	$(BUILD)/bench/bench_codeeditor

@@ -1,5 +1,7 @@
-# Run as a script: copies the page and its npm libraries into PAGE_OUT.
-if(NOT EXISTS ${PAGE_SRC}/node_modules/ace-builds/src-noconflict/ace.js)
+# Run as a script: copies the page and its npm libraries into PAGE_OUT and
+# the icons named in ICONS (separated by "|") into ICON_OUT.
+if(NOT EXISTS ${PAGE_SRC}/node_modules/ace-builds/src-noconflict/ace.js
+   OR NOT EXISTS ${PAGE_SRC}/node_modules/@tabler/icons/icons/outline)
   message(STATUS "node_modules missing: running npm ci in ${PAGE_SRC}")
   execute_process(COMMAND npm ci --no-audit --no-fund WORKING_DIRECTORY ${PAGE_SRC} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -27,3 +29,16 @@ function(alias_mode old new)
 endfunction()
 alias_mode(bro zeek)
 alias_mode(perl6 raku)
+
+# The command pictures, with the set's licence beside them.
+file(REMOVE_RECURSE ${ICON_OUT})
+file(MAKE_DIRECTORY ${ICON_OUT})
+string(REPLACE "|" ";" icons "${ICONS}")
+foreach(icon IN LISTS icons)
+  set(svg ${NM}/@tabler/icons/icons/outline/${icon}.svg)
+  if(NOT EXISTS ${svg})
+    message(FATAL_ERROR "icon ${icon} is not in @tabler/icons")
+  endif()
+  file(COPY ${svg} DESTINATION ${ICON_OUT})
+endforeach()
+file(COPY ${NM}/@tabler/icons/LICENSE DESTINATION ${ICON_OUT})

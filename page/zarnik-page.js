@@ -33,4 +33,17 @@
   // Texts longer than this (UTF-16 units) are edited without the syntax
   // worker: on a 10 MB file it keeps the page busy for half a minute.
   window.zarnikWorkerLimit = 1000000;
+
+  // A page that was sent to a line while hidden (behind another tab, or
+  // before the window showed) scrolled without knowing its height: once
+  // shown, bring the caret into the middle of the view.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState !== 'visible' || !window.zarnikRevealCursor || !window.editor)
+      return;
+    window.zarnikRevealCursor = false;
+    requestAnimationFrame(function () {
+      window.editor.resize(true);
+      window.editor.renderer.scrollCursorIntoView(null, 0.5);
+    });
+  });
 })();

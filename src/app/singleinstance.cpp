@@ -13,18 +13,22 @@
 
 namespace {
 
-// Request: the bytes "ZRQ1" followed by a QDataStream QString (the path).
+// Request: the bytes "ZRQ2" followed by a QDataStream of the request count
+// (quint32) and, per request, the path (QString), line and column (qint32).
 // Answer: the bytes "OK".
-const QByteArray RequestMagic("ZRQ1");
+const QByteArray RequestMagic("ZRQ2");
 const QByteArray AnswerOk("OK");
-constexpr int MaxRequestBytes = 64 * 1024;
+constexpr int MaxRequestBytes = 1024 * 1024;
+constexpr quint32 MaxRequests = 4096;
 
-QByteArray encodeRequest(const QString &path)
+QByteArray encodeRequest(const QList<OpenRequest> &requests)
 {
   QByteArray data;
   QDataStream out(&data, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_0);
-  out << path;
+  out << quint32(requests.size());
+  for (const OpenRequest &request : requests)
+    out << request.path << qint32(request.line) << qint32(request.column);
   return RequestMagic + data;
 }
 
@@ -75,7 +79,7 @@ CSingleInstance::Role CSingleInstance::claim()
   return Role::First;
 }
 
-bool CSingleInstance::handOver(const QString &path, int timeoutMs)
+bool CSingleInstance::handOver(const QList<OpenRequest> &requests, int timeoutMs)
 {
   const QString name = serverName();
   QLocalSocket socket;
@@ -87,7 +91,7 @@ bool CSingleInstance::handOver(const QString &path, int timeoutMs)
   }
   if (socket.state() != QLocalSocket::ConnectedState)
     return false;
-  socket.write(encodeRequest(path));
+  socket.write(encodeRequest(requests));
   if (!socket.waitForBytesWritten(timeoutMs))
     return false;
   QElapsedTimer timer;
@@ -107,9 +111,9 @@ void CSingleInstance::setReady(bool ready)
   m_ready = ready;
 }
 
-QStringList CSingleInstance::takePending()
+QList<QList<OpenRequest>> CSingleInstance::takePending()
 {
-  QStringList pending;
+  QList<QList<OpenRequest>> pending;
   pending.swap(m_pending);
   return pending;
 }
@@ -139,8 +143,22 @@ void CSingleInstance::onReadyRead(QLocalSocket *socket)
   QDataStream in(buffer.mid(RequestMagic.size()));
   in.setVersion(QDataStream::Qt_6_0);
   in.startTransaction();
-  QString path;
-  in >> path;
+  quint32 count = 0;
+  in >> count;
+  if (count > MaxRequests) {
+    socket->abort();
+    return;
+  }
+  QList<OpenRequest> requests;
+  for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    OpenRequest request;
+    qint32 line = 0;
+    qint32 column = 0;
+    in >> request.path >> line >> column;
+    request.line = qMax(0, int(line));
+    request.column = qMax(0, int(column));
+    requests.append(request);
+  }
   if (!in.commitTransaction()) {
     socket->setProperty("zarnikBuffer", buffer); // wait for the rest
     return;
@@ -150,7 +168,7 @@ void CSingleInstance::onReadyRead(QLocalSocket *socket)
   socket->flush();
   socket->disconnectFromServer();
   if (m_ready)
-    emit requestReceived(path);
+    emit requestReceived(requests);
   else
-    m_pending.append(path);
+    m_pending.append(requests);
 }

@@ -3,13 +3,16 @@
 //
 // The first instance listens on a local socket named from "ZarnikUniqueMutex"
 // and the user's id, placed in the user's runtime folder and reachable by the
-// same user only. A later instance connects to it, hands over the file path of
-// its command line (or only asks to be brought to the front), waits for the
-// acknowledgement and ends without creating a window.
+// same user only. A later instance connects to it, hands over everything its
+// command line asks to open, in order (or only asks to be brought to the
+// front), waits for the acknowledgement and ends without creating a window.
 //
 // Owned by the application object; user-interface thread only. Requests that
 // arrive before the main window exists are kept until takePending().
 
+#include "core/commandline.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,23 +42,24 @@ public:
   // first instance without the check.
   Role claim();
 
-  // Second instance: hands `path` (empty: only activate) to the first
+  // Second instance: hands `requests` (none: only activate) to the first
   // instance, trying to reach it up to 10 times 100 ms apart, and waits up
   // to `timeoutMs` for it to acknowledge. True when the first instance took
-  // the request.
-  bool handOver(const QString &path, int timeoutMs = 10000);
+  // them.
+  bool handOver(const QList<OpenRequest> &requests, int timeoutMs = 10000);
 
   // First instance: while no receiver is ready, requests are queued; once
   // setReady(true) they are emitted as they arrive.
   void setReady(bool ready);
-  // The requests queued while not ready, in arrival order (an empty text is an activation).
-  QStringList takePending();
+  // The hand-overs queued while not ready, in arrival order (an empty list
+  // is an activation).
+  QList<QList<OpenRequest>> takePending();
 
   bool isListening() const;
 
 signals:
-  // A second instance asked to open `path` (empty: only activate).
-  void requestReceived(const QString &path);
+  // A second instance asked to open `requests`, in order (none: only activate).
+  void requestReceived(const QList<OpenRequest> &requests);
 
 private:
   void onNewConnection();
@@ -64,5 +68,5 @@ private:
   std::unique_ptr<QLockFile> m_lock;
   QLocalServer *m_server = nullptr;
   bool m_ready = false;
-  QStringList m_pending;
+  QList<QList<OpenRequest>> m_pending;
 };

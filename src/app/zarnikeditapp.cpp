@@ -18,7 +18,9 @@
 #include "recorder/screenrecorder.h"
 #include "filebrowser/filebrowsercommands.h"
 #include "filebrowser/filebrowserdockpane.h"
+#include "filebrowser/filetreewnd.h"
 #include "journal/crashjournal.h"
+#include "core/editorscripts.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -39,10 +41,15 @@
 #include "texttools/whitespacetransforms.h"
 #include "ui/visualmanagerex.h"
 
+#include <QCommandLineParser>
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QToolBar>
@@ -63,6 +70,30 @@ bool sameFile(const QString &a, const QString &b)
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// --help and --version need no display: they are answered before the
+// application (and its window system) starts.
+bool asksOnlyForInformation(int argc, char **argv)
+{
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--")
+      return false;
+    if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?" || arg == "-v" || arg == "--version")
+      return true;
+  }
+  return false;
+}
+
+void setApplicationIdentity()
+{
+  QCoreApplication::setOrganizationName(QString::fromLatin1(AppSettings::Organisation));
+  // The application name ("Zarnik") serves as the display name too. Set as
+  // a display name, Qt would append " — Zarnik" to every window title that
+  // does not end in it ("Zarnik - Tutorials" among them).
+  QCoreApplication::setApplicationName(QString::fromLatin1(AppSettings::Application));
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+}
+
 CZarnikEditDoc *asSourceDocument(QObject *document)
 {
   return qobject_cast<CZarnikEditDoc *>(document);
@@ -73,13 +104,9 @@ CZarnikEditDoc *asSourceDocument(QObject *document)
 CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
   : QApplication(argc, argv)
 {
-  setOrganizationName(QString::fromLatin1(AppSettings::Organisation));
-  // The application name ("Zarnik") serves as the display name too. Set as
-  // a display name, Qt would append " — Zarnik" to every window title that
-  // does not end in it ("Zarnik - Tutorials" among them).
-  setApplicationName(QString::fromLatin1(AppSettings::Application));
-  setApplicationVersion(QStringLiteral("1.1.0"));
-  setDesktopFileName(QStringLiteral("TorvaneLabs.ZarnikEdit.AppID.1.1.0"));
+  setApplicationIdentity();
+  // The desktop entry's id: the window belongs to the installed launcher.
+  setDesktopFileName(QStringLiteral(ZARNIK_APP_ID));
 }
 
 CZarnikEditApp::~CZarnikEditApp()
@@ -119,29 +146,51 @@ CZarnikEditApp *CZarnikEditApp::instance()
   return qobject_cast<CZarnikEditApp *>(QCoreApplication::instance());
 }
 
+void CZarnikEditApp::describeCommandLine(QCommandLineParser &parser)
+{
+  parser.setApplicationDescription(
+    QStringLiteral("Zarnik: a source-code editor and web-development workbench.\n"
+                   "Opens each FILE as a document, at LINE and COLUMN when given;\n"
+                   "a FOLDER opens in the file browser. Without files the previous\n"
+                   "session comes back. A running Zarnik opens them in its window."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("files"),
+                               QStringLiteral("Files or folders; FILE:LINE, FILE:LINE:COLUMN or +LINE FILE "
+                                              "open the file at that place."),
+                               QStringLiteral("[[+LINE] FILE[:LINE[:COLUMN]] | FOLDER ...]"));
+}
+
+
 int CZarnikEditApp::run(int argc, char **argv)
 {
-  PrepareWebEngineFlags();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  CZarnikEditApp app(argc, argv);
-  useSoftwareSceneWithoutGpu();
-
-  QStringList files;
-  const QStringList args = QCoreApplication::arguments().mid(1);
-  for (const QString &arg : args) {
-    if (!arg.startsWith(QLatin1Char('-')))
-      files.append(QFileInfo(arg).absoluteFilePath());
-  }
-
-  // The first step: one instance per user. A later one hands its file over
-  // and ends before it makes any window.
-  app.m_single = new CSingleInstance(&app);
-  if (app.m_single->claim() == CSingleInstance::Role::Second) {
-    app.m_single->handOver(files.value(0));
+  if (asksOnlyForInformation(argc, argv)) {
+    QCoreApplication info(argc, argv);
+    setApplicationIdentity();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(info); // prints and exits
     return 0;
   }
 
-  if (!app.InitInstance(files)) {
+  PrepareWebEngineFlags();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  CZarnikEditApp app(argc, argv);
+  QCommandLineParser parser;
+  describeCommandLine(parser);
+  parser.process(app); // an unknown option ends the program with a message
+  const QStringList arguments = parser.positionalArguments();
+
+  // The first step: one instance per user. A later one hands its requests
+  // over and ends before it makes any window.
+  app.m_single = new CSingleInstance(&app);
+  if (app.m_single->claim() == CSingleInstance::Role::Second) {
+    app.m_single->handOver(CommandLine::ParseOpenArguments(arguments, QDir::currentPath()));
+    return 0;
+  }
+  useSoftwareSceneWithoutGpu();
+
+  if (!app.InitInstance(arguments)) {
     app.ExitInstance();
     return 1;
   }
@@ -150,10 +199,11 @@ int CZarnikEditApp::run(int argc, char **argv)
   return code;
 }
 
-bool CZarnikEditApp::InitInstance(const QStringList &files)
+bool CZarnikEditApp::InitInstance(const QStringList &arguments)
 {
   // A document's editor page is made when the document is first shown.
   CCodeEditor::setPagesOnDemand(true);
+  const QList<OpenRequest> requests = CommandLine::ParseOpenArguments(arguments, QDir::currentPath());
   // The profile's recent-file list (10 entries) is read with the document manager.
   if (!m_docManager) {
     m_docManager = new CDocManagerEx;
@@ -173,15 +223,17 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
     installCommands();
   }
 
-  bool any = false;
-  if (files.isEmpty()) {
-    any = m_mainFrame->RestoreWindowLayout();
-  } else {
-    for (const QString &file : files)
-      any = OpenDocumentFile(file) || any;
-    if (!any)
-      return false;
-  }
+  const bool asksForFiles = std::any_of(requests.begin(), requests.end(), [](const OpenRequest &r) {
+    const CommandLine::PathKind kind = CommandLine::Probe(r.path);
+    return kind == CommandLine::PathKind::File || kind == CommandLine::PathKind::Missing;
+  });
+  // Without a file to open: the previous session; folders and refused
+  // files are taken up after it.
+  bool any = !asksForFiles && m_mainFrame->RestoreWindowLayout();
+  if (OpenRequests(requests) > 0)
+    any = true;
+  else if (asksForFiles)
+    return false;
   // Unsaved work of an instance that died comes back whatever was asked.
   if (m_journal && !m_journalRestored) {
     m_journalRestored = true;
@@ -193,13 +245,17 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
 
   m_mainFrame->show();
   m_mainFrame->raise();
+  // Typing goes to the document at once: without a window manager (or with
+  // one that waits to be asked) the window would not get the keyboard.
+  m_mainFrame->activateWindow();
+  m_mainFrame->FocusActiveView();
 
   // Requests of later instances, including those that came during start-up.
   if (m_single) {
     connect(m_single, &CSingleInstance::requestReceived, this, &CZarnikEditApp::onInstanceRequest, Qt::UniqueConnection);
     m_single->setReady(true);
-    for (const QString &path : m_single->takePending())
-      onInstanceRequest(path);
+    for (const QList<OpenRequest> &pending : m_single->takePending())
+      onInstanceRequest(pending);
   }
 
   // In the background, once the window is up; start-up does not wait for it.
@@ -391,10 +447,16 @@ void CZarnikEditApp::wireServices()
     CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
   });
   CZarnikEditView::setLanguageShownHook([this](const QString &languageName) {
-    if (m_mainFrame) {
-      if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
-        options->ShowLanguage(languageName);
+    if (!m_mainFrame)
+      return;
+    // A document settling behind the active one does not take the row over.
+    QString shown = languageName;
+    if (CZarnikEditView *active = m_mainFrame->GetActiveEditorView()) {
+      if (active->GetEditor() && !active->GetEditor()->GetLanguageName().isEmpty())
+        shown = active->GetEditor()->GetLanguageName();
     }
+    if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
+      options->ShowLanguage(shown);
   });
   startJournal();
   // The file change monitor: documents add their folders, and our own
@@ -437,10 +499,57 @@ QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)
   return OpenPathInEditor(path);
 }
 
-void CZarnikEditApp::onInstanceRequest(const QString &path)
+int CZarnikEditApp::OpenRequests(const QList<OpenRequest> &requests)
 {
-  if (m_mainFrame)
-    m_mainFrame->OnOpenFromOtherInstance(path);
+  int opened = 0;
+  for (const OpenRequest &request : requests) {
+    if (CommandLine::Probe(request.path) == CommandLine::PathKind::Folder) {
+      if (CFileBrowserDockPane *pane = m_mainFrame ? m_mainFrame->fileBrowserPane() : nullptr) {
+        pane->show();
+        pane->raise();
+        if (pane->tree()->LoadTree(request.path) && pane->tree()->topLevelItem(0))
+          pane->tree()->topLevelItem(0)->setExpanded(true);
+      }
+      continue;
+    }
+    // Special files are refused by the document manager.
+    auto *doc = qobject_cast<CZarnikEditDoc *>(OpenDocumentFile(request.path));
+    if (!doc)
+      continue;
+    ++opened;
+    if (request.line <= 0 || !doc->editor())
+      continue;
+    // The place is set once the page shows the text, and is on screen: a
+    // page scrolled while hidden (behind another tab, or before the window
+    // showed) comes forward scrolled elsewhere.
+    CCodeEditor *editor = doc->editor();
+    const int line = request.line;
+    const int column = qMax(0, request.column - 1); // the page counts columns from 0
+    const auto go = [editor, line, column] {
+      editor->GoToLine(line, column);
+      if (!editor->isVisible())
+        editor->PostScript(EditorScripts::revealCursorWhenShown());
+    };
+    if (editor->isLoaded()) {
+      go();
+    } else {
+      auto once = std::make_shared<QMetaObject::Connection>();
+      *once = connect(editor, &CCodeEditor::loadFinishedSequence, editor, [go, once] {
+        QObject::disconnect(*once);
+        go();
+      });
+    }
+  }
+  return opened;
+}
+
+void CZarnikEditApp::onInstanceRequest(const QList<OpenRequest> &requests)
+{
+  if (!m_mainFrame)
+    return;
+  m_mainFrame->OnOpenFromOtherInstance(QString()); // to the front
+  OpenRequests(requests);
+  m_mainFrame->FocusActiveView();
 }
 
 bool CZarnikEditApp::OnCommand(int id)

@@ -15,6 +15,7 @@
 
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"
+#include "core/commandline.h"
 #include "core/commandregistry.h"
 #include "projects/projectcommands.h"
 #include "filebrowser/fileoperations.h"
@@ -34,6 +35,7 @@ class CScreenRecorder;
 class CServerManager;
 class CSingleInstance;
 class CTutorialBrowser;
+class QCommandLineParser;
 class QPrinter;
 
 class CZarnikEditApp : public QApplication
@@ -55,10 +57,12 @@ public:
   // the application object is made, before the first web view.
   static void useSoftwareSceneWithoutGpu();
 
-  // Start-up after the single-instance check. `files` are the command-line
-  // paths (empty: restore the previous session, or one new document).
-  // False when start-up must end.
-  bool InitInstance(const QStringList &files);
+  // Start-up after the single-instance check. `arguments` are the command
+  // line's positional arguments (paths, FILE:LINE[:COLUMN], +LINE FILE, see
+  // core/commandline.h), relative ones taken from the current folder.
+  // Without a file among them the previous session comes back (or one new
+  // document). False when start-up must end: every file asked for failed.
+  bool InitInstance(const QStringList &arguments);
   // The exit order: the crash journal ended (its folder goes when no
   // unsaved document is left), the file change monitor ended, extensions
   // released, the runner stopped and waited for, the server manager deleted.
@@ -80,6 +84,14 @@ public:
 
   // Opens `path` as a document (a folder is ignored); nullptr on failure.
   QObject *OpenDocumentFile(const QString &path);
+  // Carries out a command line's requests in order: a file opens as a
+  // document at its line and column, a folder in the file browser, a
+  // special file (FIFO, device, socket) is refused with a message without
+  // being opened. Returns the number of documents opened or activated.
+  int OpenRequests(const QList<OpenRequest> &requests);
+
+  // The command line's options and arguments (--help, --version, files).
+  static void describeCommandLine(QCommandLineParser &parser);
 
   // Runs a command through the registry; false when nobody serves it or it
   // is disabled.
@@ -116,7 +128,7 @@ private:
   ProjectCommands::Hooks projectHooks();
   // What the file browser needs: opening files, the documents that follow a rename.
   FileBrowserHooks fileBrowserHooks();
-  void onInstanceRequest(const QString &path);
+  void onInstanceRequest(const QList<OpenRequest> &requests);
   void openRecentFile(int index);
 
   AppSettings m_settings;

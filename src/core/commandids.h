@@ -20,6 +20,10 @@ enum : int {
   SaveAll = 32809,
   CloseAll = 32810,
   CloseAllButThis = 32942,
+  // Tab menu 423: document tab groups side by side
+  NewTabGroup = 33350,
+  MoveToNextTabGroup = 33351,
+  MoveToPreviousTabGroup = 33352,
   NewWindow = 57648,
   About = 57664,
   AppExit = 57665,

@@ -12,7 +12,7 @@ using O = Owner;
 using K = MenuItem::Kind;
 
 Entry make(int id, const char *text, const char *keys, O owner, bool needsPage = false,
-           const char *icon = "", const char *glyph = "", bool checkable = false)
+           const char *icon = "", const char *bundledIcon = "", bool checkable = false)
 {
   Entry e;
   e.id = id;
@@ -22,7 +22,7 @@ Entry make(int id, const char *text, const char *keys, O owner, bool needsPage =
   e.owner = owner;
   e.needsPage = needsPage;
   e.icon = QString::fromLatin1(icon);
-  e.glyph = QString::fromUtf8(glyph);
+  e.bundledIcon = QString::fromLatin1(bundledIcon);
   e.checkable = checkable;
   return e;
 }
@@ -34,34 +34,34 @@ QList<Entry> buildEntries()
   // accepts both spellings; Shift+Tab arrives as Backtab.
   return {
     // File
-    make(New, "&New\tCtrl+N", "Ctrl+N", O::Application, false, "document-new", "N"),
+    make(New, "&New\tCtrl+N", "Ctrl+N", O::Application, false, "document-new", "file-plus"),
     make(NewProject, "New Project", "", O::Projects),
-    make(Open, "&Open...\tCtrl+O", "Ctrl+O", O::Application, false, "document-open", "O"),
-    make(Close, "&Close\tCtrl+W", "Ctrl+W", O::Frame, false, "document-close", "X"),
-    make(CloseAll, "Close All\tCtrl+Shit+W", "Ctrl+Shift+W", O::Frame, false, "window-close", "XA"),
-    make(Save, "&Save\tCtrl+S", "Ctrl+S", O::Document, true, "document-save", "S"),
-    make(SaveAs, "Save &As...\tCtrl+Alt+S", "Ctrl+Alt+S", O::Document, true, "document-save-as"),
+    make(Open, "&Open...\tCtrl+O", "Ctrl+O", O::Application, false, "document-open", "folder-open"),
+    make(Close, "&Close\tCtrl+W", "Ctrl+W", O::Frame, false, "document-close", "file-x"),
+    make(CloseAll, "Close All\tCtrl+Shit+W", "Ctrl+Shift+W", O::Frame, false, "window-close", "files-off"),
+    make(Save, "&Save\tCtrl+S", "Ctrl+S", O::Document, true, "document-save", "device-floppy"),
+    make(SaveAs, "Save &As...\tCtrl+Alt+S", "Ctrl+Alt+S", O::Document, true, "document-save-as", "file-export"),
     make(SaveCopyAs, "Save a Copy As...", "", O::View, true),
     make(ReopenWithEncoding, "Reopen with Encoding...", "", O::Document, true),
     make(SaveWithEncoding, "Save with Encoding...", "", O::Document, true),
-    make(SaveAll, "Save All\tShit+Ctrl+S", "Ctrl+Shift+S", O::Frame, false, "document-save-all", "SA"),
-    make(Print, "&Print...\tCtrl+P", "Ctrl+P", O::View, true, "document-print", "P"),
-    make(PrintPreview, "Print Pre&view", "", O::View, true, "document-print-preview"),
-    make(PrintSetup, "P&rint Setup...", "", O::Application, false, "document-page-setup"),
-    make(AppExit, "E&xit", "Ctrl+Shift+Q", O::Application, false, "application-exit"),
+    make(SaveAll, "Save All\tShit+Ctrl+S", "Ctrl+Shift+S", O::Frame, false, "document-save-all", "files"),
+    make(Print, "&Print...\tCtrl+P", "Ctrl+P", O::View, true, "document-print", "printer"),
+    make(PrintPreview, "Print Pre&view", "", O::View, true, "document-print-preview", "file-search"),
+    make(PrintSetup, "P&rint Setup...", "", O::Application, false, "document-page-setup", "file-settings"),
+    make(AppExit, "E&xit", "Ctrl+Shift+Q", O::Application, false, "application-exit", "logout"),
     // Edit
-    make(Undo, "&Undo\tCtrl+Z", "Ctrl+Z", O::View, true, "edit-undo", "\xe2\x86\xb6"),
-    make(Redo, "Redo\tCtrl+Y", "Ctrl+Y", O::View, true, "edit-redo", "\xe2\x86\xb7"),
-    make(Cut, "Cu&t\tCtrl+X", "Ctrl+X", O::View, true, "edit-cut", "Ct"),
-    make(Copy, "&Copy\tCtrl+C", "Ctrl+C", O::View, true, "edit-copy", "Cp"),
-    make(Paste, "&Paste\tCtrl+V", "Ctrl+V", O::View, true, "edit-paste", "Pa"),
-    make(SelectAll, "Select A&ll\tCtrl+A", "Ctrl+A", O::View, true, "edit-select-all", "A"),
-    make(Find, "&Find...\tCtrl+F", "Ctrl+F", O::View, true, "edit-find", "F"),
+    make(Undo, "&Undo\tCtrl+Z", "Ctrl+Z", O::View, true, "edit-undo", "arrow-back-up"),
+    make(Redo, "Redo\tCtrl+Y", "Ctrl+Y", O::View, true, "edit-redo", "arrow-forward-up"),
+    make(Cut, "Cu&t\tCtrl+X", "Ctrl+X", O::View, true, "edit-cut", "scissors"),
+    make(Copy, "&Copy\tCtrl+C", "Ctrl+C", O::View, true, "edit-copy", "copy"),
+    make(Paste, "&Paste\tCtrl+V", "Ctrl+V", O::View, true, "edit-paste", "clipboard"),
+    make(SelectAll, "Select A&ll\tCtrl+A", "Ctrl+A", O::View, true, "edit-select-all", "select-all"),
+    make(Find, "&Find...\tCtrl+F", "Ctrl+F", O::View, true, "edit-find", "search"),
     make(FindPrevious, "Find Previous\tCtrl+Shift+K", "Ctrl+Shift+K", O::View),
-    make(FindNext, "F&ind Next\tCtrl+K", "Ctrl+K", O::View, true, "go-down", "F>"),
-    make(Replace, "R&eplace\tCtrl+H", "Ctrl+H", O::View, true, "edit-find-replace", "R"),
-    make(GoToLine, "Go to Line...", "Ctrl+G", O::TextTools, true, "go-jump"),
-    make(WordWrap, "Word Wrap", "", O::View, true, "format-justify-left", "W", true),
+    make(FindNext, "F&ind Next\tCtrl+K", "Ctrl+K", O::View, true, "go-down", "arrow-down"),
+    make(Replace, "R&eplace\tCtrl+H", "Ctrl+H", O::View, true, "edit-find-replace", "replace"),
+    make(GoToLine, "Go to Line...", "Ctrl+G", O::TextTools, true, "go-jump", "corner-down-right"),
+    make(WordWrap, "Word Wrap", "", O::View, true, "format-justify-left", "text-wrap", true),
     make(ToggleComments, "Toggle Comments\tCtrl+/", "Ctrl+/", O::View, true),
     make(ToggleBlockComments, "Toggle Block Comments\tCtrl+Shift+/", "Ctrl+Shift+/;Ctrl+Shift+?;Ctrl+?", O::View, true),
     make(FoldSelection, "Fold Selection\tAlt+L", "Alt+L", O::View, true),
@@ -70,8 +70,8 @@ QList<Entry> buildEntries()
     make(UnfoldAll, "Unfold All\tAlt+Shift+O", "Alt+Shift+O", O::View, true),
     make(MakeUpperCase, "Make Upper Case\tCtrl+U", "Ctrl+U", O::View, true),
     make(MakeLowerCase, "Make Lower Case\tCtrl+Shift+U", "Ctrl+Shift+U", O::View, true),
-    make(Indent, "Indent\tTab", "Ctrl+Tab", O::View, true, "format-indent-more"),
-    make(Outdent, "Outdent\tShift+Tab", "Shift+Backtab;Shift+Tab", O::View, true, "format-indent-less"),
+    make(Indent, "Indent\tTab", "Ctrl+Tab", O::View, true, "format-indent-more", "indent-increase"),
+    make(Outdent, "Outdent\tShift+Tab", "Shift+Backtab;Shift+Tab", O::View, true, "format-indent-less", "indent-decrease"),
     make(RemoveLeadingSpaces, "Remove Leading Spaces", "", O::TextTools, true),
     make(RemoveTrailingSpaces, "Remove Trailing Spaces", "", O::TextTools, true),
     make(RemoveLeadingTrailingSpaces, "Remove Leading and Trailing Spaces", "", O::TextTools, true),
@@ -81,32 +81,35 @@ QList<Entry> buildEntries()
     make(OpenInlineEditor, "Open Inline Editor", "", O::View, true),
     make(Beautify, "Beautify", "", O::View, true),
     // View
-    make(ShowAllCharacters, "Show All Characters", "", O::View, true, "format-text-direction-ltr", "\xc2\xb6", true),
-    make(ShowIndentGuide, "Show Indent Guid", "", O::View, true, "format-indent-more", "|", true),
-    make(FileBrowser, "File Browser", "", O::Frame, false, "folder"),
-    make(OptionWindow, "Option Window", "", O::Frame, false, "preferences-system", "Op"),
-    make(OutputWindow, "Output Window", "", O::Frame, false, "utilities-terminal"),
+    make(ShowAllCharacters, "Show All Characters", "", O::View, true, "format-text-direction-ltr", "pilcrow", true),
+    make(ShowIndentGuide, "Show Indent Guid", "", O::View, true, "format-indent-more", "border-left", true),
+    make(FileBrowser, "File Browser", "", O::Frame, false, "folder", "folders"),
+    make(OptionWindow, "Option Window", "", O::Frame, false, "preferences-system", "adjustments-horizontal"),
+    make(OutputWindow, "Output Window", "", O::Frame, false, "utilities-terminal", "terminal-2"),
     // Run and server
-    make(Run, "Run", "Ctrl+Shift+R", O::Run, true, "media-playback-start"),
-    make(Stop, "Stop", "", O::Run, false, "media-playback-stop"),
-    make(TestOnBrowser, "Test on Browser", "Ctrl+R", O::Server, true, "web-browser"),
+    make(Run, "Run", "Ctrl+Shift+R", O::Run, true, "media-playback-start", "player-play"),
+    make(Stop, "Stop", "", O::Run, false, "media-playback-stop", "player-stop"),
+    make(TestOnBrowser, "Test on Browser", "Ctrl+R", O::Server, true, "web-browser", "world-www"),
     make(ServerStart, "Start", "", O::Server, true),
     make(ServerStop, "Stop", "", O::Server, true),
-    make(Configure, "Configure", "", O::Run, false, "preferences-other"),
+    make(Configure, "Configure", "", O::Run, false, "preferences-other", "settings"),
     // Screen recorder
-    make(StartRecording, "Start Screen Recording", "", O::Recorder, false, "media-record"),
+    make(StartRecording, "Start Screen Recording", "", O::Recorder, false, "media-record", "player-record"),
     make(SendStopMessage, "Send Stop Message\tCtrl+Q", "Ctrl+Q", O::Recorder),
     // Window and help
-    make(NewWindow, "New Window", "", O::Frame, false, "window-new"),
+    make(NewWindow, "New Window", "", O::Frame, false, "window-new", "app-window"),
     make(WindowsDialog, "&Windows...", "", O::Frame),
-    make(Help, "&Help", "", O::Online, false, "help-contents"),
-    make(About, "&About Zarnik...", "", O::Application, false, "help-about"),
+    make(Help, "&Help", "", O::Online, false, "help-contents", "help"),
+    make(About, "&About Zarnik...", "", O::Application, false, "help-about", "info-circle"),
     // Project tree's context menu 521
     make(AddItem, "Add Item", "", O::Projects),
     // Tab menu 423
     make(CloseAllButThis, "Close All But This", "", O::Frame),
+    make(NewTabGroup, "New Vertical Tab Group", "", O::Frame),
+    make(MoveToNextTabGroup, "Move to Next Tab Group", "", O::Frame),
+    make(MoveToPreviousTabGroup, "Move to Previous Tab Group", "", O::Frame),
     // Toolbar only: the colour palette button, and its "Color Ready" menu 422
-    make(ColorPicker, "Color Picker", "", O::TextTools, true, "color-picker", "Co"),
+    make(ColorPicker, "Color Picker", "", O::TextTools, true, "color-picker", "color-picker"),
     make(ColorEditBox, "Edit Box", "", O::TextTools),
     make(InsertColorHtml, "HTML", "", O::TextTools, true),
     make(InsertColorRgb, "RGB", "", O::TextTools, true),
@@ -282,7 +285,8 @@ QList<MenuItem> menu(int menuId)
   case MenuId::ProjectSourceContext:
     return {sub("Project Source Files", {cmd(AddItem)})};
   case MenuId::TabContext:
-    return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis)})};
+    return {sub("Tab Close Method", {cmd(Close), cmd(CloseAll), cmd(CloseAllButThis), sep(), cmd(NewTabGroup),
+                                     cmd(MoveToNextTabGroup), cmd(MoveToPreviousTabGroup)})};
   case MenuId::ColorReady:
     return {sub("Color Ready",
                 {sub("Insert As..", {cmd(InsertColorHtml), cmd(InsertColorRgb), cmd(InsertColorHsv),

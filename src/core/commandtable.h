@@ -40,10 +40,12 @@ struct Entry
   // The keys that run the command, in QKeySequence's portable form
   // ("Ctrl+Shift+/"); empty when it has none.
   QStringList keys;
-  // Freedesktop icon name for menus and the toolbar; empty for none.
+  // Freedesktop icon name for menus and the toolbar, looked up in the
+  // desktop's icon theme; empty for none.
   QString icon;
-  // Short text drawn on the toolbar button when no icon is found.
-  QString glyph;
+  // The picture from the icon set shipped with the program
+  // (<resources>/icons/<name>.svg), used when the theme has none.
+  QString bundledIcon;
   Owner owner = Owner::Frame;
   // Disabled unless the active editor's page can take commands.
   bool needsPage = false;

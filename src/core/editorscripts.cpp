@@ -227,6 +227,11 @@ QString goToLine(int line, int column)
          + QStringLiteral(", true);");
 }
 
+QString revealCursorWhenShown()
+{
+  return QStringLiteral("window.zarnikRevealCursor = true;");
+}
+
 QString beautifyScript(const QString &languageName)
 {
   if (languageName == QLatin1String("HTML") || languageName == QLatin1String("PHP"))

@@ -77,6 +77,9 @@ QString insertTextOnLines(const QString &quotedText, bool atCursorColumn);
 QString insertNumbersOnLines(int start, int step, int width);
 // Scrolls to `line` (1-based) and puts the cursor at `line`, `column`.
 QString goToLine(int line, int column);
+// Marks the page to scroll its caret into the middle of the view when it is
+// next shown: a page moved while hidden scrolls with the wrong height.
+QString revealCursorWhenShown();
 
 // Beautify for a language display name: "HTML" and "PHP" use the HTML
 // formatter, "JavaScript" the JavaScript one, "CSS" the CSS one; every other

@@ -24,16 +24,16 @@ struct ToolButton
   int id;
   const char *statusText;
   const char *toolTip;
-  const char *icon;
-  const char *glyph;
+  const char *icon;        // the desktop theme's name
+  const char *bundledIcon; // the program's own picture
 };
 
 // The toolbar in its order, with the status text and tooltip of each button.
 constexpr ToolButton kButtons[] = {
-  {CommandId::BrowserBack, "Goes back one step.", "Back", "go-previous", "\xe2\x97\x80"},
-  {CommandId::BrowserForward, "Goes forward one step.", "Forward", "go-next", "\xe2\x96\xb6"},
-  {CommandId::BrowserStartPage, "Opens your start page.", "Start Page", "go-home", "\xe2\x8c\x82"},
-  {CommandId::BrowserRefresh, "Refreshes the contents of the current page", "Refresh", "view-refresh", "\xe2\x86\xbb"},
+  {CommandId::BrowserBack, "Goes back one step.", "Back", "go-previous", "arrow-left"},
+  {CommandId::BrowserForward, "Goes forward one step.", "Forward", "go-next", "arrow-right"},
+  {CommandId::BrowserStartPage, "Opens your start page.", "Start Page", "go-home", "home"},
+  {CommandId::BrowserRefresh, "Refreshes the contents of the current page", "Refresh", "view-refresh", "refresh"},
 };
 
 } // namespace
@@ -85,7 +85,7 @@ void CTutorialBrowser::createToolBar()
   for (const ToolButton &button : kButtons) {
     CommandTable::Entry look;
     look.icon = QString::fromLatin1(button.icon);
-    look.glyph = QString::fromUtf8(button.glyph);
+    look.bundledIcon = QString::fromLatin1(button.bundledIcon);
     auto *action = new QAction(CommandActions::toolbarIcon(look), QString::fromLatin1(button.toolTip), this);
     action->setData(button.id);
     action->setToolTip(QString::fromLatin1(button.toolTip));

@@ -1,10 +1,12 @@
 #include "shell/docmanager.h"
 
 #include "core/appsettings.h"
+#include "core/commandline.h"
 #include "core/languagetable.h"
 #include "editor/zarnikeditview.h"
 #include "shell/childframe.h"
 #include "shell/doctemplate.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -124,6 +126,13 @@ QObject *CDocManagerEx::OpenDocumentFile(const QString &path, bool addToRecent)
   if (path.isEmpty())
     return nullptr;
   const QString fullPath = QFileInfo(path).absoluteFilePath();
+  // Reading a FIFO, a device or a socket blocks or never ends: refused
+  // before anything opens it.
+  if (CommandLine::Probe(fullPath) == CommandLine::PathKind::Special) {
+    ShowAppMessage(QStringLiteral("The file ") + fullPath
+                   + QStringLiteral(" is not a regular file (a pipe, device or socket) and was not opened."));
+    return nullptr;
+  }
 
   CMultiDocTemplateEx *best = nullptr;
   CMultiDocTemplateEx::Confidence bestConfidence = CMultiDocTemplateEx::noAttempt;

@@ -16,6 +16,7 @@
 #include "shell/doctemplate.h"
 #include "shell/outputwnd.h"
 #include "ui/messagebox.h"
+#include "ui/themecolors.h"
 #include "ui/zoomslider.h"
 
 #include <QAction>
@@ -34,7 +35,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
+#include <QSplitter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -62,17 +65,16 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWi
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
   setAcceptDrops(true);
 
-  // The document tabs: reorderable, one group.
-  m_tabs = new QTabWidget(this);
-  m_tabs->setObjectName(QStringLiteral("DocumentTabs"));
-  m_tabs->setDocumentMode(true);
-  m_tabs->setMovable(true);
-  m_tabs->setTabsClosable(true);
-  m_tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-  setCentralWidget(m_tabs);
-  connect(m_tabs, &QTabWidget::currentChanged, this, &CMainFrame::onCurrentTabChanged);
-  connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CMainFrame::onTabCloseRequested);
-  connect(m_tabs->tabBar(), &QWidget::customContextMenuRequested, this, &CMainFrame::onTabContextMenu);
+  // The dark band around the client area (painted in paintEvent).
+  setContentsMargins(BorderBand, BorderBand, BorderBand, BorderBand);
+
+  // The document tab groups, side by side; one to begin with.
+  m_groups = new QSplitter(Qt::Horizontal, this);
+  m_groups->setObjectName(QStringLiteral("DocumentGroups"));
+  m_groups->setChildrenCollapsible(false);
+  setCentralWidget(m_groups);
+  m_activeGroup = createTabGroup(0);
+  connect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
 
   createActions();
   createMenus();
@@ -190,11 +192,117 @@ void CMainFrame::createPanes()
 
 // --- Documents ---------------------------------------------------------
 
+// --- Tab groups ----------------------------------------------------------
+
+QTabWidget *CMainFrame::createTabGroup(int position)
+{
+  auto *group = new QTabWidget;
+  group->setObjectName(QStringLiteral("DocumentTabs"));
+  group->setDocumentMode(true);
+  group->setMovable(true);
+  group->setTabsClosable(true);
+  group->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_groups->insertWidget(position, group);
+  // Side by side in equal parts.
+  m_groups->setSizes(QList<int>(m_groups->count(), 1000));
+  connect(group, &QTabWidget::currentChanged, this, [this, group] {
+    if (!m_movingTab && group == m_activeGroup)
+      onCurrentTabChanged();
+  });
+  connect(group, &QTabWidget::tabCloseRequested, this, [group](int index) {
+    if (auto *frame = qobject_cast<CChildFrame *>(group->widget(index)))
+      frame->close();
+  });
+  connect(group, &QTabWidget::tabBarClicked, this, [this, group] { setActiveGroup(group); });
+  connect(group->tabBar(), &QWidget::customContextMenuRequested, this,
+          [this, group](const QPoint &pos) { onTabContextMenu(group, pos); });
+  return group;
+}
+
+QList<QTabWidget *> CMainFrame::tabGroups() const
+{
+  QList<QTabWidget *> groups;
+  for (int i = 0; i < m_groups->count(); ++i) {
+    if (auto *group = qobject_cast<QTabWidget *>(m_groups->widget(i)))
+      groups.append(group);
+  }
+  return groups;
+}
+
+QTabWidget *CMainFrame::tabGroupOf(const CChildFrame *frame) const
+{
+  for (QTabWidget *group : tabGroups()) {
+    if (group->indexOf(const_cast<CChildFrame *>(frame)) >= 0)
+      return group;
+  }
+  return nullptr;
+}
+
+void CMainFrame::setActiveGroup(QTabWidget *group)
+{
+  if (!group || group == m_activeGroup)
+    return;
+  m_activeGroup = group;
+  onCurrentTabChanged();
+}
+
+void CMainFrame::removeTabGroupIfEmpty(QTabWidget *group)
+{
+  const QList<QTabWidget *> groups = tabGroups();
+  if (!group || group->count() > 0 || groups.size() < 2)
+    return;
+  const int at = int(groups.indexOf(group));
+  if (group == m_activeGroup)
+    m_activeGroup = groups.value(at > 0 ? at - 1 : 1);
+  group->hide();
+  group->setParent(nullptr);
+  group->deleteLater();
+  onCurrentTabChanged();
+}
+
+void CMainFrame::moveFrameToGroup(CChildFrame *frame, QTabWidget *group)
+{
+  QTabWidget *from = tabGroupOf(frame);
+  if (!frame || !group || !from || from == group)
+    return;
+  m_movingTab = true; // one update at the end, not one per step
+  from->removeTab(from->indexOf(frame));
+  group->setCurrentIndex(group->addTab(frame, QString()));
+  m_movingTab = false;
+  m_activeGroup = group;
+  removeTabGroupIfEmpty(from);
+  refreshTabs();
+  onCurrentTabChanged();
+  FocusActiveView();
+}
+
+void CMainFrame::MoveActiveTabToNewGroup()
+{
+  CChildFrame *frame = activeChildFrame();
+  if (!frame || m_activeGroup->count() < 2)
+    return;
+  const int at = m_groups->indexOf(m_activeGroup);
+  moveFrameToGroup(frame, createTabGroup(at + 1));
+}
+
+void CMainFrame::MoveActiveTabToGroup(int step)
+{
+  CChildFrame *frame = activeChildFrame();
+  const QList<QTabWidget *> groups = tabGroups();
+  const qsizetype to = groups.indexOf(m_activeGroup) + step;
+  if (!frame || to < 0 || to >= groups.size())
+    return;
+  moveFrameToGroup(frame, groups.at(to));
+}
+
+// --- Documents ---------------------------------------------------------
+
 void CMainFrame::AddChildFrame(CChildFrame *frame)
 {
   if (!frame)
     return;
-  const int index = m_tabs->addTab(frame, QString());
+  QTabWidget *group = m_activeGroup;
+  const int index = group->addTab(frame, QString());
   if (auto *view = qobject_cast<CZarnikEditView *>(frame->view())) {
     // Commands that need the page follow its load at once, not at the next tick.
     connect(view->GetEditor(), &CCodeEditor::loadFinishedSequence, this, [this, view] {
@@ -216,18 +324,24 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
     connect(document, &CZarnikEditDoc::pathNameChanged, this, &CMainFrame::refreshTabs);
     connect(document, &CZarnikEditDoc::modifiedChanged, this, &CMainFrame::refreshTabs);
   }
-  // A closed frame leaves its tab at once (it is deleted a little later).
+  // A closed frame leaves its tab at once (it is deleted a little later),
+  // and its group goes with its last tab.
   connect(frame, &CChildFrame::frameClosing, this, [this](CChildFrame *closing) {
-    const int at = m_tabs->indexOf(closing);
-    if (at >= 0)
-      m_tabs->removeTab(at);
+    if (QTabWidget *from = tabGroupOf(closing)) {
+      from->removeTab(from->indexOf(closing));
+      removeTabGroupIfEmpty(from);
+    }
     closing->hide();
   });
   connect(frame, &QObject::destroyed, this, [this] {
     // The tab widget drops the page itself; the menus and panes follow.
-    QTimer::singleShot(0, this, &CMainFrame::onCurrentTabChanged);
+    QTimer::singleShot(0, this, [this] {
+      for (QTabWidget *group : tabGroups())
+        removeTabGroupIfEmpty(group);
+      onCurrentTabChanged();
+    });
   });
-  m_tabs->setCurrentIndex(index);
+  group->setCurrentIndex(index);
   refreshTabs();
   onCurrentTabChanged();
 }
@@ -236,11 +350,14 @@ void CMainFrame::ActivateFrameOf(QWidget *window)
 {
   for (QWidget *w = window; w; w = w->parentWidget()) {
     if (auto *frame = qobject_cast<CChildFrame *>(w)) {
-      const int index = m_tabs->indexOf(frame);
-      if (index >= 0) {
-        m_tabs->setCurrentIndex(index);
-        if (frame->view())
-          frame->view()->setFocus();
+      if (QTabWidget *group = tabGroupOf(frame)) {
+        m_movingTab = true; // one update below, for the group and the tab together
+        group->setCurrentIndex(group->indexOf(frame));
+        m_movingTab = false;
+        if (group != m_activeGroup)
+          m_activeGroup = group;
+        onCurrentTabChanged();
+        FocusActiveView();
       }
       return;
     }
@@ -249,15 +366,17 @@ void CMainFrame::ActivateFrameOf(QWidget *window)
 
 CChildFrame *CMainFrame::activeChildFrame() const
 {
-  return qobject_cast<CChildFrame *>(m_tabs->currentWidget());
+  return m_activeGroup ? qobject_cast<CChildFrame *>(m_activeGroup->currentWidget()) : nullptr;
 }
 
 QList<CChildFrame *> CMainFrame::childFrames() const
 {
   QList<CChildFrame *> frames;
-  for (int i = 0; i < m_tabs->count(); ++i) {
-    if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i)))
-      frames.append(frame);
+  for (QTabWidget *group : tabGroups()) {
+    for (int i = 0; i < group->count(); ++i) {
+      if (auto *frame = qobject_cast<CChildFrame *>(group->widget(i)))
+        frames.append(frame);
+    }
   }
   return frames;
 }
@@ -270,11 +389,18 @@ CZarnikEditView *CMainFrame::GetActiveEditorView() const
 
 void CMainFrame::CloseTabsOfActiveGroup(bool keepActive)
 {
-  const int keep = keepActive ? m_tabs->currentIndex() : -1;
-  for (int i = m_tabs->count() - 1; i >= 0; --i) {
-    if (i == keep)
-      continue;
-    if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i)))
+  QPointer<QTabWidget> group = m_activeGroup;
+  if (!group)
+    return;
+  CChildFrame *keep = keepActive ? activeChildFrame() : nullptr;
+  QList<QPointer<CChildFrame>> frames;
+  for (int i = group->count() - 1; i >= 0; --i) {
+    if (auto *frame = qobject_cast<CChildFrame *>(group->widget(i)); frame && frame != keep)
+      frames.append(frame);
+  }
+  // Each question may run an event loop: frames may be gone by their turn.
+  for (const QPointer<CChildFrame> &frame : std::as_const(frames)) {
+    if (frame)
       frame->close(); // the document's close with its save question
   }
 }
@@ -289,42 +415,64 @@ void CMainFrame::NotifyViewsOptionsChanged()
 
 void CMainFrame::onCurrentTabChanged()
 {
+  if (m_movingTab)
+    return;
   switchMenus();
   refreshEditorState();
   refreshTabs();
+  // A different document in front takes the keyboard focus.
+  CChildFrame *active = activeChildFrame();
+  if (active != m_shownFrame) {
+    m_shownFrame = active;
+    if (active)
+      FocusActiveView();
+    // The Language row names the document in front; one still loading
+    // shows its language once settled.
+    CZarnikEditView *view = GetActiveEditorView();
+    const QString language = view && view->GetEditor() ? view->GetEditor()->GetLanguageName() : QString();
+    if (!language.isEmpty())
+      if (auto *options = qobject_cast<COptionDock *>(m_optionsPane))
+        options->ShowLanguage(language);
+  }
   emit activeViewChanged();
 }
 
-void CMainFrame::onTabCloseRequested(int index)
+void CMainFrame::onTabContextMenu(QTabWidget *group, const QPoint &pos)
 {
-  if (auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(index)))
-    frame->close();
+  setActiveGroup(group);
+  const int index = group->tabBar()->tabAt(pos);
+  if (index >= 0)
+    group->setCurrentIndex(index);
+  UpdateCommandStates(m_tabMenu->actions());
+  m_tabMenu->popup(group->tabBar()->mapToGlobal(pos));
 }
 
-void CMainFrame::onTabContextMenu(const QPoint &pos)
+QString CMainFrame::tabTextOf(CChildFrame *frame) const
 {
-  const int index = m_tabs->tabBar()->tabAt(pos);
-  if (index >= 0)
-    m_tabs->setCurrentIndex(index);
-  UpdateCommandStates(m_tabMenu->actions());
-  m_tabMenu->popup(m_tabs->tabBar()->mapToGlobal(pos));
+  if (!frame || !frame->docTemplate())
+    return QString();
+  const DocumentClass &cls = frame->docTemplate()->documentClass();
+  const QString title = cls.title ? cls.title(frame->document()) : QString();
+  const bool modified = cls.isModified && cls.isModified(frame->document());
+  return modified ? title + QLatin1Char('*') : title;
 }
 
 void CMainFrame::refreshTabs()
 {
-  for (int i = 0; i < m_tabs->count(); ++i) {
-    auto *frame = qobject_cast<CChildFrame *>(m_tabs->widget(i));
-    if (!frame || !frame->docTemplate())
-      continue;
-    const DocumentClass &cls = frame->docTemplate()->documentClass();
-    const QString title = cls.title ? cls.title(frame->document()) : QString();
-    const QString path = cls.pathName ? cls.pathName(frame->document()) : QString();
-    const bool modified = cls.isModified && cls.isModified(frame->document());
-    const QString text = modified ? title + QLatin1Char('*') : title;
-    if (m_tabs->tabText(i) != text)
-      m_tabs->setTabText(i, text);
-    // Each tab shows its own document's path.
-    m_tabs->setTabToolTip(i, path.isEmpty() ? title : QDir::toNativeSeparators(path));
+  for (QTabWidget *group : tabGroups()) {
+    for (int i = 0; i < group->count(); ++i) {
+      auto *frame = qobject_cast<CChildFrame *>(group->widget(i));
+      if (!frame || !frame->docTemplate())
+        continue;
+      const DocumentClass &cls = frame->docTemplate()->documentClass();
+      const QString title = cls.title ? cls.title(frame->document()) : QString();
+      const QString path = cls.pathName ? cls.pathName(frame->document()) : QString();
+      const QString text = tabTextOf(frame);
+      if (group->tabText(i) != text)
+        group->setTabText(i, text);
+      // Each tab shows its own document's path.
+      group->setTabToolTip(i, path.isEmpty() ? title : QDir::toNativeSeparators(path));
+    }
   }
   // The title puts the document name first, then the application's.
   CChildFrame *active = activeChildFrame();
@@ -416,6 +564,17 @@ void CMainFrame::registerFrameCommands()
                                          },
                                          hasFrame, {}});
   m_commands->add(CommandId::CloseAllButThis, H{[this](int) { CloseTabsOfActiveGroup(true); }, {}, {}});
+  m_commands->add(CommandId::NewTabGroup, H{[this](int) { MoveActiveTabToNewGroup(); },
+                                            [this](int) { return m_activeGroup && m_activeGroup->count() > 1; }, {}});
+  const auto hasGroup = [this](int step) {
+    const QList<QTabWidget *> groups = tabGroups();
+    const qsizetype to = groups.indexOf(m_activeGroup) + step;
+    return activeChildFrame() && to >= 0 && to < groups.size();
+  };
+  m_commands->add(CommandId::MoveToNextTabGroup, H{[this](int) { MoveActiveTabToGroup(1); },
+                                                   [hasGroup](int) { return hasGroup(1); }, {}});
+  m_commands->add(CommandId::MoveToPreviousTabGroup, H{[this](int) { MoveActiveTabToGroup(-1); },
+                                                       [hasGroup](int) { return hasGroup(-1); }, {}});
   m_commands->add(CommandId::SaveAll, H{[this](int) {
                                           if (m_docManager)
                                             m_docManager->SaveEveryModified();
@@ -520,6 +679,10 @@ void CMainFrame::UpdateZoomFromActiveView()
   }
   if (m_zoomSlider->zoom() != zoom)
     m_zoomSlider->setZoom(zoom); // emits nothing
+  // The percentage is the shown document's too, not the one last zoomed.
+  const QString text = CZoomSlider::zoomText(zoom);
+  if (m_zoomText->text() != text)
+    m_zoomText->setText(text);
 }
 
 // --- Window list, session, closing ---------------------------------------
@@ -531,9 +694,9 @@ void CMainFrame::showWindowsDialog()
   auto *layout = new QVBoxLayout(&dialog);
   auto *list = new QListWidget(&dialog);
   const QList<CChildFrame *> frames = childFrames();
-  for (int i = 0; i < frames.size(); ++i)
-    list->addItem(m_tabs->tabText(i));
-  list->setCurrentRow(m_tabs->currentIndex());
+  for (CChildFrame *frame : frames)
+    list->addItem(tabTextOf(frame));
+  list->setCurrentRow(int(frames.indexOf(activeChildFrame())));
   layout->addWidget(list);
   auto *buttons = new QDialogButtonBox(&dialog);
   QPushButton *activate = buttons->addButton(QStringLiteral("&Activate"), QDialogButtonBox::AcceptRole);
@@ -564,7 +727,9 @@ void CMainFrame::SaveWindowLayout() const
   settings.setValue(QStringLiteral("Geometry"), saveGeometry());
   settings.setValue(QStringLiteral("State"), saveState());
   QStringList paths;
+  QList<QVariant> groupOfPath;
   int active = -1;
+  const QList<QTabWidget *> groups = tabGroups();
   const QList<CChildFrame *> frames = childFrames();
   for (CChildFrame *frame : frames) {
     const DocumentClass &cls = frame->docTemplate()->documentClass();
@@ -574,8 +739,10 @@ void CMainFrame::SaveWindowLayout() const
     if (frame == activeChildFrame())
       active = int(paths.size());
     paths.append(path);
+    groupOfPath.append(int(groups.indexOf(tabGroupOf(frame))));
   }
   settings.setValue(QStringLiteral("Documents"), paths);
+  settings.setValue(QStringLiteral("DocumentGroups"), groupOfPath);
   settings.setValue(QStringLiteral("ActiveDocument"), active);
   settings.endGroup();
   settings.sync();
@@ -588,6 +755,7 @@ bool CMainFrame::RestoreWindowLayout()
   const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
   const QByteArray state = settings.value(QStringLiteral("State")).toByteArray();
   const QStringList paths = settings.value(QStringLiteral("Documents")).toStringList();
+  const QList<QVariant> groupOfPath = settings.value(QStringLiteral("DocumentGroups")).toList();
   const int active = settings.value(QStringLiteral("ActiveDocument"), -1).toInt();
   settings.endGroup();
   if (!geometry.isEmpty())
@@ -598,9 +766,16 @@ bool CMainFrame::RestoreWindowLayout()
     return false;
   QObject *activeDocument = nullptr;
   int opened = 0;
+  QList<QTabWidget *> groups = tabGroups();
   for (int i = 0; i < paths.size(); ++i) {
     if (!QFileInfo(paths.at(i)).isFile())
       continue;
+    // Each document goes back to its group; groups of documents that are
+    // gone are not made.
+    const int wanted = qBound(0, groupOfPath.value(i).toInt(), 31);
+    while (groups.size() <= wanted && groups.last()->count() > 0)
+      groups.append(createTabGroup(m_groups->count()));
+    setActiveGroup(groups.at(qMin<qsizetype>(wanted, groups.size() - 1)));
     QObject *document = m_docManager->OpenDocumentFile(paths.at(i), false);
     if (!document)
       continue;
@@ -623,6 +798,65 @@ void CMainFrame::OnOpenFromOtherInstance(const QString &path)
   activateWindow();
   if (!path.isEmpty() && m_docManager)
     m_docManager->OpenDocumentFile(path);
+  FocusActiveView();
+}
+
+// --- Focus -------------------------------------------------------------
+
+void CMainFrame::FocusActiveView()
+{
+  CChildFrame *frame = activeChildFrame();
+  QWidget *view = frame ? frame->view() : nullptr;
+  if (!view)
+    return;
+  // The deepest focus proxy is the page's own widget once it exists.
+  m_lastFocus = view;
+  view->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::onFocusChanged(QWidget *, QWidget *now)
+{
+  if (!now || now->window() != this)
+    return;
+  m_lastFocus = now;
+  // A click into a document of another group makes that group the active one.
+  for (QWidget *w = now; w && w != this; w = w->parentWidget()) {
+    if (auto *frame = qobject_cast<CChildFrame *>(w)) {
+      QTabWidget *group = tabGroupOf(frame);
+      if (group && group != m_activeGroup && group->currentWidget() == frame)
+        setActiveGroup(group);
+      break;
+    }
+  }
+}
+
+void CMainFrame::changeEvent(QEvent *event)
+{
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+    return;
+  // Back to the widget that had the focus, once Qt has made its own choice.
+  QTimer::singleShot(0, this, [this] {
+    if (!isActiveWindow())
+      return;
+    if (m_lastFocus && m_lastFocus->isVisible() && m_lastFocus->window() == this) {
+      if (!m_lastFocus->hasFocus() && !m_lastFocus->isAncestorOf(QApplication::focusWidget()))
+        m_lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+      FocusActiveView();
+    }
+  });
+}
+
+void CMainFrame::paintEvent(QPaintEvent *event)
+{
+  QMainWindow::paintEvent(event);
+  // The band between the window's edge and its client area.
+  QPainter painter(this);
+  QRegion band(rect());
+  band -= rect().adjusted(BorderBand, BorderBand, -BorderBand, -BorderBand);
+  painter.setClipRegion(band);
+  painter.fillRect(rect(), QColor::fromRgba(ThemeColor::DarkFace));
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

@@ -33,6 +33,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -58,7 +59,13 @@ public:
   static CMainFrame *instance();
 
   // --- Documents ------------------------------------------------------
-  // Shows `frame` as a new tab and activates it (the document manager's host).
+  // Documents are tabs of tab groups that stand side by side; one group is
+  // the active one (the group of the tab last activated or focused). New
+  // tabs go to the active group; a group left without tabs goes away unless
+  // it is the only one.
+  //
+  // Shows `frame` as a new tab of the active group and activates it (the
+  // document manager's host).
   void AddChildFrame(CChildFrame *frame);
   // Brings the tab holding `window` (a child frame or anything inside one) forward.
   void ActivateFrameOf(QWidget *window);
@@ -66,9 +73,21 @@ public:
   QList<CChildFrame *> childFrames() const;
   // The active tab's view when it is a CZarnikEditView, else nullptr.
   CZarnikEditView *GetActiveEditorView() const;
-  // Closes every tab (keepActive: every tab but the active one), last first,
-  // each through its document's usual close and save question.
+  // Closes every tab of the active group (keepActive: every one but the
+  // active tab), last first, each through its document's usual close and
+  // save question. Other groups are not touched.
   void CloseTabsOfActiveGroup(bool keepActive);
+  // The tab groups from left to right; there is always at least one.
+  QList<QTabWidget *> tabGroups() const;
+  QTabWidget *activeTabGroup() const { return m_activeGroup; }
+  // The group holding `frame`, or nullptr.
+  QTabWidget *tabGroupOf(const CChildFrame *frame) const;
+  // Moves the active tab into a new group right of its own (New Vertical Tab
+  // Group); nothing when it is the only tab of its group.
+  void MoveActiveTabToNewGroup();
+  // Moves the active tab to the group right (+1) or left (-1) of its own;
+  // nothing when there is none.
+  void MoveActiveTabToGroup(int step);
   // Sends command 32949 to the first view of every source document.
   void NotifyViewsOptionsChanged();
 
@@ -92,7 +111,10 @@ public:
   // The top-level popup menus of menu `menuId` (128, 130 or 511), in order.
   QList<QMenu *> menus(int menuId) const;
   QMenu *tabContextMenu() const { return m_tabMenu; }
-  QTabWidget *tabWidget() const { return m_tabs; }
+  // The active tab group.
+  QTabWidget *tabWidget() const { return m_activeGroup; }
+  // The width of the dark band around the client area, in pixels.
+  static constexpr int BorderBand = 7;
 
   // --- Panes and status bar --------------------------------------------
   QDockWidget *optionsPane() const { return m_optionsPane; }
@@ -116,7 +138,7 @@ public:
 
   // --- Layout ---------------------------------------------------------
   // Geometry, dock and toolbar state and the open documents (paths, the
-  // active one) in the profile's "Workspace" section.
+  // tab group of each, the active one) in the profile's "Workspace" section.
   void SaveWindowLayout() const;
   // Restores geometry and pane layout, then reopens the saved documents that
   // still exist. True when at least one document came back.
@@ -126,12 +148,21 @@ public:
   // Opens a file handed over by another instance (and brings the window forward).
   void OnOpenFromOtherInstance(const QString &path);
 
+  // --- Focus ----------------------------------------------------------
+  // Gives the keyboard focus to the active document's editor page, now or,
+  // while the window is inactive, when it becomes active.
+  void FocusActiveView();
+  // The widget that gets the focus back when the window is re-activated.
+  QWidget *lastFocusWidget() const { return m_lastFocus; }
+
 signals:
   // The active tab changed (or the last one closed).
   void activeViewChanged();
 
 protected:
+  void changeEvent(QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
   void dropEvent(QDropEvent *event) override;
 
@@ -144,9 +175,14 @@ private:
   void switchMenus();
   void refreshEditorState();
   void onCurrentTabChanged();
-  void onTabCloseRequested(int index);
-  void onTabContextMenu(const QPoint &pos);
+  void onTabContextMenu(QTabWidget *group, const QPoint &pos);
   void refreshTabs();
+  QTabWidget *createTabGroup(int position);
+  void setActiveGroup(QTabWidget *group);
+  void removeTabGroupIfEmpty(QTabWidget *group);
+  void moveFrameToGroup(CChildFrame *frame, QTabWidget *group);
+  void onFocusChanged(QWidget *old, QWidget *now);
+  QString tabTextOf(CChildFrame *frame) const;
   QMenu *buildPopup(const CommandTable::MenuItem &item);
   QAction *recentPlaceholder(QMenu *fileMenu) const;
   void populateRecentFiles(QMenu *fileMenu);
@@ -158,7 +194,9 @@ private:
 
   CDocManagerEx *m_docManager;
   CommandRegistry *m_commands;
-  QTabWidget *m_tabs = nullptr;
+  QSplitter *m_groups = nullptr;
+  QPointer<QTabWidget> m_activeGroup;
+  bool m_movingTab = false;
   QHash<int, QAction *> m_actions;
   QHash<int, QList<QMenu *>> m_menus; // 128, 130, 511
   QList<QAction *> m_recentActions;
@@ -174,4 +212,8 @@ private:
   CFileBrowserDockPane *m_fileBrowserPane = nullptr;
   QTimer *m_statusTimer = nullptr;
   bool m_closing = false;
+  // The last widget of this window that had the focus.
+  QPointer<QWidget> m_lastFocus;
+  // The active frame the last time the active tab was looked at.
+  QPointer<CChildFrame> m_shownFrame;
 };

@@ -18,6 +18,8 @@ void CMainFrame::createActions()
 {
   for (const CommandTable::Entry &entry : CommandTable::entries()) {
     QAction *action = CommandActions::makeAction(entry, this);
+    // Menus and the toolbar show the same picture.
+    action->setIcon(CommandActions::toolbarIcon(entry));
     const int id = entry.id;
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     // Window actions are what the editor page's key filter looks for.
@@ -86,8 +88,6 @@ void CMainFrame::createToolBar()
       continue;
     }
     QAction *action = m_actions.value(id);
-    if (action->icon().isNull())
-      action->setIcon(CommandActions::toolbarIcon(*CommandTable::find(id)));
     if (id == CommandId::ColorPicker) {
       // The colour palette button takes this command's place; a pick runs
       // the command through its action.

@@ -1,38 +1,85 @@
 #include "ui/commandactions.h"
 
+#include "core/appfolder.h"
+#include "ui/themecolors.h"
+
 #include <QAction>
-#include <QLinearGradient>
+#include <QColor>
+#include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 namespace CommandActions {
 
 namespace {
 
-constexpr int GlyphSize = 26;
-
-QIcon glyphIcon(const QString &glyph)
+// The bundled pictures are line drawings in "currentColor"; each state gets
+// its own ink so that it reads on what the theme paints behind it: white on
+// the dark bar, grey when disabled, black on the gold of a hot or pressed
+// button and of a highlighted menu item.
+struct Ink
 {
-  QPixmap pixmap(GlyphSize, GlyphSize);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient gradient(0, 0, 0, GlyphSize);
-  gradient.setColorAt(0, QColor(0xFF, 0xDD, 0x7E));
-  gradient.setColorAt(1, QColor(0xFF, 0xF2, 0xC3));
-  painter.setBrush(gradient);
-  painter.setPen(QColor(0, 0, 0));
-  painter.drawRoundedRect(QRectF(1.5, 1.5, GlyphSize - 3, GlyphSize - 3), 4, 4);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(glyph.size() > 1 ? 10 : 13);
-  painter.setFont(font);
-  painter.drawText(QRect(0, 0, GlyphSize, GlyphSize), Qt::AlignCenter, glyph);
-  return QIcon(pixmap);
+  QIcon::Mode mode;
+  QRgb colour;
+};
+constexpr Ink Inks[] = {
+  {QIcon::Normal, ThemeColor::TextOnDark},
+  {QIcon::Disabled, ThemeColor::DisabledText},
+  {QIcon::Active, ThemeColor::TextOnGold},
+  {QIcon::Selected, ThemeColor::TextOnGold},
+};
+constexpr int IconSizes[] = {16, 20, 24, 26, 32};
+
+QIcon renderBundled(const QByteArray &svg)
+{
+  QIcon icon;
+  for (const Ink &ink : Inks) {
+    QByteArray tinted = svg;
+    tinted.replace("currentColor", QColor(ink.colour).name().toLatin1());
+    QSvgRenderer renderer(tinted);
+    if (!renderer.isValid())
+      return QIcon();
+    for (int size : IconSizes) {
+      QPixmap pixmap(size, size);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      painter.setRenderHint(QPainter::Antialiasing);
+      // A small margin keeps the drawing clear of the button's edge.
+      const qreal margin = size * 0.08;
+      renderer.render(&painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+      painter.end();
+      icon.addPixmap(pixmap, ink.mode, QIcon::Off);
+      icon.addPixmap(pixmap, ink.mode, QIcon::On);
+    }
+  }
+  return icon;
 }
 
 } // namespace
+
+QString bundledIconPath(const QString &name)
+{
+  if (name.isEmpty())
+    return QString();
+  return ApplicationFolder() + QStringLiteral("/icons/") + name + QStringLiteral(".svg");
+}
+
+QIcon bundledIcon(const QString &name)
+{
+  static QHash<QString, QIcon> cache;
+  const auto it = cache.constFind(name);
+  if (it != cache.constEnd())
+    return *it;
+  QIcon icon;
+  QFile file(bundledIconPath(name));
+  if (!name.isEmpty() && file.open(QIODevice::ReadOnly))
+    icon = renderBundled(file.readAll());
+  cache.insert(name, icon);
+  return icon;
+}
 
 QList<QKeySequence> keysOf(const CommandTable::Entry &entry)
 {
@@ -59,9 +106,7 @@ QIcon toolbarIcon(const CommandTable::Entry &entry)
 {
   if (!entry.icon.isEmpty() && QIcon::hasThemeIcon(entry.icon))
     return QIcon::fromTheme(entry.icon);
-  if (!entry.glyph.isEmpty())
-    return glyphIcon(entry.glyph);
-  return QIcon();
+  return bundledIcon(entry.bundledIcon);
 }
 
 void fillMenu(QMenu *menu, const QList<CommandTable::MenuItem> &items,

@@ -26,9 +26,13 @@ QList<QKeySequence> keysOf(const CommandTable::Entry &entry);
 // checkable state and the command id in data().
 QAction *makeAction(const CommandTable::Entry &entry, QObject *parent);
 
-// The toolbar picture of `entry`: the desktop theme's icon when it has one,
-// else a drawn glyph; null when the entry has neither.
+// The picture of `entry` for the toolbar and menus: the desktop theme's
+// icon when it has one, else the bundled one; null when neither exists.
 QIcon toolbarIcon(const CommandTable::Entry &entry);
+// The bundled picture `name` (<resources>/icons/<name>.svg) drawn for the
+// dark theme in every icon mode; null when the file is missing or invalid.
+QIcon bundledIcon(const QString &name);
+QString bundledIconPath(const QString &name);
 
 // Fills `menu` with `items`; `actionFor` gives the action of a command id
 // (nullptr skips the item). Submenus are made as children of `menu`.

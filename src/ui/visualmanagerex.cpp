@@ -415,7 +415,8 @@ void CVisualManagerEx::drawMenuItem(const QStyleOption *option, QPainter *painte
     const int size = pixelMetric(PM_SmallIconSize, option, widget);
     const QRect iconRect(checkRect.center().x() - size / 2 + 1, checkRect.center().y() - size / 2 + 1,
                          size, size);
-    item->icon.paint(painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    item->icon.paint(painter, iconRect, Qt::AlignCenter,
+                     !enabled ? QIcon::Disabled : highlighted ? QIcon::Active : QIcon::Normal);
   }
 
   const QColor ink = menuTextColor(option, highlighted);

@@ -15,6 +15,8 @@
 #include "recorder/screenrecorder.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
+#include "settings/optiondock.h"
+#include "settings/propertygrid.h"
 #include "shell/mainframe.h"
 #include "texttools/colormenubutton.h"
 #include "texttools/colorpalettegrid.h"
@@ -77,6 +79,7 @@ private slots:
   void closeAllButThis_keepsActiveTab();
   void statusBar_caretAndZoomFollowEditor();
   void zoomSlider_withoutEditor_onlyChangesText();
+  void tabSwitch_languageRowFollowsActiveDocument();
   void commands_routeToActiveView();
   void commandTable_everyCommandServedOrDisabled();
   void toolbar_colorButtonRunsColorPickerOfActiveView();
@@ -183,8 +186,12 @@ void TestMainFrame::menu128_lacksConfigureAndHelp()
   // The tab menu 423.
   QStringList tabItems;
   for (QAction *a : m_frame->tabContextMenu()->actions())
-    tabItems.append(QString::number(a->data().toInt()) + QLatin1Char(' ') + a->text().section(QLatin1Char('\t'), 0, 0));
-  QCOMPARE(tabItems, (QStringList{"57602 &Close", "32810 Close All", "32942 Close All But This"}));
+    tabItems.append(a->isSeparator() ? QStringLiteral("-")
+                                     : QString::number(a->data().toInt()) + QLatin1Char(' ')
+                                         + a->text().section(QLatin1Char('\t'), 0, 0));
+  QCOMPARE(tabItems, (QStringList{"57602 &Close", "32810 Close All", "32942 Close All But This", "-",
+                                  "33350 New Vertical Tab Group", "33351 Move to Next Tab Group",
+                                  "33352 Move to Previous Tab Group"}));
 }
 
 void TestMainFrame::accelerators_data()
@@ -287,9 +294,11 @@ void TestMainFrame::statusBar_caretAndZoomFollowEditor()
   QVERIFY(second);
   m_frame->UpdateZoomFromActiveView();
   QCOMPARE(m_frame->zoomSlider()->zoom(), 100);
+  QCOMPARE(m_frame->zoomTextPane()->text(), QStringLiteral("100%"));
   m_frame->ActivateFrameOf(m_manager->frameOf(first));
   m_frame->UpdateZoomFromActiveView();
   QCOMPARE(m_frame->zoomSlider()->zoom(), 150);
+  QCOMPARE(m_frame->zoomTextPane()->text(), QStringLiteral("150%"));
 
   // A zoom above 200 is brought back to 200.
   editor->SetZoom(250);
@@ -311,6 +320,32 @@ void TestMainFrame::zoomSlider_withoutEditor_onlyChangesText()
   m_frame->UpdateZoomFromActiveView();
   QCOMPARE(m_frame->zoomSlider()->zoom(), 40);
   QCOMPARE(m_frame->caretPane()->text(), caret);
+}
+
+void TestMainFrame::tabSwitch_languageRowFollowsActiveDocument()
+{
+  auto *options = qobject_cast<COptionDock *>(m_frame->optionsPane());
+  QVERIFY(options);
+  CZarnikEditDoc *python = openLoaded(QStringLiteral("tool.py"), "x = 1\n");
+  QVERIFY(python);
+  CZarnikEditDoc *script = openLoaded(QStringLiteral("page.js"), "x\n");
+  QVERIFY(script);
+  QCOMPARE(options->languageProperty()->value(), QStringLiteral("JavaScript"));
+  m_frame->ActivateFrameOf(m_manager->frameOf(python));
+  QCOMPARE(options->languageProperty()->value(), QStringLiteral("Python"));
+  m_frame->ActivateFrameOf(m_manager->frameOf(script));
+  QCOMPARE(options->languageProperty()->value(), QStringLiteral("JavaScript"));
+
+  // A document that settles behind the active one leaves the row alone.
+  QFile later(m_dir.filePath(QStringLiteral("later.php")));
+  QVERIFY(later.open(QIODevice::WriteOnly));
+  later.write("<?php\n");
+  later.close();
+  CZarnikEditDoc *php = asDoc(m_manager->OpenDocumentFile(later.fileName()));
+  QVERIFY(php);
+  m_frame->ActivateFrameOf(m_manager->frameOf(script));
+  QVERIFY(ZarnikTest::waitFor([&] { return php->editor()->isLoaded(); }, 30000));
+  QCOMPARE(options->languageProperty()->value(), QStringLiteral("JavaScript"));
 }
 
 void TestMainFrame::commands_routeToActiveView()

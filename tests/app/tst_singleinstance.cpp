@@ -1,7 +1,8 @@
 // ctest-labels: web
-// The real program started twice: a later instance hands its file to the
-// running one and ends; without a file it ends and only activates the first;
-// the lock and socket of an instance that was killed do not block the next.
+// The real program started twice: a later instance hands its files to the
+// running one, all of them and in order, and ends; without a file it ends and
+// only activates the first; the lock and socket of an instance that was
+// killed do not block the next. --help and --version answer without a window.
 
 #include "common/testenv.h"
 
@@ -46,6 +47,8 @@ private slots:
   void initTestCase();
   void cleanup();
   void secondWithPath_handsOverAndExits();
+  void secondWithSeveralFiles_handsAllOverInOrder();
+  void helpAndVersion_printWithoutWindow();
   void secondWithoutPath_exitsWithoutOpening();
   void killedInstance_doesNotBlockTheNext();
 
@@ -109,6 +112,50 @@ void TestSingleInstance::secondWithPath_handsOverAndExits()
   QVERIFY2(waitForRecent(second), qPrintable(recentFiles().join(QLatin1Char(','))));
   QCOMPARE(recentFiles(), (QStringList{second, first}));
   QCOMPARE(running->state(), QProcess::Running);
+}
+
+void TestSingleInstance::secondWithSeveralFiles_handsAllOverInOrder()
+{
+  const QString first = writeFile(m_dir, QStringLiteral("one.txt"), "1\n");
+  QProcess *running = start({first});
+  QVERIFY(running->waitForStarted());
+  QVERIFY(waitForRecent(first));
+
+  // Relative names are the later instance's own: it runs in the folder.
+  const QString b = writeFile(m_dir, QStringLiteral("b.txt"), "b\n");
+  const QString c = writeFile(m_dir, QStringLiteral("c.txt"), "c\nc\n");
+  const QString d = writeFile(m_dir, QStringLiteral("d.txt"), "d\n");
+  auto *later = new QProcess;
+  m_processes.append(later);
+  later->setWorkingDirectory(m_dir.path());
+  later->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  later->start(programPath(), {QStringLiteral("b.txt"), QStringLiteral("c.txt:2"), QStringLiteral("+1"), d});
+  QVERIFY(later->waitForFinished(30000));
+  QCOMPARE(later->exitCode(), 0);
+  // Opened one after the other: the last one is the newest recent file.
+  QVERIFY2(waitForRecent(d), qPrintable(recentFiles().join(QLatin1Char(','))));
+  QCOMPARE(recentFiles(), (QStringList{d, c, b, first}));
+}
+
+void TestSingleInstance::helpAndVersion_printWithoutWindow()
+{
+  for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY")); // no window system is needed
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(programPath(), {option});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (option == QLatin1String("--help")) {
+      QVERIFY2(out.contains(QStringLiteral("--version")) && out.contains(QStringLiteral("FILE[:LINE[:COLUMN]]")),
+               qPrintable(out));
+    } else {
+      QCOMPARE(out.trimmed(), QStringLiteral("Zarnik 1.1.0"));
+    }
+  }
 }
 
 void TestSingleInstance::secondWithoutPath_exitsWithoutOpening()

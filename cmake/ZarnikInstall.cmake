@@ -1,0 +1,46 @@
+# Install rules and the Debian package.
+#
+#   <prefix>/bin/zarnik-edit
+#   <prefix>/share/zarnik/{scripts,icons,xmlconfig}   what the program loads
+#   <prefix>/share/applications/<id>.desktop
+#   <prefix>/share/metainfo/<id>.metainfo.xml
+#   <prefix>/share/icons/hicolor/scalable/apps/<id>.svg
+#
+# `make install PREFIX=...` and `make package` (tools: cmake --install, cpack).
+
+# Installing and packing take the build as it is (the Makefile builds
+# first): the package test must not rebuild the tree under the other tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(ZARNIK_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
+configure_file(${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/desktop/${ZARNIK_APP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS zarnik-edit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${ZARNIK_OUTPUT_DIR}/scripts ${ZARNIK_OUTPUT_DIR}/icons
+        DESTINATION ${ZARNIK_INSTALL_DATADIR})
+install(FILES ${CMAKE_SOURCE_DIR}/xmlconfig/runtime_config.xml DESTINATION ${ZARNIK_INSTALL_DATADIR}/xmlconfig)
+install(FILES ${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${ZARNIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zarnik-edit)
+set(CPACK_PACKAGE_VENDOR "Torvane Labs")
+set(CPACK_PACKAGE_CONTACT "Torvane Labs <zarnik@torvane-labs.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "source code editor and small web development workbench")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Edits source code in an embedded web view, runs the current file through a configured\n"
+    "interpreter with a live console, and shows web pages through a local CGI-capable server.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://torvane-labs.example/zarnik")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+# The shared libraries come from dpkg-shlibdeps; these are loaded at run time
+# and so not found by it: the web engine's helper process, Qt's X11 platform
+# plugin and the monospace font the page asks for first.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

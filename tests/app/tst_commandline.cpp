@@ -1,0 +1,167 @@
+// ctest-labels: web
+// The command line as the composed program carries it out: a file opens at
+// its line and column, "+LINE FILE" too, a folder opens in the file browser,
+// a FIFO or device is refused with a message and never opened.
+
+#include "common/apptest.h"
+
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "filebrowser/filebrowserdockpane.h"
+#include "filebrowser/filetreewnd.h"
+#include "shell/docmanager.h"
+#include "shell/mainframe.h"
+#include "ui/messagebox.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList g_messages;
+
+QString lines(int count)
+{
+  QString text;
+  for (int i = 1; i <= count; ++i)
+    text += QStringLiteral("line %1\n").arg(i);
+  return text;
+}
+
+} // namespace
+
+class TestCommandLineApp : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void folderAndFileAtPlace_atStartUp();
+  void plusLine_opensFileAtLine();
+  void fileBehindAnother_showsItsLineWhenBroughtForward();
+  void specialFiles_refusedWithMessage_data();
+  void specialFiles_refusedWithMessage();
+
+private:
+  CZarnikEditApp *app() const { return CZarnikEditApp::instance(); }
+  // The caret of `doc`'s page once it has loaded, as "row:column" (0-based).
+  QString caretOf(CZarnikEditDoc *doc);
+
+  QTemporaryDir m_dir;
+};
+
+void TestCommandLineApp::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  SetAppMessageResponder([](const QString &text) {
+    g_messages.append(text);
+    return int(AppMessageOk);
+  });
+}
+
+QString TestCommandLineApp::caretOf(CZarnikEditDoc *doc)
+{
+  if (!ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000))
+    return QStringLiteral("not loaded");
+  return ZarnikTest::evalIn(doc->editor(), QStringLiteral("var p = editor.getCursorPosition(); p.row + ':' + p.column"))
+    .toString();
+}
+
+void TestCommandLineApp::folderAndFileAtPlace_atStartUp()
+{
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("place.js"), lines(40).toUtf8());
+  QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("project")));
+  const QString folder = m_dir.filePath(QStringLiteral("project"));
+  ZarnikTest::writeFile(folder + QStringLiteral("/inside.txt"), "x");
+
+  QVERIFY(app()->InitInstance({folder, path + QStringLiteral(":12:4")}));
+  CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
+  QVERIFY(view);
+  QCOMPARE(view->document()->pathName(), path);
+  QTRY_COMPARE_WITH_TIMEOUT(caretOf(view->document()), QStringLiteral("11:3"), 10000);
+  QCOMPARE(app()->docManager()->documentCount(), 1);
+
+  // The folder is the file browser's root, opened.
+  CFileBrowserDockPane *pane = app()->mainFrame()->fileBrowserPane();
+  QVERIFY(pane->isVisible());
+  CFileTreeWnd *tree = pane->tree();
+  QCOMPARE(tree->topLevelItemCount(), 1);
+  QCOMPARE(tree->PathOfItem(tree->topLevelItem(0)), folder);
+  QTRY_VERIFY(tree->childNamed(tree->topLevelItem(0), QStringLiteral("inside.txt")));
+  QVERIFY(tree->topLevelItem(0)->isExpanded());
+  QVERIFY(g_messages.isEmpty());
+}
+
+void TestCommandLineApp::plusLine_opensFileAtLine()
+{
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("plus.txt"), lines(20).toUtf8());
+  QCOMPARE(app()->OpenRequests(CommandLine::ParseOpenArguments({QStringLiteral("+7"), path}, QDir::currentPath())), 1);
+  CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
+  QCOMPARE(view->document()->pathName(), path);
+  QTRY_COMPARE_WITH_TIMEOUT(caretOf(view->document()), QStringLiteral("6:0"), 10000);
+}
+
+void TestCommandLineApp::fileBehindAnother_showsItsLineWhenBroughtForward()
+{
+  // The first file loads behind the second; its line must still be in
+  // sight once its tab comes forward.
+  const QString behind = ZarnikTest::writeFile(m_dir, QStringLiteral("behind.js"), lines(40).toUtf8());
+  const QString front = ZarnikTest::writeFile(m_dir, QStringLiteral("front.css"), "a {}\n");
+  if (!app()->mainFrame())
+    QVERIFY(app()->InitInstance({}));
+  // As at start-up: the window shows after the files were asked for.
+  app()->mainFrame()->hide();
+  QCOMPARE(app()->OpenRequests(CommandLine::ParseOpenArguments({behind + QStringLiteral(":12"), front},
+                                                               QDir::currentPath())),
+           2);
+  app()->mainFrame()->show();
+  CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
+  QCOMPARE(view->document()->pathName(), front);
+  CZarnikEditDoc *doc = nullptr;
+  for (QObject *document : app()->docManager()->documents()) {
+    if (auto *source = qobject_cast<CZarnikEditDoc *>(document); source && source->pathName() == behind)
+      doc = source;
+  }
+  QVERIFY(doc);
+  // Sent to its line while hidden, and marked to show it.
+  QTRY_COMPARE_WITH_TIMEOUT(caretOf(doc), QStringLiteral("11:0"), 10000);
+  QTRY_VERIFY(ZarnikTest::evalIn(doc->editor(), QStringLiteral("window.zarnikRevealCursor === true")).toBool());
+  app()->mainFrame()->ActivateFrameOf(doc->view());
+  const auto rowInSight = [&] {
+    return ZarnikTest::evalIn(doc->editor(), QStringLiteral("var r = editor.renderer;"
+                                                            " r.getFirstFullyVisibleRow() <= 11"
+                                                            " && 11 <= r.getLastFullyVisibleRow()"))
+      .toBool();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(rowInSight(), 10000);
+}
+
+void TestCommandLineApp::specialFiles_refusedWithMessage_data()
+{
+  QTest::addColumn<QString>("path");
+  const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Nobody writes to it: opening it for reading would block for ever.
+  QTest::newRow("fifo") << fifo;
+  QTest::newRow("character device") << QStringLiteral("/dev/zero");
+}
+
+void TestCommandLineApp::specialFiles_refusedWithMessage()
+{
+  QFETCH(QString, path);
+  g_messages.clear();
+  const int before = app()->docManager()->documentCount();
+  QCOMPARE(app()->OpenRequests({OpenRequest{path, 0, 0}}), 0);
+  QCOMPARE(g_messages, QStringList{QStringLiteral("The file ") + path
+                                   + QStringLiteral(" is not a regular file (a pipe, device or socket) and was not opened.")});
+  QCOMPARE(app()->docManager()->documentCount(), before);
+  // Every other way of opening a path is refused the same way.
+  QVERIFY(!OpenPathInEditor(path));
+  QCOMPARE(g_messages.size(), 2);
+}
+
+ZARNIK_APP_TEST_MAIN(TestCommandLineApp)
+#include "tst_commandline.moc"
