@@ -36,6 +36,12 @@ editor.session.setMode(mode);
 editor.setOption('wrap', true);
 inlineEnv.split = split;
 window.env = inlineEnv;
+// The editor takes the keys when the page gets the focus; a page loaded
+// behind other documents never asks the window for it.
+window.addEventListener('focus', function () {
+  if (!document.activeElement || document.activeElement === document.body)
+    editor.focus();
+});
 
 function setContent(text) {
   // Very long texts are edited without the background syntax worker, and

@@ -207,7 +207,9 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
   s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+  // A page loading behind other documents must not take the keyboard; the
+  // frame gives the focus to the document in front.
+  s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
 
   m_calls = new CEditorCallChannel(
     [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, this);
@@ -705,7 +707,7 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo)
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("filePath = '%1';").arg(pathForPage(m_sourcePath))},
                      CallKind::Query);
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("uniqueDocId=%1;").arg(m_uniqueDocId)}, CallKind::Query);
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.focus();")}, CallKind::Query, this,
+  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("if (document.hasFocus()) editor.focus();")}, CallKind::Query, this,
                      [this](const CallResult &r) {
                        if (r.failure == CEditorCallChannel::Failure::PageLost
                            || r.failure == CEditorCallChannel::Failure::Destroyed)

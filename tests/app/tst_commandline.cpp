@@ -126,16 +126,18 @@ void TestCommandLineApp::fileBehindAnother_showsItsLineWhenBroughtForward()
       doc = source;
   }
   QVERIFY(doc);
-  // Sent to its line while hidden, and marked to show it.
-  QTRY_COMPARE_WITH_TIMEOUT(caretOf(doc), QStringLiteral("11:0"), 10000);
-  QTRY_VERIFY(ZarnikTest::evalIn(doc->editor(), QStringLiteral("window.zarnikRevealCursor === true")).toBool());
-  app()->mainFrame()->ActivateFrameOf(doc->view());
   const auto rowInSight = [&] {
     return ZarnikTest::evalIn(doc->editor(), QStringLiteral("var r = editor.renderer;"
                                                             " r.getFirstFullyVisibleRow() <= 11"
                                                             " && 11 <= r.getLastFullyVisibleRow()"))
       .toBool();
   };
+  // Its page loads behind the other one, is sent to its line there, and
+  // shows that line once its tab comes forward.
+  doc->editor()->startPage();
+  QTRY_COMPARE_WITH_TIMEOUT(caretOf(doc), QStringLiteral("11:0"), 10000);
+  QTRY_VERIFY(ZarnikTest::evalIn(doc->editor(), QStringLiteral("window.zarnikRevealCursor === true")).toBool());
+  app()->mainFrame()->ActivateFrameOf(doc->view());
   QTRY_VERIFY_WITH_TIMEOUT(rowInSight(), 10000);
 }
 

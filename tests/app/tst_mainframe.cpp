@@ -344,6 +344,7 @@ void TestMainFrame::tabSwitch_languageRowFollowsActiveDocument()
   CZarnikEditDoc *php = asDoc(m_manager->OpenDocumentFile(later.fileName()));
   QVERIFY(php);
   m_frame->ActivateFrameOf(m_manager->frameOf(script));
+  php->editor()->startPage(); // its page loads behind the active one
   QVERIFY(ZarnikTest::waitFor([&] { return php->editor()->isLoaded(); }, 30000));
   QCOMPARE(options->languageProperty()->value(), QStringLiteral("JavaScript"));
 }
