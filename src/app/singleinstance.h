@@ -52,6 +52,9 @@ public:
   QStringList takePending();
 
   bool isListening() const;
+  // The lock file and socket file this first instance holds (empty for a
+  // second instance), for removal when the process cannot end normally.
+  QStringList ownedFiles() const;
 
 signals:
   // A second instance asked to open `path` (empty: only activate).

@@ -49,6 +49,10 @@ public:
   // the exit order. Returns the exit code.
   static int run(int argc, char **argv);
 
+  // Time the program may take to end once its event loop is over; after it
+  // the instance lock is released by hand and the process ends at once.
+  static constexpr int ExitWatchdogMs = 2500;
+
   // Start-up after the single-instance check. `files` are the command-line
   // paths (empty: restore the previous session, or one new document).
   // False when start-up must end.
@@ -94,6 +98,7 @@ protected:
   bool event(QEvent *event) override;
 
 private:
+  static void armExitWatchdog(CSingleInstance *single, int code);
   void registerTemplates();
   void wireServices();
   // Every subsystem's commands, each through its own install function.

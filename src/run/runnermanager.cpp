@@ -43,6 +43,8 @@ void CRunnerManager::StartRunner(const RunCommand &command)
   m_live.emplace(id, std::move(runner));
   m_current = id;
   started->start();
+  // Typed keys go to the program from now on; its output never moves the focus.
+  FocusConsole();
 }
 
 bool CRunnerManager::PostToRunner(int message, quintptr wParam, qintptr lParam)
@@ -177,6 +179,7 @@ void RunCurrentDocument(const QString &documentPath, const QString &languageDisp
     command.arguments = QStringList{batchPath};
 #endif
     command.workingDirectory = folder;
+    command.consoleAtLineStart = true; // after "Executing via the batch file..\n"
     ClearConsole();
     AppendConsoleText(QStringLiteral("Executing via the batch file..\n"), ConsoleBlack);
     CRunnerManager::instance()->StartRunner(command);

@@ -29,6 +29,8 @@ struct RunCommand
   QString program;          // program name (looked up on PATH) or path
   QStringList arguments;
   QString workingDirectory; // empty: the application's current folder
+  // Whether the console's text ends with a line break when the run starts.
+  bool consoleAtLineStart = false;
 };
 
 // Messages a runner reads from its own queue, numbered as the console and the

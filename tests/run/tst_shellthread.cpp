@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <cerrno>
 
 namespace {
@@ -46,12 +47,16 @@ pid_t parentOf(pid_t pid)
 class RecordingConsole : public ZarnikTest::RecordingConsole
 {
 public:
-  // What the program wrote on one stream, without the "> " line starts that
-  // begin each chunk (a program may write one line in several chunks).
+  // What the program wrote on one stream, without the "> " that starts each
+  // line (and the line break the runner puts before the first one).
   QString output(int colour) const
   {
     QString all = text(colour);
-    all.remove(QStringLiteral("\r\n> "));
+    if (all.startsWith(QLatin1Char('\n')))
+      all.remove(0, 1);
+    if (all.startsWith(QLatin1String("> ")))
+      all.remove(0, 2);
+    all.replace(QStringLiteral("\n> "), QStringLiteral("\n"));
     return all;
   }
 };
@@ -82,6 +87,14 @@ RunCommand command(const QString &program, const QStringList &arguments)
 RunCommand python(const QString &code, const QStringList &extra = {})
 {
   return command(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"), code} + extra);
+}
+
+pid_t readPid(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  return pid_t(file.readAll().trimmed().toLongLong());
 }
 
 int countOf(const QString &haystack, const QString &needle)
@@ -149,8 +162,8 @@ private slots:
     runners()->StartRunner(command(QStringLiteral("sh"),
                                    {QStringLiteral("-c"), QStringLiteral("printf a; printf b >&2; exit 3")}));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> a"));
-    QCOMPARE(m_console.text(ConsoleRed), QStringLiteral("\r\n> b"));
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\n> a"));
+    QCOMPARE(m_console.text(ConsoleRed), QStringLiteral("\n> b"));
     QCOMPARE(m_console.chunks.last().text, QStringLiteral("\n\nExit with code 3\n"));
     QCOMPARE(m_console.chunks.last().colour, int(ConsoleBlack));
     QTRY_VERIFY(!runners()->hasRunner()); // the completion forgets it
@@ -180,10 +193,11 @@ private slots:
     // the two halves arrive in different reads.
     runners()->StartRunner(python(QStringLiteral(
         "import os, sys\nos.write(1, b'x\\xc3')\nsys.stdin.readline()\nos.write(1, b'\\xa9y')\n")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\n> x"), Timeout);
     type(QStringLiteral("\r"));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x\r\n> \u00e9y"));
+    // The typed line break ends the line; "é" arrives whole on the next one.
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\n> x> \u00e9y"));
   }
 
   void input_echoedAndSent_data()
@@ -253,6 +267,67 @@ private slots:
 
   // A script that starts a program of its own and waits for it: Stop ends
   // both, not only the script.
+  void output_oneMarkedLinePerLine_data()
+  {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected"); // the blue text
+    QTest::newRow("print with flush") << QStringLiteral("for i in range(40): print('a', 1, flush=True)")
+                                      << QStringLiteral("\n> a 1").repeated(40) + QLatin1Char('\n');
+    // A line written in pieces with pauses between reads joins its line.
+    QTest::newRow("line in pieces")
+      << QStringLiteral("import sys, time\n"
+                        "for i in range(5):\n"
+                        "  sys.stdout.write('ti'); sys.stdout.flush(); time.sleep(0.02)\n"
+                        "  sys.stdout.write('ck %d\\n' % i); sys.stdout.flush(); time.sleep(0.02)")
+      << QStringLiteral("\n> tick 0\n> tick 1\n> tick 2\n> tick 3\n> tick 4\n");
+    QTest::newRow("prompt without line break") << QStringLiteral("import sys; sys.stdout.write('Name: ')")
+                                               << QStringLiteral("\n> Name: ");
+  }
+
+  void output_oneMarkedLinePerLine()
+  {
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    runners()->StartRunner(python(code));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QCOMPARE(m_console.text(ConsoleBlue), expected);
+  }
+
+  void prompt_showsBeforeInputIsTyped()
+  {
+    // The program waits for input after its prompt: the prompt is shown now.
+    runners()->StartRunner(python(QStringLiteral("import sys; sys.stdout.write('Name: '); sys.stdout.flush(); "
+                                                 "n = sys.stdin.readline(); print('Hello', n.strip())")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue) == QLatin1String("\n> Name: "), Timeout);
+    type(QStringLiteral("bo\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    // The typed line break ends the prompt's line; the answer is a line of its own.
+    QVERIFY2(m_console.text().contains(QLatin1String("> Name: bo\r> Hello bo\n")), qPrintable(m_console.text()));
+  }
+
+  void runChild_inheritsOnlyStandardDescriptors()
+  {
+    // Descriptors of ours that are not close-on-exec, as the web engine's are.
+    int leaky[2];
+    QCOMPARE(::pipe(leaky), 0);
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    runners()->StartRunner(command(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1'; sleep 30").arg(pidFile)}));
+    pid_t pid = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((pid = readPid(pidFile)) > 0, Timeout);
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    QStringList extra;
+    for (const QString &name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+      if (name.toInt() > 2)
+        extra << name + QLatin1String(" -> ") + QFile::symLinkTarget(fds.filePath(name));
+    }
+    runners()->Stop();
+    ::close(leaky[0]);
+    ::close(leaky[1]);
+    QVERIFY2(extra.isEmpty(), qPrintable(extra.join(QLatin1String(", "))));
+  }
+
   void stop_endsWhatTheProgramStarted()
   {
     QTemporaryDir dir;
@@ -328,9 +403,10 @@ private slots:
   {
     const QString code = QStringLiteral("import os, sys\nprint(os.getpid())\nsys.stdin.readline()\n");
     runners()->StartRunner(python(code));
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 1, Timeout);
+    const auto lines = [this] { return m_console.output(ConsoleBlue).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(); };
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), 1, Timeout);
     runners()->StartRunner(python(code)); // the first one is forgotten, still running
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), 2, Timeout);
 
     QList<qint64> pids;
     for (const QString &line : m_console.output(ConsoleBlue).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -363,7 +439,7 @@ private slots:
     QCOMPARE(m_console.chunks.first().text, QStringLiteral("Executing via the batch file..\n"));
     QCOMPARE(m_console.chunks.first().colour, int(ConsoleBlack));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> cwd=") + folder + QLatin1Char('\n'));
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("> cwd=") + folder + QLatin1Char('\n'));
     QVERIFY(m_messages.isEmpty()); // the configuration was not consulted
   }
 
