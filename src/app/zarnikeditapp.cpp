@@ -21,6 +21,7 @@
 #include "run/runnermanager.h"
 #include "run/shellthread.h"
 #include "search/findall.h"
+#include "server/livepreview.h"
 #include "server/servercommands.h"
 #include "server/servermanager.h"
 #include "server/previewwindow.h"
@@ -221,6 +222,8 @@ void CZarnikEditApp::registerTemplates()
       connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
         if (m_docManager)
           m_docManager->AddToRecentFileList(path);
+        // The preview shows the saved page.
+        CLivePreview::instance()->documentSaved(path);
       });
     }
   });

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QStringDecoder>
@@ -246,6 +247,14 @@ void CShellThread::run()
     m_keepRunning.store(0);
     loop.quit();
   });
+
+  if (!m_command.stdinFile.isEmpty()) {
+    QFile input(m_command.stdinFile);
+    if (input.open(QIODevice::ReadOnly))
+      process.write(input.readAll());
+    else
+      post(QStringLiteral("\nUnable to read %1: %2\n").arg(m_command.stdinFile, input.errorString()), ConsoleRed);
+  }
 
   if (m_keepRunning.load() == 1 && process.state() != QProcess::NotRunning)
     loop.exec();

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <civetweb.h>
 
@@ -19,6 +22,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -65,6 +69,85 @@ bool hostAllowed(const char *host, const std::string &portText)
   return name == "127.0.0.1" || name == "localhost";
 }
 
+// Reads what one CGI helper reports (see zarnik-cgi-exec) and shows the
+// script's standard error and a failed exit in the console's error colour.
+// Deletes itself with its socket.
+class CgiLogReader : public QObject
+{
+public:
+  explicit CgiLogReader(QLocalSocket *socket) : QObject(socket), m_socket(socket)
+  {
+    connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
+    connect(socket, &QLocalSocket::disconnected, this, [this] {
+      read();
+      if (m_midLine)
+        AppendConsoleText(QStringLiteral("\n"), ConsoleRed);
+      m_socket->deleteLater();
+    });
+    read();
+  }
+
+private:
+  void read()
+  {
+    m_buffer += m_socket->readAll();
+    while (m_buffer.size() >= 5) {
+      const char type = m_buffer.at(0);
+      quint32 length = 0;
+      for (int i = 0; i < 4; ++i)
+        length |= quint32(quint8(m_buffer.at(1 + i))) << (8 * i);
+      if (length > 1024 * 1024) { // not one of the helper's records
+        m_socket->abort();
+        return;
+      }
+      if (m_buffer.size() < 5 + qsizetype(length))
+        return;
+      const QByteArray payload = m_buffer.mid(5, length);
+      m_buffer.remove(0, 5 + length);
+      handle(type, payload);
+    }
+  }
+
+  void handle(char type, const QByteArray &payload)
+  {
+    switch (type) {
+    case 'S':
+      m_script = QString::fromLocal8Bit(payload);
+      break;
+    case 'E': {
+      const QString text = m_decoder.decode(payload);
+      if (!text.isEmpty()) {
+        AppendConsoleText(text, ConsoleRed);
+        m_midLine = !text.endsWith(QLatin1Char('\n'));
+      }
+      break;
+    }
+    case 'D':
+      AppendConsoleText(QStringLiteral("%1(%2 more bytes of standard error from %3 not shown)\n")
+                          .arg(m_midLine ? QStringLiteral("\n") : QString(), QString::fromLatin1(payload), m_script),
+                        ConsoleRed);
+      m_midLine = false;
+      break;
+    case 'X':
+      if (payload != "code 0") {
+        AppendConsoleText(QStringLiteral("%1CGI script %2 ended with %3\n")
+                            .arg(m_midLine ? QStringLiteral("\n") : QString(), m_script, QString::fromLatin1(payload)),
+                          ConsoleRed);
+        m_midLine = false;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  QLocalSocket *m_socket;
+  QByteArray m_buffer;
+  QString m_script;
+  QStringDecoder m_decoder{QStringDecoder::System};
+  bool m_midLine = false;
+};
+
 // A path segment that names a dot-file or dot-folder.
 bool hasDotSegment(const char *path)
 {
@@ -85,6 +168,11 @@ struct CBuiltInServer::RequestState
 {
   std::string portText;
   std::string marker; // "ZARNIK_CGI_SERVER=<pid>-<serial>", in every CGI helper's environment
+  // The request log's rate cap: lines listed in the current second, and
+  // requests left out since the last fold line.
+  std::atomic<long long> second{0};
+  std::atomic<int> listedThisSecond{0};
+  std::atomic<int> folded{0};
 };
 
 // One stop under way: the library is stopped on `thread` while the CGI
@@ -153,6 +241,8 @@ void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
 
 CBuiltInServer::CBuiltInServer()
 {
+  m_foldTimer.setInterval(1000);
+  connect(&m_foldTimer, &QTimer::timeout, this, &CBuiltInServer::reportFolded);
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   m_rootDirectory = documents + QStringLiteral("/www");
   // An existing folder, or one that cannot be made, is no reason to fail.
@@ -186,10 +276,22 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     return true;
 
   AppSettings settings;
-  const QString interpreter = settings.cgiBinPath().trimmed();
+  QString interpreter = settings.cgiBinPath().trimmed();
   if (interpreter.isEmpty()) {
-    showMessage(kNoInterpreter);
-    return false;
+    // Offer the usual interpreter when this machine has it.
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+    if (found.isEmpty()) {
+      showMessage(kNoInterpreter);
+      return false;
+    }
+    const QString question = QString::fromUtf8(kNoInterpreter).section(QLatin1Char('\n'), 0, 0) +
+                             QStringLiteral("\nUse %1, found on this machine? It is kept as the \"CGI Interpreter\" "
+                                            "in the Options panel.")
+                               .arg(found);
+    if (ShowAppMessage(question) != AppMessageOk)
+      return false;
+    settings.setCgiBinPath(found);
+    interpreter = found;
   }
 
   const QString configuredRoot = settings.rootDirectory();
@@ -218,13 +320,17 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   auto state = std::make_shared<RequestState>();
   state->portText = portText.toStdString();
   state->marker = "ZARNIK_CGI_SERVER=" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
+  const QByteArray cgiLog = QFile::encodeName(startCgiLog());
 
   const QByteArray root = QFile::encodeName(m_rootDirectory);
   const QByteArray ports = "127.0.0.1:" + portText.toLatin1();
   const QByteArray cgi = QFile::encodeName(interpreter);
   const QByteArray helper = QFile::encodeName(cgiHelperPath());
   const bool useHelper = QFileInfo(cgiHelperPath()).isExecutable();
-  const QByteArray environment = QByteArray::fromStdString(state->marker);
+  // CivetWeb separates the entries with commas.
+  QByteArray environment = QByteArray::fromStdString(state->marker);
+  if (!cgiLog.isEmpty() && !cgiLog.contains(','))
+    environment += ",ZARNIK_CGI_LOG=" + cgiLog;
   std::vector<const char *> options = {
     "document_root", root.constData(),
     "listening_ports", ports.constData(),
@@ -235,6 +341,12 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     // Dot-files never show in a folder listing (names are matched alone
     // there); requests for them are refused in beginRequest.
     "hide_files_patterns", ".*",
+    // Small responses go out at once instead of waiting for the peer's
+    // delayed acknowledgement (about 40 ms per keep-alive request).
+    "tcp_nodelay", "1",
+    // CivetWeb's default of 50 workers covers the six connections per host
+    // a browser opens many times over; a kept-alive connection holds a worker
+    // for at most keep_alive_timeout_ms.
   };
   if (useHelper) {
     options.insert(options.end(), {"cgi_interpreter_args", cgi.constData(), "cgi_environment", environment.constData()});
@@ -246,13 +358,16 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   std::memset(&callbacks, 0, sizeof callbacks);
   callbacks.log_message = &CBuiltInServer::logMessage;
   callbacks.begin_request = &CBuiltInServer::beginRequest;
+  callbacks.end_request = &CBuiltInServer::endRequest;
 
   g_serverProcess = getpid();
   m_context = mg_start(&callbacks, state.get(), options.data());
   if (!m_context) {
+    stopCgiLog();
     showMessage(kCannotStart);
     return false;
   }
+  m_foldTimer.start();
   m_state = std::move(state);
   m_portText = portText;
 
@@ -318,6 +433,9 @@ void CBuiltInServer::finishStop()
     ::close(fd);
   for (int fd : ProcScan::socketsOnLocalPort(m_portText.toUShort(), true))
     ::close(fd);
+  m_foldTimer.stop();
+  reportFolded();
+  stopCgiLog();
   m_stop.reset();
   m_state.reset();
   m_context = nullptr;
@@ -335,14 +453,91 @@ int CBuiltInServer::beginRequest(mg_connection *connection)
   if (!state || !request)
     return 0;
   if (!hostAllowed(mg_get_header(connection, "Host"), state->portText)) {
+    mg_set_user_connection_data(connection, nullptr);
     mg_send_http_error(connection, 403, "%s", "Forbidden");
     return 1;
   }
+  // The start time, for the request log: a number kept in the pointer.
+  mg_set_user_connection_data(connection, reinterpret_cast<void *>(static_cast<uintptr_t>(
+                                            std::chrono::duration_cast<std::chrono::microseconds>(
+                                              Clock::now().time_since_epoch())
+                                              .count())));
   if (hasDotSegment(request->local_uri)) {
     mg_send_http_error(connection, 404, "%s", "Not Found");
     return 1;
   }
   return 0;
+}
+
+void CBuiltInServer::endRequest(const mg_connection *connection, int status)
+{
+  const auto *state = static_cast<RequestState *>(mg_get_user_data(mg_get_context(connection)));
+  const mg_request_info *request = mg_get_request_info(connection);
+  if (!state || !request)
+    return;
+  auto *shared = const_cast<RequestState *>(state);
+  // Listed are at most MaxLogLinesPerSecond requests a second; the rest are
+  // counted and folded into one line by the user-interface thread.
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+  long long second = shared->second.load();
+  if (second != now && shared->second.compare_exchange_strong(second, now))
+    shared->listedThisSecond = 0;
+  if (shared->listedThisSecond.fetch_add(1) >= MaxLogLinesPerSecond) {
+    shared->folded.fetch_add(1);
+    return;
+  }
+  const auto started = reinterpret_cast<uintptr_t>(mg_get_user_connection_data(connection));
+  const long long nowMicros =
+    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+  const QString time = started ? QStringLiteral("%1 ms").arg(double(nowMicros - (long long)started) / 1000.0, 0, 'f', 1)
+                               : QStringLiteral("- ms");
+  // Request paths come from the network: shown, never interpreted.
+  const QString line = QStringLiteral("%1 %2 %3 %4\n")
+                         .arg(QString::fromUtf8(request->request_method ? request->request_method : "?"),
+                              QString::fromUtf8(request->request_uri ? request->request_uri : "?"))
+                         .arg(status)
+                         .arg(time);
+  PostConsoleText(line, status >= 400 ? ConsoleRed : ConsoleBlack);
+}
+
+void CBuiltInServer::reportFolded()
+{
+  if (!m_state)
+    return;
+  const int folded = m_state->folded.exchange(0);
+  if (folded > 0)
+    AppendConsoleText(QStringLiteral("(%1 more requests not listed)\n").arg(folded), ConsoleBlack);
+}
+
+QString CBuiltInServer::startCgiLog()
+{
+  stopCgiLog();
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty() || !QDir(folder).exists())
+    folder = QDir::tempPath();
+  const QString path = QStringLiteral("%1/zarnik-cgi-%2-%3.sock").arg(folder).arg(getpid()).arg(m_serial);
+  QLocalServer::removeServer(path);
+  m_cgiLog = new QLocalServer(this);
+  m_cgiLog->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!m_cgiLog->listen(path)) {
+    delete m_cgiLog;
+    m_cgiLog = nullptr;
+    return QString();
+  }
+  connect(m_cgiLog, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket *socket = m_cgiLog->nextPendingConnection())
+      new CgiLogReader(socket);
+  });
+  return m_cgiLog->fullServerName();
+}
+
+void CBuiltInServer::stopCgiLog()
+{
+  if (!m_cgiLog)
+    return;
+  m_cgiLog->close();
+  delete m_cgiLog;
+  m_cgiLog = nullptr;
 }
 
 int CBuiltInServer::logMessage(const mg_connection *, const char *message)

@@ -17,6 +17,11 @@
 // that runs on them is the callbacks, which post their texts to the
 // application object and never wait for the user-interface thread.
 //
+// The console lists every request ("GET /page.php 200 3.1 ms"; 4xx and 5xx
+// in red), at most MaxLogLinesPerSecond a second with one line for the rest,
+// and shows what CGI scripts write to standard error (red), which the helper
+// hands over through a local socket of the user's.
+//
 // Stopping never blocks the user-interface thread: Stop wakes the library,
 // ends the CGI process groups (SIGTERM, SIGKILL after StopGraceMs) and waits
 // for the library's threads on a thread of its own; "Server stopped" and the
@@ -26,11 +31,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
 struct mg_context;
 struct mg_connection;
+class QLocalServer;
 
 class CBuiltInServer : public QObject, public CWebServer
 {
@@ -39,6 +46,9 @@ class CBuiltInServer : public QObject, public CWebServer
 public:
   // Time CGI scripts get to end after SIGTERM before SIGKILL.
   static constexpr int StopGraceMs = 700;
+  // Requests listed in the console per second; the rest are folded into one
+  // line a second.
+  static constexpr int MaxLogLinesPerSecond = 20;
 
   // Creates the "www" folder in the user's Documents folder (kept as the
   // initial root; every start replaces it).
@@ -80,6 +90,12 @@ private:
 
   static int logMessage(const mg_connection *connection, const char *message);
   static int beginRequest(mg_connection *connection);
+  static void endRequest(const mg_connection *connection, int status);
+  void reportFolded();
+  // The local socket on which the CGI helpers report standard error and
+  // exit status; its path, or empty when it could not be made.
+  QString startCgiLog();
+  void stopCgiLog();
 
   void beginStop(bool report);
   void finishStop();
@@ -90,4 +106,6 @@ private:
   std::shared_ptr<RequestState> m_state; // shared with the library's threads
   std::shared_ptr<StopJob> m_stop;
   int m_serial = 0;
+  QTimer m_foldTimer;
+  QLocalServer *m_cgiLog = nullptr;
 };

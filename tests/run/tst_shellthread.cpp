@@ -3,6 +3,7 @@
 #include "common/recordingconsole.h"
 #include "common/testenv.h"
 #include "core/runsettings.h"
+#include "core/runtimeconfig.h"
 #include "core/console.h"
 #include "run/runnermanager.h"
 #include "ui/messagebox.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +114,7 @@ class TestShell : public QObject
   RecordingConsole m_console;
   RunnerEventRouter m_router;
   QStringList m_messages;
+  int m_answer = AppMessageOk;
 
   static CRunnerManager *runners() { return CRunnerManager::instance(); }
 
@@ -135,7 +139,7 @@ private slots:
     qApp->installEventFilter(&m_router);
     SetAppMessageResponder([this](const QString &text) {
       m_messages << text;
-      return int(AppMessageOk);
+      return m_answer;
     });
   }
 
@@ -143,6 +147,8 @@ private slots:
   {
     m_console.reset();
     m_messages.clear();
+    m_answer = AppMessageOk;
+    QFile::remove(UserRuntimeConfigFilePath());
   }
 
   void cleanup()
@@ -150,6 +156,12 @@ private slots:
     runners()->Shutdown();
     QCoreApplication::sendPostedEvents();
     qunsetenv("ZARNIK_APP_DIR");
+    // The user's runtime configuration belongs to one case.
+    QFileInfo user(UserRuntimeConfigFilePath());
+    if (user.isDir())
+      QDir(user.filePath()).removeRecursively();
+    else
+      QFile::remove(user.filePath());
   }
 
   void cleanupTestCase()
@@ -478,13 +490,106 @@ private slots:
               "<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>").isEmpty());
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
 
+    // An interpreter found on the PATH is offered; declined, nothing changes.
+    m_answer = AppMessageCancel;
     RunSettings settings;
     RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QCOMPARE(m_messages.size(), QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() ? 0 : 1);
     QCOMPARE(m_console.chunks.first().text, QStringLiteral("  \"") + document + QStringLiteral("\" "));
     QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleRed), QStringLiteral("Unable to create the runtime environment!\n"),
                               Timeout);
     QTRY_VERIFY(!runners()->hasRunner());
     QVERIFY(!m_console.text().contains(QLatin1String("Exit with code")));
+  }
+
+  void run_missingInterpreter_offersOneFoundOnPath_data()
+  {
+    QTest::addColumn<QString>("configured"); // the shipped entry's executable
+    QTest::addColumn<bool>("userFileWritable");
+    QTest::newRow("no entry") << QString() << true;
+    QTest::newRow("interpreter not on PATH") << QStringLiteral("zarnik-no-such-python") << true;
+    QTest::newRow("user file cannot be written") << QString() << false;
+  }
+
+  void run_missingInterpreter_offersOneFoundOnPath()
+  {
+    QFETCH(QString, configured);
+    QFETCH(bool, userFileWritable);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("x.py"));
+    QVERIFY(!ZarnikTest::writeFile(document, "print(1)\n").isEmpty());
+    // A "python3" of our own on the PATH, which exits at once.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    const QString fake = ZarnikTest::writeFile(dir.filePath(QStringLiteral("bin/python3")),
+                                               "#!/bin/sh\necho \"fake $*\"\nexit 4\n", QFileDevice::ExeOwner);
+    QVERIFY(!fake.isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("app/xmlconfig")));
+    const QByteArray shipped = configured.isEmpty()
+      ? QByteArray("<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>")
+      : "<zarnik><config mode=\"Python\"><executable>" + configured.toUtf8() +
+          "</executable><preoptions/><postoptions/></config></zarnik>";
+    const QString shippedPath = ZarnikTest::writeFile(dir.filePath(QStringLiteral("app/xmlconfig/runtime_config.xml")), shipped);
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("app"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    if (!userFileWritable) // a folder where the file should be
+      QVERIFY(QDir().mkpath(UserRuntimeConfigFilePath()));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QVERIFY(!m_messages.isEmpty());
+    QVERIFY2(m_messages.join(QLatin1Char('|')).contains(fake), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QCOMPARE(settings.executable, fake);
+    QCOMPARE(m_console.chunks.first().text, fake + QStringLiteral(" -u \"") + document + QStringLiteral("\" "));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 4")), Timeout);
+    QCOMPARE(m_console.output(ConsoleBlue), QStringLiteral("fake -u ") + document + QLatin1Char('\n'));
+    // The shipped file is never written.
+    QFile shippedFile(shippedPath);
+    QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(shippedFile.readAll(), shipped);
+
+    if (!userFileWritable) {
+      QVERIFY(m_messages.join(QLatin1Char('|')).contains(QLatin1String("It is used for this run only.")));
+      return;
+    }
+    QCOMPARE(m_messages.size(), 1);
+    // The user's copy wins from now on: the next run asks nothing.
+    const RuntimeConfigLookup user = LookupRuntimeConfig(UserRuntimeConfigFilePath(), QStringLiteral("Python"));
+    QCOMPARE(int(user.status), int(RuntimeConfigStatus::Found));
+    QCOMPARE(user.settings.executable, fake);
+    QCOMPARE(user.settings.preOptions, QStringLiteral("-u"));
+    QTRY_VERIFY(!runners()->hasRunner());
+    m_console.reset();
+    RunSettings again;
+    RunCurrentDocument(document, QStringLiteral("Python"), &again);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(again.executable, fake);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 4")), Timeout);
+  }
+
+  void run_stdinFileBesideDocument_fedThenTypingGoesOn()
+  {
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("ask.py"));
+    QVERIFY(!ZarnikTest::writeFile(document, "import sys\n"
+                                             "print('1:', sys.stdin.readline().strip(), flush=True)\n"
+                                             "print('2:', sys.stdin.readline().strip(), flush=True)\n").isEmpty());
+    QVERIFY(!ZarnikTest::writeFile(document + QStringLiteral(".stdin"), "from file\n").isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
+    QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
+              "<zarnik><config mode=\"Python\"><executable>python3</executable>"
+              "<preoptions>-u</preoptions><postoptions/></config></zarnik>").isEmpty());
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QVERIFY(m_console.chunks.first().text.endsWith(QStringLiteral(" < \"") + document + QStringLiteral(".stdin\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("1: from file\n")), Timeout);
+    // The file's end is not the end of the input: typing goes on.
+    type(QStringLiteral("typed\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QVERIFY(m_console.text(ConsoleBlue).contains(QLatin1String("2: typed\n")));
   }
 
   void run_htmlDoesNothing()

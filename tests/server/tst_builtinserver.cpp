@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <thread>
@@ -86,6 +88,12 @@ private slots:
   void startStopCycles_leaveNoSocket();
   void privateFilesAndForeignHosts_refused_data();
   void privateFilesAndForeignHosts_refused();
+  void requestLog_listsEachRequest();
+  void requestLog_foldsWhatExceedsTheRate();
+  void cgiStandardError_shownInErrorColour_data();
+  void cgiStandardError_shownInErrorColour();
+  void emptyInterpreter_offersPhpCgiFromPath_data();
+  void emptyInterpreter_offersPhpCgiFromPath();
 
 private:
   void startOrFail(const QString &root);
@@ -93,6 +101,7 @@ private:
 
   ZarnikTest::RecordingConsole m_console;
   QStringList m_messages;
+  int m_answer = AppMessageOk;
   std::unique_ptr<CServerManager> m_manager;
   std::unique_ptr<QTemporaryDir> m_root;
   int m_port = 0;
@@ -103,7 +112,7 @@ void TestBuiltInServer::initTestCase()
   QStandardPaths::setTestModeEnabled(true);
   SetAppMessageResponder([this](const QString &text) {
     m_messages.append(text);
-    return int(AppMessageOk);
+    return m_answer;
   });
 }
 
@@ -111,6 +120,7 @@ void TestBuiltInServer::init()
 {
   m_console.reset();
   m_messages.clear();
+  m_answer = AppMessageOk;
   m_root = std::make_unique<QTemporaryDir>();
   QVERIFY(m_root->isValid());
   m_port = freeFourDigitPort();
@@ -271,6 +281,11 @@ void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
   QFETCH(int, port);
   QFETCH(bool, occupyPort);
   QFETCH(QString, message);
+  // No php-cgi on the PATH to offer instead of the missing interpreter.
+  QTemporaryDir emptyPath;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(emptyPath.path()));
+  const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
   const QString fixtureFile = m_root->filePath(QStringLiteral("file.txt"));
   QVERIFY(!ZarnikTest::writeFile(fixtureFile, "x").isEmpty());
@@ -629,6 +644,128 @@ void TestBuiltInServer::privateFilesAndForeignHosts_refused()
   const QByteArray listing = blockingGet(m_port, "/");
   QVERIFY2(listing.startsWith("HTTP/1.0 200") && listing.contains("page.html"), listing.constData());
   QVERIFY(!listing.contains(".ssh") && !listing.contains(".hidden"));
+}
+
+void TestBuiltInServer::requestLog_listsEachRequest()
+{
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("a.txt")), "a").isEmpty());
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("ok.cgi")),
+                                 "printf 'Content-Type: text/plain\\r\\n\\r\\nok'\n").isEmpty());
+  startOrFail(m_root->path());
+  QCoreApplication::sendPostedEvents(); // what earlier cases posted
+  ShellOutputFilter posted;
+  qApp->installEventFilter(&posted);
+  QVERIFY(blockingGet(m_port, "/a.txt").startsWith("HTTP/1.0 200"));
+  QVERIFY(blockingGet(m_port, "/missing.txt").startsWith("HTTP/1.0 404"));
+  QVERIFY(blockingGet(m_port, "/ok.cgi").contains(" 200 OK"));
+  // Paths from the network: the library decodes a %00 before any callback
+  // sees the path, which ends there; bytes that are not UTF-8 are only
+  // looked up. Both are answered and listed, and nothing hangs.
+  QVERIFY(blockingGet(m_port, "/a.txt%00.php").startsWith("HTTP/1.0 200"));
+  QVERIFY(blockingGet(m_port, "/%ff%fe.html").startsWith("HTTP/1.0 404"));
+  QTRY_COMPARE_WITH_TIMEOUT(posted.texts.size(), 5, 10000);
+  qApp->removeEventFilter(&posted);
+
+  QCOMPARE(posted.texts.size(), 5);
+  const QRegularExpression line(QStringLiteral("^GET (\\S+) (\\d{3}) \\d+\\.\\d ms\\n$"));
+  const QList<QPair<QString, int>> expected = {{"/a.txt", 200}, {"/missing.txt", 404}, {"/ok.cgi", 200},
+                                               {"/a.txt", 200}, {QStringLiteral("/\uFFFD\uFFFD.html"), 404}};
+  for (int i = 0; i < expected.size(); ++i) {
+    const QRegularExpressionMatch match = line.match(posted.texts.at(i));
+    QVERIFY2(match.hasMatch(), qPrintable(posted.texts.at(i)));
+    QCOMPARE(match.captured(1), expected.at(i).first);
+    QCOMPARE(match.captured(2).toInt(), expected.at(i).second);
+    QCOMPARE(posted.codes.at(i), expected.at(i).second >= 400 ? int(ConsoleRed) : int(ConsoleBlack));
+  }
+}
+
+void TestBuiltInServer::requestLog_foldsWhatExceedsTheRate()
+{
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("a.txt")), "a").isEmpty());
+  startOrFail(m_root->path());
+  QCoreApplication::sendPostedEvents(); // what earlier cases posted
+  ShellOutputFilter posted;
+  qApp->installEventFilter(&posted);
+  // A page with 200 assets, fetched as fast as the server answers.
+  constexpr int Requests = 200;
+  for (int i = 0; i < Requests; ++i)
+    QVERIFY(blockingGet(m_port, "/a.txt").startsWith("HTTP/1.0 200"));
+  const auto foldedCount = [this] {
+    int folded = 0;
+    const QRegularExpression fold(QStringLiteral("^\\((\\d+) more requests not listed\\)\\n$"));
+    for (const QString &text : m_console.texts()) {
+      const QRegularExpressionMatch match = fold.match(text);
+      if (match.hasMatch())
+        folded += match.captured(1).toInt();
+    }
+    return folded;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(posted.texts.size() + foldedCount(), Requests, 10000);
+  qApp->removeEventFilter(&posted);
+  // At most the cap for each second the requests took, and one fold line a second.
+  QVERIFY2(posted.texts.size() <= 3 * CBuiltInServer::MaxLogLinesPerSecond, qPrintable(QString::number(posted.texts.size())));
+  QVERIFY(foldedCount() > 0);
+}
+
+void TestBuiltInServer::cgiStandardError_shownInErrorColour_data()
+{
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<QStringList>("shown"); // texts the red console output must hold
+  QTest::addColumn<bool>("truncated");
+
+  const QByteArray header = "printf 'Content-Type: text/plain\\r\\n\\r\\nbody'\n";
+  QTest::newRow("a warning") << header + "echo 'PHP Warning: careful' >&2\n" << QStringList{"PHP Warning: careful\n"}
+                             << false;
+  QTest::newRow("failed exit") << header + "echo oops >&2\nexit 3\n"
+                               << QStringList{"oops\n", "CGI script err.cgi ended with code 3\n"} << false;
+  // 10 MB to standard error: the request still completes, most is dropped.
+  QTest::newRow("10 MB of errors") << header + "head -c 10485760 /dev/zero | tr '\\0' 'e' >&2\n"
+                                   << QStringList{"more bytes of standard error from err.cgi not shown)"} << true;
+}
+
+void TestBuiltInServer::cgiStandardError_shownInErrorColour()
+{
+  QFETCH(QByteArray, script);
+  QFETCH(QStringList, shown);
+  QFETCH(bool, truncated);
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("err.cgi")), script).isEmpty());
+  startOrFail(m_root->path());
+
+  QByteArray response;
+  std::thread client([&] { response = blockingGet(m_port, "/err.cgi"); });
+  QVERIFY(ZarnikTest::waitFor([&] { return !response.isEmpty(); }, 30000));
+  client.join();
+  QVERIFY2(response.startsWith("HTTP/1.1 200") && response.endsWith("body"), response.left(200).constData());
+  for (const QString &part : shown)
+    QTRY_VERIFY2_WITH_TIMEOUT(m_console.text(ConsoleRed).contains(part), qPrintable(m_console.text(ConsoleRed).right(300)), 10000);
+  QVERIFY(m_console.text(ConsoleRed).size() < (truncated ? 80 * 1024 : 1024));
+}
+
+void TestBuiltInServer::emptyInterpreter_offersPhpCgiFromPath_data()
+{
+  QTest::addColumn<int>("answer");
+  QTest::newRow("accepted") << int(AppMessageOk);
+  QTest::newRow("declined") << int(AppMessageCancel);
+}
+
+void TestBuiltInServer::emptyInterpreter_offersPhpCgiFromPath()
+{
+  QFETCH(int, answer);
+  QTemporaryDir bin;
+  const QString phpCgi = ZarnikTest::writeFile(bin.filePath(QStringLiteral("php-cgi")), "#!/bin/sh\nexit 0\n",
+                                               QFileDevice::ExeOwner);
+  QVERIFY(!phpCgi.isEmpty());
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
+  const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+  AppSettings().setCgiBinPath(QString());
+  m_answer = answer;
+
+  QCOMPARE(m_manager->StartServer(m_root->path()), answer == AppMessageOk);
+  QCOMPARE(m_messages.size(), 1);
+  QVERIFY2(m_messages.first().contains(phpCgi), qPrintable(m_messages.first()));
+  QCOMPARE(AppSettings().cgiBinPath(), answer == AppMessageOk ? phpCgi : QString());
+  QCOMPARE(m_manager->serverRunning(), answer == AppMessageOk);
 }
 
 ZARNIK_TEST_MAIN(TestBuiltInServer)

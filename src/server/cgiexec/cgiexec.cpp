@@ -30,6 +30,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr size_t MaxForwarded = 256 * 1024;
+constexpr size_t MaxForwarded = 64 * 1024;
 
 int g_log = -1;
 
@@ -52,9 +53,17 @@ void sendRecord(char type, const char *data, size_t size)
   for (int shift = 0; shift < 32; shift += 8)
     record.push_back(static_cast<char>((size >> shift) & 0xff));
   record.append(data, size);
-  // Never wait for the editor: a full socket drops the record.
-  const ssize_t sent = ::send(g_log, record.data(), record.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (sent != static_cast<ssize_t>(record.size())) {
+  // Waits at most a moment for the editor (SO_SNDTIMEO); then the log is given up.
+  size_t done = 0;
+  while (done < record.size()) {
+    const ssize_t sent = ::send(g_log, record.data() + done, record.size() - done, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR)
+      continue;
+    if (sent <= 0)
+      break;
+    done += static_cast<size_t>(sent);
+  }
+  if (done != record.size()) {
     // A record cut short would garble the rest of the stream.
     ::close(g_log);
     g_log = -1;
@@ -82,6 +91,8 @@ int connectLog(const char *path)
     ::close(fd);
     return -1;
   }
+  timeval timeout{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   return fd;
 }
 
@@ -131,12 +142,11 @@ int main(int argc, char **argv)
   // interpreter has ended, so that the group can still be found and killed
   // when the script ignores it; civetweb ends it with SIGKILL.
   ::signal(SIGTERM, SIG_IGN);
-  // The interpreter alone holds the request's pipes now, so CivetWeb sees
-  // their end as soon as the interpreter is done with them.
+  // Standard output stays open here until the exit status has been
+  // reported: CivetWeb ends this process as soon as the output ends.
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
     ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
     ::close(null);
   }
 
@@ -146,25 +156,48 @@ int main(int argc, char **argv)
   size_t forwarded = 0;
   size_t dropped = 0;
   char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(errPipe[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      break;
+  const auto forward = [&](size_t got) {
     const size_t room = forwarded < MaxForwarded ? MaxForwarded - forwarded : 0;
-    const size_t take = static_cast<size_t>(got) < room ? static_cast<size_t>(got) : room;
+    const size_t take = got < room ? got : room;
     if (take > 0 && g_log >= 0) {
       sendRecord('E', buffer, take);
       forwarded += take;
+      dropped += got - take;
+    } else {
+      dropped += got;
     }
-    dropped += static_cast<size_t>(got) - (g_log >= 0 ? take : 0);
+  };
+  // Until the interpreter has ended; a child it left behind with the same
+  // standard error does not keep the request waiting.
+  int status = 0;
+  bool ended = false;
+  bool errorOpen = true;
+  while (!ended) {
+    if (errorOpen) {
+      pollfd watch{errPipe[0], POLLIN, 0};
+      if (::poll(&watch, 1, 50) > 0) {
+        const ssize_t got = ::read(errPipe[0], buffer, sizeof buffer);
+        if (got > 0)
+          forward(static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+          errorOpen = false;
+      }
+    }
+    const pid_t done = ::waitpid(child, &status, errorOpen ? WNOHANG : 0);
+    if (done == child)
+      ended = true;
+    else if (done < 0 && errno != EINTR)
+      break;
+  }
+  // What the interpreter wrote just before it ended.
+  ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+  for (;;) {
+    const ssize_t got = ::read(errPipe[0], buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    forward(static_cast<size_t>(got));
   }
   ::close(errPipe[0]);
-
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
   if (dropped > 0)
     sendRecord('D', std::to_string(dropped));
   if (WIFSIGNALED(status))
@@ -173,5 +206,6 @@ int main(int argc, char **argv)
     sendRecord('X', "code " + std::to_string(WEXITSTATUS(status)));
   if (g_log >= 0)
     ::close(g_log);
+  ::close(STDOUT_FILENO);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
