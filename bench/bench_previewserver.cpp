@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -127,7 +128,7 @@ struct LoadResult
 LoadResult runLoad(int port, const std::string &path, int connections, double seconds)
 {
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  std::vector<std::vector<double>> latencies(size_t(connections));
+  std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
   std::atomic<long> errors{0};
   std::atomic<long> total{0};
   const Clock::time_point start = Clock::now();

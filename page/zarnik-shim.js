@@ -7,9 +7,13 @@
 // answering a call the page sends what is pending, so the host's copy is
 // current whenever a call returns. Without a host (the page opened in a plain
 // browser) it does nothing.
+//
+// The channel's library is put in by the host before the page's own scripts;
+// should it be missing, the host puts it in once the page has loaded and
+// calls zarnikConnectHost() itself.
 (function () {
   'use strict';
-  if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined')
+  if (typeof qt === 'undefined' || !qt.webChannelTransport)
     return;
 
   function plain(value) {
@@ -22,7 +26,15 @@
     return { type: type, value: null };
   }
 
-  new QWebChannel(qt.webChannelTransport, function (channel) {
+  var connected = false;
+  window.zarnikConnectHost = function () {
+    if (connected || typeof QWebChannel === 'undefined')
+      return;
+    connected = true;
+    new QWebChannel(qt.webChannelTransport, onChannel);
+  };
+
+  function onChannel(channel) {
     var host = channel.objects.zarnikHost;
 
     var external = {
@@ -125,5 +137,7 @@
     });
 
     host.pageReady();
-  });
+  }
+
+  window.zarnikConnectHost();
 })();

@@ -24,6 +24,8 @@ CMultiDocTemplateEx *CreateSourceDocTemplate()
   source.onOpenDocument = [doc](QObject *document, const QString &path) {
     if (doc(document)->OnOpenDocument(path))
       return true;
+    if (doc(document)->openDeclined())
+      return false; // the user said no: nothing to report
     ShowAppMessage(QStringLiteral("Failed to open document."));
     return false;
   };

@@ -13,8 +13,11 @@
 #include "online/tutorialbrowser.h"
 #include "online/updatecheck.h"
 #include "projects/projectcommands.h"
+#include "recorder/recordercommands.h"
+#include "recorder/screenrecorder.h"
 #include "filebrowser/filebrowsercommands.h"
 #include "filebrowser/filebrowserdockpane.h"
+#include "journal/crashjournal.h"
 #include "run/languagespecificconfigmanager.h"
 #include "run/messagewnd.h"
 #include "run/runcommands.h"
@@ -39,6 +42,7 @@
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QToolBar>
 
 #include <chrono>
 #include <string>
@@ -168,17 +172,23 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
     installCommands();
   }
 
+  bool any = false;
   if (files.isEmpty()) {
-    // The previous session, else one new source document.
-    if (!m_mainFrame->RestoreWindowLayout())
-      m_docManager->OnFileNew();
+    any = m_mainFrame->RestoreWindowLayout();
   } else {
-    bool any = false;
     for (const QString &file : files)
       any = OpenDocumentFile(file) || any;
     if (!any)
       return false;
   }
+  // Unsaved work of an instance that died comes back whatever was asked.
+  if (m_journal && !m_journalRestored) {
+    m_journalRestored = true;
+    any = m_journal->restoreDeadInstances() > 0 || any;
+  }
+  // The previous session or the journal, else one new source document.
+  if (!any)
+    m_docManager->OnFileNew();
 
   m_mainFrame->show();
   m_mainFrame->raise();
@@ -198,6 +208,8 @@ bool CZarnikEditApp::InitInstance(const QStringList &files)
 
 void CZarnikEditApp::ExitInstance()
 {
+  if (m_journal)
+    m_journal->shutdown();
   // Documents outlive this (the manager is deleted last); they must not
   // reach a monitor that is gone.
   CZarnikEditDoc::setFileMonitorHooks({});
@@ -207,6 +219,9 @@ void CZarnikEditApp::ExitInstance()
   if (m_serverManager)
     m_serverManager->StopServer();
   CRunnerManager::instance()->Shutdown();
+  // A recording still running is stopped, so that its file is finalized.
+  if (m_recorder)
+    m_recorder->Shutdown();
   delete m_serverManager;
   m_serverManager = nullptr;
   m_tutorials.reset();
@@ -216,18 +231,58 @@ void CZarnikEditApp::registerTemplates()
 {
   CMultiDocTemplateEx *sourceTemplate = CreateSourceDocTemplate();
   m_docManager->AddDocTemplate(sourceTemplate);
-  // A save under a new name puts the file on the recent-file list.
+  // A save under a new name puts the file on the recent-file list; the
+  // crash journal follows every source document until its window closes.
   connect(sourceTemplate, &CMultiDocTemplateEx::documentAdded, this, [this](QObject *document) {
     if (auto *doc = asSourceDocument(document)) {
+      if (m_journal)
+        m_journal->track(doc);
       connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
         if (m_docManager)
           m_docManager->AddToRecentFileList(path);
-        // The preview shows the saved page.
-        CLivePreview::instance()->documentSaved(path);
       });
     }
   });
+  connect(sourceTemplate, &CMultiDocTemplateEx::documentRemoved, this, [this](QObject *document) {
+    if (auto *doc = asSourceDocument(document); doc && m_journal)
+      m_journal->forget(doc);
+  });
   m_docManager->AddDocTemplate(CreateProjectDocTemplate());
+}
+
+void CZarnikEditApp::startJournal()
+{
+  auto journal = std::make_unique<CCrashJournal>();
+  if (!journal->start())
+    return; // no state folder: the program runs without a journal
+  CCrashJournal::Hooks hooks;
+  hooks.openFile = [this](const QString &path) -> CZarnikEditDoc * {
+    return m_docManager ? asSourceDocument(m_docManager->OpenDocumentFile(path, false)) : nullptr;
+  };
+  hooks.newDocument = [this]() -> CZarnikEditDoc * {
+    return m_docManager ? asSourceDocument(m_docManager->OnFileNew()) : nullptr;
+  };
+  hooks.showBar = [this](QWidget *bar) { showJournalBar(bar); };
+  journal->setHooks(std::move(hooks));
+  m_journal = std::move(journal);
+}
+
+void CZarnikEditApp::showJournalBar(QWidget *bar)
+{
+  if (!m_mainFrame) {
+    delete bar;
+    return;
+  }
+  // A bar of its own under the toolbar; it goes with the message.
+  auto *holder = new QToolBar(QStringLiteral("Restored documents"), m_mainFrame);
+  holder->setObjectName(QStringLiteral("JournalBarHolder"));
+  holder->setMovable(false);
+  holder->setFloatable(false);
+  holder->toggleViewAction()->setVisible(false);
+  holder->addWidget(bar);
+  connect(bar, &QObject::destroyed, holder, &QObject::deleteLater);
+  m_mainFrame->addToolBarBreak(Qt::TopToolBarArea);
+  m_mainFrame->addToolBar(Qt::TopToolBarArea, holder);
 }
 
 void CZarnikEditApp::installCommands()
@@ -248,7 +303,14 @@ void CZarnikEditApp::installCommands()
     return m_tutorials.get();
   });
   FileBrowserCommands::install(m_commands, m_mainFrame->fileBrowserPane(), fileBrowserHooks());
-  // TODO(18): the screen recorder's.
+  if (!m_recorder) {
+    m_recorder = std::make_unique<CScreenRecorder>();
+    // Ctrl+Q works only while its action is enabled: follow at once, not at the next tick.
+    connect(m_recorder.get(), &CScreenRecorder::recordingChanged, m_mainFrame, [this] {
+      m_mainFrame->UpdateCommandStates();
+    });
+  }
+  RecorderCommands::install(m_commands, *m_recorder);
 }
 
 FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
@@ -336,6 +398,7 @@ void CZarnikEditApp::wireServices()
         options->ShowLanguage(languageName);
     }
   });
+  startJournal();
   // The file change monitor: documents add their folders, and our own
   // writes are not reported as changes.
   m_fileMonitor = std::make_unique<CFileChangeMonitor>(this);
@@ -344,6 +407,11 @@ void CZarnikEditApp::wireServices()
     [monitor](const QString &path) { monitor->WatchFolderOf(path); },
     [monitor](const QString &path) { monitor->ignoreNextChange(path); },
     [monitor](const QString &path) { monitor->cancelIgnore(path); },
+    [monitor](const QString &path) {
+      monitor->markSeen(path);
+      // Every write of ours (Save, Save All, Save Copy As) reloads the preview.
+      CLivePreview::instance()->documentSaved(path);
+    },
   });
 
   // Find all and replace all visit the open editors in document order.

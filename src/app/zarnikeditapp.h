@@ -27,8 +27,10 @@
 #include <functional>
 #include <memory>
 
+class CCrashJournal;
 class CDocManagerEx;
 class CFileChangeMonitor;
+class CScreenRecorder;
 class CServerManager;
 class CSingleInstance;
 class CTutorialBrowser;
@@ -57,8 +59,9 @@ public:
   // paths (empty: restore the previous session, or one new document).
   // False when start-up must end.
   bool InitInstance(const QStringList &files);
-  // The exit order: the file change monitor ended, extensions released,
-  // the runner stopped and waited for, the server manager deleted.
+  // The exit order: the crash journal ended (its folder goes when no
+  // unsaved document is left), the file change monitor ended, extensions
+  // released, the runner stopped and waited for, the server manager deleted.
   void ExitInstance();
 
   CMainFrame *mainFrame() const { return m_mainFrame; }
@@ -68,6 +71,10 @@ public:
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
   CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
+  // The screen recorder, made with the commands; nullptr before.
+  CScreenRecorder *screenRecorder() const { return m_recorder.get(); }
+  // The crash journal of unsaved work (nullptr when it could not start).
+  CCrashJournal *journal() const { return m_journal.get(); }
   // The tutorials window, made by the first Help; nullptr before.
   CTutorialBrowser *tutorialBrowser() const { return m_tutorials.get(); }
 
@@ -101,6 +108,8 @@ private:
   static void armExitWatchdog(CSingleInstance *single, int code);
   void registerTemplates();
   void wireServices();
+  void startJournal();
+  void showJournalBar(QWidget *bar);
   // Every subsystem's commands, each through its own install function.
   void installCommands();
   void registerApplicationCommands();
@@ -120,8 +129,11 @@ private:
   CServerManager *m_serverManager = nullptr;
   std::unique_ptr<QPrinter> m_printer;
   std::unique_ptr<CFileChangeMonitor> m_fileMonitor;
+  std::unique_ptr<CCrashJournal> m_journal;
+  bool m_journalRestored = false;
   // The reload question is open; changes arriving meanwhile wait here.
   bool m_askingReload = false;
   QStringList m_changesWhileAsking;
   std::unique_ptr<CTutorialBrowser> m_tutorials;
+  std::unique_ptr<CScreenRecorder> m_recorder;
 };

@@ -15,6 +15,8 @@ enum : int {
   Print = 57607,
   PrintPreview = 57609,
   SaveCopyAs = 57611,
+  ReopenWithEncoding = 33340,
+  SaveWithEncoding = 33341,
   SaveAll = 32809,
   CloseAll = 32810,
   CloseAllButThis = 32942,

@@ -42,6 +42,8 @@ QList<Entry> buildEntries()
     make(Save, "&Save\tCtrl+S", "Ctrl+S", O::Document, true, "document-save", "S"),
     make(SaveAs, "Save &As...\tCtrl+Alt+S", "Ctrl+Alt+S", O::Document, true, "document-save-as"),
     make(SaveCopyAs, "Save a Copy As...", "", O::View, true),
+    make(ReopenWithEncoding, "Reopen with Encoding...", "", O::Document, true),
+    make(SaveWithEncoding, "Save with Encoding...", "", O::Document, true),
     make(SaveAll, "Save All\tShit+Ctrl+S", "Ctrl+Shift+S", O::Frame, false, "document-save-all", "SA"),
     make(Print, "&Print...\tCtrl+P", "Ctrl+P", O::View, true, "document-print", "P"),
     make(PrintPreview, "Print Pre&view", "", O::View, true, "document-print-preview"),
@@ -91,6 +93,9 @@ QList<Entry> buildEntries()
     make(ServerStart, "Start", "", O::Server, true),
     make(ServerStop, "Stop", "", O::Server, true),
     make(Configure, "Configure", "", O::Run, false, "preferences-other"),
+    // Screen recorder
+    make(StartRecording, "Start Screen Recording", "", O::Recorder, false, "media-record"),
+    make(SendStopMessage, "Send Stop Message\tCtrl+Q", "Ctrl+Q", O::Recorder),
     // Window and help
     make(NewWindow, "New Window", "", O::Frame, false, "window-new"),
     make(WindowsDialog, "&Windows...", "", O::Frame),
@@ -129,7 +134,6 @@ QList<Entry> buildEntries()
     make(FileBrowserDelete, "Delete", "", O::FileBrowser),
     make(FileBrowserPrint, "Print", "", O::FileBrowser),
     // Keys only
-    make(SendStopMessage, "Send Stop Message", "Ctrl+Q", O::Recorder),
     make(NextPane, "Next Pane", "F6", O::Frame),
     make(PrevPane, "Previous Pane", "Shift+F6", O::Frame),
   };
@@ -190,6 +194,7 @@ QList<MenuItem> fileMenuFromOpen()
 {
   using namespace CommandId;
   return {cmd(Open), cmd(Close), cmd(CloseAll), sep(), cmd(Save), cmd(SaveAs), cmd(SaveCopyAs), cmd(SaveAll), sep(),
+          cmd(ReopenWithEncoding), cmd(SaveWithEncoding), sep(),
           cmd(Print), cmd(PrintPreview), cmd(PrintSetup), sep(), placeholder(RecentFileFirst, "Recent File"), sep(),
           cmd(AppExit)};
 }
@@ -210,7 +215,9 @@ QList<MenuItem> projectMenu()
 QList<MenuItem> mainMenu(bool withDocument)
 {
   using namespace CommandId;
-  QList<MenuItem> run{cmd(Run), cmd(Stop), sep(), cmd(TestOnBrowser), sub("Server", {cmd(ServerStart), cmd(ServerStop)})};
+  // The recorder's two items: without them nothing could start a recording.
+  QList<MenuItem> run{cmd(Run), cmd(Stop), sep(), cmd(TestOnBrowser), sub("Server", {cmd(ServerStart), cmd(ServerStop)}),
+                      sep(), cmd(StartRecording), cmd(SendStopMessage)};
   if (withDocument)
     run << sep() << cmd(Configure);
   QList<MenuItem> help;

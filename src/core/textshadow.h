@@ -1,7 +1,8 @@
 #pragma once
 // TextShadow: a copy of the editor page's text kept by the host from the
 // page's change notifications (insert and remove deltas in rows and UTF-16
-// columns). Used only to restore a page whose render process died.
+// columns). Used to restore a page whose render process died, and by the
+// crash journal, which never asks the page.
 //
 // Deltas that do not fit the current text (a row or column out of range) mark
 // the shadow as out of step; text() then still returns the best copy, and
@@ -28,6 +29,10 @@ public:
   bool applyBatch(const QVariantList &deltas);
 
   QString text() const;
+  // The lines and their separator as kept (copying the list is cheap: it is
+  // shared until one of them changes), for joining away from this thread.
+  const QStringList &lines() const { return m_lines; }
+  QString newline() const { return m_newline; }
   int lineCount() const { return m_lines.size(); }
   bool isInStep() const { return m_inStep; }
   bool isEmpty() const { return m_lines.size() == 1 && m_lines.first().isEmpty(); }

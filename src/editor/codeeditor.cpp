@@ -221,6 +221,16 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   channelLib.setRunsOnSubFrames(false);
   m_page->scripts().insert(channelLib);
 
+  // The channel's library, injected above, now and then does not reach a
+  // page (the engine's scripts race a fresh render process): put it in and
+  // connect once the page has loaded, if the page has not reported itself.
+  connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (!ok || m_pageReady)
+      return;
+    m_page->runJavaScript(QStringLiteral("if (typeof QWebChannel === 'undefined') {\n") + webChannelLibrary()
+                            + QStringLiteral("\n}\nif (window.zarnikConnectHost) window.zarnikConnectHost();"),
+                          QWebEngineScript::MainWorld);
+  });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) { onRenderProcessTerminated(); });
   // A navigation the engine let through anyway (about:blank is not asked
@@ -250,10 +260,18 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_page->setUrl(m_pageUrl);
 }
 
-// The call channel is a child: it goes with the editor and fails every call
-// still waiting (a synchronous caller among them learns it at once).
+// Nothing of this editor may run while it goes (its children outlive this
+// body): the page's signals and the page's calls are cut, the callbacks of its
+// own calls dropped, and then the call channel fails every call still waiting,
+// so that a synchronous caller learns it at once.
 CCodeEditor::~CCodeEditor()
 {
+  disconnect(m_page, nullptr, this, nullptr);
+  m_bridge->detach();
+  m_freezeTimer->stop();
+  m_calls->forgetContext(this);
+  delete m_calls;
+  m_calls = nullptr;
   delete m_shadow;
 }
 
@@ -468,10 +486,27 @@ void CCodeEditor::ApplyTheme()
 
 void CCodeEditor::Reload()
 {
-  const auto text = ReadSourceText(m_sourcePath);
-  if (!text)
+  ReloadFile(std::nullopt, true);
+}
+
+bool CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory)
+{
+  const auto file = as ? ReadSourceFileAs(m_sourcePath, *as) : ReadSourceFile(m_sourcePath);
+  if (!file)
+    return false;
+  setEncoding(file->encoding);
+  SetText(file->text);
+  if (!keepHistory)
+    PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+  return true;
+}
+
+void CCodeEditor::setEncoding(const SourceEncoding &encoding)
+{
+  if (encoding == m_encoding)
     return;
-  SetText(*text);
+  m_encoding = encoding;
+  emit encodingChanged();
 }
 
 QString CCodeEditor::GetCaretText() const
@@ -502,6 +537,11 @@ QString CCodeEditor::shadowText() const
   return m_shadow->text();
 }
 
+CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
+{
+  return {m_shadow->lines(), m_shadow->newline()};
+}
+
 // --- Page events -------------------------------------------------------------
 
 void CCodeEditor::onPageReady()
@@ -520,8 +560,10 @@ void CCodeEditor::onPageReady()
 void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &state)
 {
   m_calls->pageHeard();
-  if (!deltas.isEmpty())
+  if (!deltas.isEmpty()) {
     m_shadow->applyBatch(deltas);
+    emit textChanged();
+  }
   if (state.size() != 6)
     return;
   EditorState next;
@@ -557,12 +599,13 @@ void CCodeEditor::runLoadSequence()
     return;
   QString content;
   if (!m_sourcePath.isEmpty()) {
-    const auto text = ReadSourceText(m_sourcePath);
-    if (!text) {
+    const auto file = ReadSourceFile(m_sourcePath);
+    if (!file) {
       // The editor still comes up, empty, so that the document stays usable.
       ShowAppMessage(QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read."));
     } else {
-      content = *text;
+      content = file->text;
+      setEncoding(file->encoding);
     }
   }
   postStartupScripts(m_sourcePath);
@@ -572,6 +615,9 @@ void CCodeEditor::runLoadSequence()
   }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this, content](const CallResult &r) {
+                       if (r.failure == CEditorCallChannel::Failure::PageLost
+                           || r.failure == CEditorCallChannel::Failure::Destroyed)
+                         return; // the page went away meanwhile
                        if (!r.ok() || r.value.typeId() != QMetaType::QString) {
                          // Nothing more is set; commands to this page do nothing.
                          m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);

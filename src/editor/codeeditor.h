@@ -25,6 +25,7 @@
 // during the wait. Only one synchronous call runs at a time; the wait
 // processes no user input.
 
+#include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
 
@@ -110,6 +111,14 @@ public:
   void ApplyTheme();
   // Reads the file again and replaces the text, keeping the undo history.
   void Reload();
+  // Reads the file again, in `as` or else the encoding found in it, and
+  // replaces the text; without `keepHistory` the undo history is reset, so
+  // the text counts as just loaded. False when the file cannot be read.
+  bool ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory);
+  // The encoding the file was read in, written back in by saves (UTF-8 for
+  // a new document).
+  SourceEncoding encoding() const { return m_encoding; }
+  void setEncoding(const SourceEncoding &encoding);
 
   // --- State (the page's last word; never a page call) ---------------------
   const EditorState &state() const { return m_state; }
@@ -207,6 +216,14 @@ public:
 
   // Shadow of the page's text kept for recovery (see above).
   QString shadowText() const;
+  // The shadow's lines and line separator, shared rather than joined: cheap
+  // on this thread, joined by whoever reads it (the crash journal's writer).
+  struct ShadowSnapshot
+  {
+    QStringList lines;
+    QString newline;
+  };
+  ShadowSnapshot shadowSnapshot() const;
   // Calls sent to the page since the editor was made (for benchmarks).
   qint64 callsSent() const;
 
@@ -215,6 +232,10 @@ signals:
   // answering (responsivenessChanged).
   void stateChanged();
   void responsivenessChanged(bool responsive);
+  // The page reported a change of its text (the shadow has it already).
+  void textChanged();
+  // The encoding of the file changed (loaded, reloaded or saved).
+  void encodingChanged();
   // The mode id the page reported (after the last "/") and the display name
   // now kept, after loading and after each language detection. Receivers,
   // in connection order: options pane (ShowLanguage), view (ApplySettings),
@@ -267,6 +288,7 @@ private:
   QString m_sourcePath;
   QString m_languageName = QStringLiteral("Text");
   QString m_documentTitle;
+  SourceEncoding m_encoding;
   EditorState m_state;
   int m_uniqueDocId = 0;
   bool m_pageReady = false;

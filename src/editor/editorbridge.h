@@ -15,6 +15,8 @@ class CEditorBridge : public QObject
 
 public:
   explicit CEditorBridge(CCodeEditor *editor);
+  // From now on the page's calls reach nobody (the editor is going).
+  void detach() { m_editor = nullptr; }
 
 signals:
   // A host call: the page runs window[name](...args) and answers callFinished(id, ...).

@@ -155,6 +155,16 @@ void CEditorCallChannel::pageHeard()
   setResponsive(true);
 }
 
+void CEditorCallChannel::forgetContext(QObject *context)
+{
+  for (QList<Call> *list : {&m_sent, &m_queue}) {
+    for (Call &call : *list) {
+      if (call.hasContext && call.context == context)
+        call.callback = {};
+    }
+  }
+}
+
 void CEditorCallChannel::setPageReady(bool ready)
 {
   m_pageReady = ready;

@@ -77,6 +77,9 @@ public:
   void setPageReady(bool ready);
   // The page shows its document: ordinary calls may go.
   void setLoaded(bool loaded);
+  // Drops the callbacks of every pending call tied to `context` (an owner
+  // about to go, whose callbacks must not run while it is half destroyed).
+  void forgetContext(QObject *context);
   // The page is gone (render process died, navigation, teardown): every
   // pending call fails with `reason`; the page is neither ready nor loaded.
   void rejectAll(Failure reason);

@@ -1,7 +1,10 @@
 #include "editor/zarnikeditdoc.h"
 
+#include "core/filesave.h"
+#include "core/sourcetext.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditview.h"
+#include "ui/listchoicedialog.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -10,7 +13,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -21,8 +23,9 @@ CZarnikEditDoc::FileMonitorHooks g_monitor;
 CZarnikEditDoc::RuntimeConfigLoader g_runtimeConfig;
 CZarnikEditDoc::SavePrompt g_savePrompt;
 CZarnikEditDoc::SaveQuestion g_saveQuestion;
+CZarnikEditDoc::EncodingPrompt g_encodingPrompt;
 
-// Longest name proposed from a title (the platform's file name limit).
+// Longest name proposed from a title: 256 characters, a file name's usual limit.
 constexpr int kMaxProposedName = 256;
 
 QString defaultSavePrompt(QWidget *parent, const QString &caption, const QString &proposal)
@@ -43,6 +46,22 @@ CZarnikEditDoc::SaveAnswer defaultSaveQuestion(QWidget *parent, const QString &t
   if (button == QMessageBox::No)
     return CZarnikEditDoc::AnswerNo;
   return CZarnikEditDoc::AnswerCancel;
+}
+
+// Enough of a file's start to tell what it holds.
+constexpr qint64 kSniffBytes = 16 * 1024;
+
+// The first `index` characters of `text` hold this many line breaks.
+int lineOf(const QString &text, qsizetype index)
+{
+  return int(QStringView(text).left(index).count(QLatin1Char('\n'))) + 1;
+}
+
+QString characterAt(const QString &text, qsizetype index)
+{
+  if (index + 1 < text.size() && text.at(index).isHighSurrogate())
+    return text.mid(index, 2);
+  return text.mid(index, 1);
 }
 
 // Restores the cursor however the save ends.
@@ -132,13 +151,30 @@ void CZarnikEditDoc::setModifiedFlag(bool modified)
 
 bool CZarnikEditDoc::OnOpenDocument(const QString &path)
 {
+  m_openDeclined = false;
   QFile probe(path);
   if (!probe.open(QIODevice::ReadOnly))
     return false;
+  const QByteArray head = probe.read(kSniffBytes);
   probe.close();
   CCodeEditor *e = editor();
   if (!e)
     return false;
+  const QString type = NonTextContentType(head);
+  if (!type.isEmpty()) {
+    QPointer<CZarnikEditDoc> self(this);
+    const int answer = ShowAppMessage(QStringLiteral("The file ") + QFileInfo(path).absoluteFilePath()
+                                        + QStringLiteral(" is not a text file (") + type
+                                        + QStringLiteral(").\nOpen it as text anyway?"),
+                                      dialogParent());
+    if (!self)
+      return false;
+    if (answer != AppMessageOk) {
+      m_openDeclined = true;
+      return false;
+    }
+    m_binary = true;
+  }
   setPathName(path);
   e->SetFilePath(m_pathName);
   if (g_monitor.watch)
@@ -146,12 +182,28 @@ bool CZarnikEditDoc::OnOpenDocument(const QString &path)
   return true;
 }
 
+SourceEncoding CZarnikEditDoc::encoding() const
+{
+  const CCodeEditor *e = editor();
+  return e ? e->encoding() : SourceEncoding::utf8();
+}
+
+QWidget *CZarnikEditDoc::dialogParent() const
+{
+  return m_view ? m_view->window() : nullptr;
+}
+
 bool CZarnikEditDoc::OnSaveDocument(const QString &path, QString *why)
+{
+  return writeDocument(path, encoding(), why) == WriteStatus::Saved;
+}
+
+CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, QString *why)
 {
   const auto fail = [why](const QString &reason) {
     if (why)
       *why = reason;
-    return false;
+    return WriteStatus::Failed;
   };
   // The page's text, or nothing: writing an empty text over the file
   // because the page was busy or gone would lose it.
@@ -159,29 +211,49 @@ bool CZarnikEditDoc::OnSaveDocument(const QString &path, QString *why)
   CCodeEditor *e = editor();
   const std::optional<QString> read = e ? e->GetText() : std::nullopt;
   if (!self)
-    return false; // closed while the page was asked
+    return WriteStatus::Failed; // closed while the page was asked
   if (!read)
     return fail(QStringLiteral("The editor did not give its text; it is not responding."));
   const QString &text = *read;
-  // Our own write must not ask the user to reload.
-  if (g_monitor.ignoreNextChange)
-    g_monitor.ignoreNextChange(path);
-  // A leading U+FEFF becomes the three bytes of a byte-order mark; nothing
-  // else adds one.
-  const QByteArray bytes = text.toUtf8();
 
-  QSaveFile file(path);
-  // Until commit the target is untouched; an uncommitted file is discarded.
-  const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-  if (!written) {
-    if (g_monitor.cancelIgnore)
-      g_monitor.cancelIgnore(path);
-    return fail(file.errorString());
+  EncodedSource encoded = EncodeSourceText(text, encoding);
+  if (!encoded.complete) {
+    // Never a "?" for what the user typed: UTF-8 holds everything.
+    const QString question = QStringLiteral("The file ") + path + QStringLiteral(" is stored as ")
+                             + encoding.displayName()
+                             + QStringLiteral(", which cannot hold every character of the text (the first is \u201c")
+                             + characterAt(text, encoded.firstUnencodable) + QStringLiteral("\u201d on line ")
+                             + QString::number(lineOf(text, encoded.firstUnencodable))
+                             + QStringLiteral(").\nSave as UTF-8?");
+    const int answer = ShowAppMessage(question, dialogParent());
+    if (!self)
+      return WriteStatus::Failed;
+    if (answer != AppMessageOk)
+      return WriteStatus::Cancelled;
+    encoding = SourceEncoding::utf8();
+    encoded = EncodeSourceText(text, encoding);
   }
 
-  if (CCodeEditor *e = editor())
+  // Our own write must not ask the user to reload. Nothing between here and
+  // the end of the write runs the event loop.
+  if (g_monitor.ignoreNextChange)
+    g_monitor.ignoreNextChange(path);
+  const FileSave::Result result = FileSave::WriteFile(path, encoded.bytes);
+  if (!result.ok()) {
+    if (g_monitor.cancelIgnore)
+      g_monitor.cancelIgnore(path);
+    if (why)
+      *why = result.error;
+    return result.failure == FileSave::Failure::ReadOnly ? WriteStatus::ReadOnly : WriteStatus::Failed;
+  }
+  if (g_monitor.written)
+    g_monitor.written(path);
+
+  if (CCodeEditor *e = editor()) {
     e->SetFilePath(path);
-  return true;
+    e->setEncoding(encoding);
+  }
+  return WriteStatus::Saved;
 }
 
 QString CZarnikEditDoc::proposedName(bool replace) const
@@ -199,32 +271,54 @@ QString CZarnikEditDoc::proposedName(bool replace) const
 
 bool CZarnikEditDoc::DoSave(const QString &path, bool replace)
 {
+  return saveTo(path, replace, std::nullopt);
+}
+
+bool CZarnikEditDoc::saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding)
+{
+  if (m_binary && !isModified()) {
+    // Written back through the editor, a program or an image would not be
+    // the same file: only what the user typed is worth that.
+    ShowAppMessage(QStringLiteral("The file ") + (m_pathName.isEmpty() ? m_title : m_pathName)
+                     + QStringLiteral(" is not a text file and nothing has been typed into it, so it was not saved."),
+                   dialogParent());
+    return false;
+  }
   QString name = path;
   if (name.isEmpty()) {
     const SavePrompt prompt = g_savePrompt ? g_savePrompt : SavePrompt(defaultSavePrompt);
-    name = prompt(m_view ? m_view->window() : nullptr,
-                  replace ? saveAsCaption() : saveCopyAsCaption(), proposedName(replace));
+    name = prompt(dialogParent(), replace ? saveAsCaption() : saveCopyAsCaption(), proposedName(replace));
     if (name.isEmpty())
       return false;
+  }
+  QPointer<CZarnikEditDoc> self(this);
+  if (FileSave::IsReadOnly(FileSave::ResolveLinks(name))) {
+    // Not made writable behind the user's back.
+    const int answer = ShowAppMessage(QStringLiteral("The file ") + name
+                                        + QStringLiteral(" is read-only.\nSave it under another name?"),
+                                      dialogParent());
+    if (!self || answer != AppMessageOk)
+      return false;
+    return saveTo(QString(), replace, encoding);
   }
 
   // Only a file this save would create is removed after a failure: a file
   // that was already there is left as it was (the write never touched it).
   const bool existedBefore = QFileInfo::exists(name);
-  QPointer<CZarnikEditDoc> self(this);
-  bool saved;
+  WriteStatus status;
   QString why;
   {
     WaitCursor wait;
-    saved = OnSaveDocument(name, &why);
+    status = writeDocument(name, encoding ? *encoding : this->encoding(), &why);
   }
   if (!self)
     return false;
-  if (!saved) {
+  if (status == WriteStatus::Cancelled)
+    return false;
+  if (status != WriteStatus::Saved) {
     if (path.isEmpty() && !existedBefore && QFileInfo(name).isFile())
       QFile::remove(name);
-    ShowAppMessage(QStringLiteral("The file ") + name + QStringLiteral(" could not be saved.\n") + why,
-                   m_view ? m_view->window() : nullptr);
+    ShowAppMessage(QStringLiteral("The file ") + name + QStringLiteral(" could not be saved.\n") + why, dialogParent());
     return false;
   }
 
@@ -239,10 +333,45 @@ bool CZarnikEditDoc::DoSave(const QString &path, bool replace)
 
 bool CZarnikEditDoc::DoFileSave()
 {
-  const QFileInfo info(m_pathName);
-  if (m_pathName.isEmpty() || !info.exists() || !info.isWritable())
+  if (m_pathName.isEmpty() || !QFileInfo::exists(m_pathName))
     return DoSave(QString(), true);
   return DoSave(m_pathName, true);
+}
+
+bool CZarnikEditDoc::SaveWithEncoding(const SourceEncoding &encoding)
+{
+  const QString path = m_pathName.isEmpty() || !QFileInfo::exists(m_pathName) ? QString() : m_pathName;
+  return saveTo(path, true, encoding);
+}
+
+bool CZarnikEditDoc::ReopenWithEncoding(const SourceEncoding &encoding)
+{
+  CCodeEditor *e = editor();
+  if (m_pathName.isEmpty() || !e || !e->isLoaded())
+    return false;
+  if (!e->ReloadFile(encoding, isModified())) {
+    ShowAppMessage(QStringLiteral("The file ") + m_pathName + QStringLiteral(" could not be read."), dialogParent());
+    return false;
+  }
+  return true;
+}
+
+std::optional<SourceEncoding> CZarnikEditDoc::promptEncoding(const QString &caption) const
+{
+  const QList<SourceEncoding> encodings = ChoosableEncodings();
+  QStringList names;
+  int current = -1;
+  const SourceEncoding now = encoding();
+  for (const SourceEncoding &e : encodings) {
+    if (e.name.compare(now.name, Qt::CaseInsensitive) == 0)
+      current = int(names.size());
+    names << e.displayName();
+  }
+  const int chosen = g_encodingPrompt ? g_encodingPrompt(dialogParent(), caption, names, current)
+                                      : CListChoiceDialog::choose(dialogParent(), caption, names, current);
+  if (chosen < 0 || chosen >= encodings.size())
+    return std::nullopt;
+  return encodings.at(chosen);
 }
 
 bool CZarnikEditDoc::SaveModified()
@@ -252,7 +381,7 @@ bool CZarnikEditDoc::SaveModified()
   const QString name = m_pathName.isEmpty() ? m_title : m_pathName;
   const SaveQuestion ask = g_saveQuestion ? g_saveQuestion : SaveQuestion(defaultSaveQuestion);
   QPointer<CZarnikEditDoc> self(this);
-  const SaveAnswer answer = ask(m_view ? m_view->window() : nullptr, QStringLiteral("Save changes to %1?").arg(name));
+  const SaveAnswer answer = ask(dialogParent(), QStringLiteral("Save changes to %1?").arg(name));
   if (!self)
     return true; // closed meanwhile: nothing left to ask about
   switch (answer) {
@@ -299,6 +428,7 @@ void CZarnikEditDoc::setRuntimeConfigLoader(RuntimeConfigLoader loader)
 }
 void CZarnikEditDoc::setSavePrompt(SavePrompt prompt) { g_savePrompt = std::move(prompt); }
 void CZarnikEditDoc::setSaveQuestion(SaveQuestion question) { g_saveQuestion = std::move(question); }
+void CZarnikEditDoc::setEncodingPrompt(EncodingPrompt prompt) { g_encodingPrompt = std::move(prompt); }
 
 QString CZarnikEditDoc::saveAsCaption() { return QStringLiteral("Save As"); }
 QString CZarnikEditDoc::saveCopyAsCaption() { return QStringLiteral("Save Copy As"); }

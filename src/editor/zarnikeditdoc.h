@@ -9,14 +9,23 @@
 // (document manager) owns it, the child frame owns the view. The document
 // only points at its view. User-interface thread only.
 //
-// Saving writes UTF-8 without byte-order mark (a U+FEFF kept at the start of
-// the text is written back as a mark) to a temporary file in the target's
-// folder that then replaces the target, so a failed write never damages the
-// file that was there.
+// Saving writes the text in the encoding the file was read in (UTF-8 for a
+// new document; a U+FEFF kept at the start of UTF-8 text is written back as
+// a mark). When the text holds characters that encoding cannot store, the
+// user is offered UTF-8 instead of losing them. The file is written so that
+// it stays what it was (core/filesave.h): replaced atomically, or written in
+// place after a backup copy when replacing would break a hard link or change
+// its owner; a failed write leaves it as it was. A read-only file is not
+// made writable: Save says so and offers Save As.
+//
+// A file whose content is not text (an image, a program) is opened only
+// when the user agrees, and is never saved before the user typed into it.
 //
 // Outside services are reached through hooks that the application sets once
 // (file change monitor, runtime configuration, save prompt, save question);
 // without them the document works on its own and tests can answer prompts.
+
+#include "core/textencoding.h"
 
 #include <QList>
 #include <QObject>
@@ -24,6 +33,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class CCodeEditor;
 class CZarnikEditView;
@@ -69,9 +79,16 @@ public:
   bool OnNewDocument() { return true; }
   // Checks that `path` can be read, sets the path, points the view's editor
   // at the file (it reads it when its page has loaded) and starts watching
-  // the file's folder. False when the file cannot be opened for reading or
-  // there is no view; the caller reports the failure.
+  // the file's folder. A file whose content is not text is opened only when
+  // the user agrees. False when the file cannot be opened for reading, the
+  // user declined (openDeclined()) or there is no view; the caller reports
+  // the failure.
   bool OnOpenDocument(const QString &path);
+  // The last OnOpenDocument failed because the user declined to open a file
+  // that is not text: nothing to report.
+  bool openDeclined() const { return m_openDeclined; }
+  // The file was sniffed as not being text and opened on the user's word.
+  bool isBinary() const { return m_binary; }
   // Writes the editor's text to `path`; false on any failure, with the
   // reason in `why` (nothing shown here). The file that was there is left
   // as it was. On success the editor's file path becomes `path`.
@@ -80,8 +97,17 @@ public:
   // (empty path, no replace). See the .cpp for the steps.
   bool DoSave(const QString &path, bool replace = true);
   // Save: the document's path, or a prompt when it has none or its file is
-  // missing or read-only.
+  // missing; a read-only file is told and Save As offered.
   bool DoFileSave();
+  // Save with Encoding: writes the document's file (asking for a name when
+  // it has none) in `encoding`, which becomes the document's.
+  bool SaveWithEncoding(const SourceEncoding &encoding);
+  // Reopen with Encoding: reads the file again in `encoding`. An unmodified
+  // document counts as just opened; a modified one keeps its undo history,
+  // so nothing typed is lost. False without a file or when it cannot be read.
+  bool ReopenWithEncoding(const SourceEncoding &encoding);
+  // The encoding the document's file is read and written in.
+  SourceEncoding encoding() const;
   bool SaveAs() { return DoSave(QString(), true); }
   bool SaveCopyAs() { return DoSave(QString(), false); }
   // The close question: an unmodified document passes; a modified one asks
@@ -106,6 +132,8 @@ public:
     std::function<void(const QString &path)> ignoreNextChange;
     // After a write of `path` that failed: nothing of ours will change it.
     std::function<void(const QString &path)> cancelIgnore;
+    // Right after our own write of `path` succeeded: its state now is ours.
+    std::function<void(const QString &path)> written;
   };
   static void setFileMonitorHooks(FileMonitorHooks hooks);
   // Looks `key` up for `document` (CLanguageSpecificConfigManager).
@@ -117,9 +145,17 @@ public:
   using SavePrompt = std::function<QString(QWidget *parent, const QString &caption, const QString &proposal)>;
   static void setSavePrompt(SavePrompt prompt);
   enum SaveAnswer { AnswerYes, AnswerNo, AnswerCancel };
-  // The save question. Defaults to the platform's yes/no/cancel question.
+  // The save question. Defaults to a Yes / No / Cancel message box.
   using SaveQuestion = std::function<SaveAnswer(QWidget *parent, const QString &text)>;
   static void setSaveQuestion(SaveQuestion question);
+
+  // The encoding prompt of Reopen with Encoding and Save with Encoding:
+  // caption, the choices and the current one in, the chosen index out (-1
+  // for Cancel). Defaults to a list dialog.
+  using EncodingPrompt = std::function<int(QWidget *parent, const QString &caption, const QStringList &choices, int current)>;
+  static void setEncodingPrompt(EncodingPrompt prompt);
+  // Asks for an encoding among ChoosableEncodings(); std::nullopt on Cancel.
+  std::optional<SourceEncoding> promptEncoding(const QString &caption) const;
 
   static QString saveAsCaption();     // "Save As"
   static QString saveCopyAsCaption(); // "Save Copy As"
@@ -132,6 +168,10 @@ signals:
   void documentSaved(const QString &path);
 
 private:
+  enum class WriteStatus { Saved, Failed, Cancelled, ReadOnly };
+  WriteStatus writeDocument(const QString &path, SourceEncoding encoding, QString *why);
+  bool saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding);
+  QWidget *dialogParent() const;
   QString proposedName(bool replace) const;
   void refreshModified();
 
@@ -141,4 +181,6 @@ private:
   QString m_title;
   bool m_modified = false;      // the last known "can undo"
   bool m_shownModified = false; // what modifiedChanged last told
+  bool m_binary = false;
+  bool m_openDeclined = false;
 };

@@ -129,6 +129,33 @@ void CZarnikEditView::installCommands(CommandRegistry &registry, ActiveViewProvi
                                        view->document()->SaveAs();
                                    },
                                    hasDocument, {}});
+  // The encoding of the file: read it again in another, or write it in another.
+  registry.add(CommandId::ReopenWithEncoding, {[activeView](int) {
+                                                 CZarnikEditView *view = activeView();
+                                                 CZarnikEditDoc *doc = view ? view->document() : nullptr;
+                                                 if (!doc)
+                                                   return;
+                                                 QPointer<CZarnikEditDoc> guard(doc);
+                                                 const auto chosen = doc->promptEncoding(QStringLiteral("Reopen with Encoding"));
+                                                 if (guard && chosen)
+                                                   guard->ReopenWithEncoding(*chosen);
+                                               },
+                                               [activeView](int) {
+                                                 CZarnikEditView *view = activeView();
+                                                 return view && view->document() && !view->document()->pathName().isEmpty();
+                                               },
+                                               {}});
+  registry.add(CommandId::SaveWithEncoding, {[activeView](int) {
+                                               CZarnikEditView *view = activeView();
+                                               CZarnikEditDoc *doc = view ? view->document() : nullptr;
+                                               if (!doc)
+                                                 return;
+                                               QPointer<CZarnikEditDoc> guard(doc);
+                                               const auto chosen = doc->promptEncoding(QStringLiteral("Save with Encoding"));
+                                               if (guard && chosen)
+                                                 guard->SaveWithEncoding(*chosen);
+                                             },
+                                             hasDocument, {}});
 }
 
 bool CZarnikEditView::OnCommand(int id)

@@ -53,9 +53,9 @@ public:
 
   // The active editor view, or nullptr (the frame's GetActiveEditorView).
   using ActiveViewProvider = std::function<CZarnikEditView *()>;
-  // Registers the view's commands (commandIds()) and the document's Save and
-  // Save As: each acts on the view `activeView` gives and is disabled
-  // without one.
+  // Registers the view's commands (commandIds()) and the document's Save,
+  // Save As, Reopen with Encoding and Save with Encoding: each acts on the
+  // view `activeView` gives and is disabled without one.
   static void installCommands(CommandRegistry &registry, ActiveViewProvider activeView);
 
   // True for every command id this view answers itself.

@@ -46,7 +46,7 @@ public:
   using BackendFactory = std::function<std::unique_ptr<FolderWatchBackend>(FolderWatchBackend::EventSink)>;
 
   // Reports go to `eventTarget` as posted AppTextEvent(MSG_FILE_CHANGED,
-  // path). `makeBackend` defaults to the platform's backend.
+  // path). `makeBackend` defaults to the inotify backend.
   explicit CFileChangeMonitor(QObject *eventTarget, QObject *parent = nullptr, BackendFactory makeBackend = {});
   ~CFileChangeMonitor() override;
 

@@ -1,5 +1,5 @@
 #pragma once
-// FolderWatchBackend: the platform's way of hearing that entries of a folder
+// FolderWatchBackend: the operating system's way of hearing that entries of a folder
 // changed. The file change monitor (CFileChangeMonitor) speaks only to this
 // interface, so a backend for another platform can take the place of the
 // inotify one (inotifybackend.cpp) without touching the monitor.

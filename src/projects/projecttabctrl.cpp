@@ -5,7 +5,7 @@
 
 namespace {
 
-// The platform's button face behind the tabs.
+// The style's button face behind the tabs.
 const QColor kButtonFace(240, 240, 240);
 const QColor kOutline(200, 200, 200);
 const QColor kUnselected(94, 94, 94);

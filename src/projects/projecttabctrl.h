@@ -32,7 +32,7 @@ public:
   int tabsBottom() const;
 
   int currentIndex() const { return m_current; }
-  // Selects a tab without telling anyone (as the platform's control does).
+  // Selects a tab without emitting anything.
   void setCurrentIndex(int index);
 
   // The display area (where pages go) of the strip if it had the window

@@ -11,7 +11,7 @@ CProjectView::CProjectView(CProjectDoc *document, QWidget *parent)
   : QWidget(parent), m_document(document)
 {
   setObjectName(QStringLiteral("ProjectView"));
-  // The form behind the strip has the platform's button face.
+  // The form behind the strip has the style's button face.
   QPalette face = palette();
   face.setColor(QPalette::Window, QColor(240, 240, 240));
   setPalette(face);

@@ -259,7 +259,7 @@ void CMessageWnd::keyPressEvent(QKeyEvent *event)
   }
   const int repeat = qMax(1, event->count());
   if (runnerInput()) {
-    // One code unit at a time, as the platform's character messages do.
+    // One UTF-16 code unit at a time: a character beyond the BMP is two.
     for (const QChar unit : text)
       runnerInput()(unit.unicode(), repeat);
   }

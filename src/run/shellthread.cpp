@@ -36,7 +36,7 @@ public:
   const quintptr wParam;
 };
 
-// Lines typed into the console end the way the platform's programs expect.
+// Lines typed into the console end with the system's line end.
 #ifdef Q_OS_WIN
 const QByteArray InputLineEnd = QByteArrayLiteral("\r\n");
 #else

@@ -42,7 +42,7 @@ class CMultiDocTemplateEx : public QObject
   Q_OBJECT
 
 public:
-  // The platform's match confidences.
+  // How sure a template is that it should open a path, lowest first.
   enum Confidence { noAttempt = 0, maybeAttemptForeign = 1, maybeAttemptNative = 2, yesAttemptForeign = 3, yesAttemptNative = 4, yesAlreadyOpen = 5 };
   // Parts of the document string.
   enum DocStringIndex { windowTitle = 0, docName = 1, fileNewName = 2, filterName = 3, filterExt = 4, regFileTypeId = 5, regFileTypeName = 6 };

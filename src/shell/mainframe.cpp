@@ -129,6 +129,12 @@ void CMainFrame::createStatusBar()
   m_caretPane->setToolTip(QStringLiteral("Formatted Page Number"));
   bar->addWidget(m_caretPane);
 
+  m_encodingPane = new QLabel(this);
+  m_encodingPane->setObjectName(QStringLiteral("EncodingPane"));
+  m_encodingPane->setAlignment(Qt::AlignCenter);
+  m_encodingPane->setToolTip(QStringLiteral("Encoding"));
+  bar->addWidget(m_encodingPane);
+
   m_zoomText = new QLabel(QStringLiteral("100%"), this);
   m_zoomText->setObjectName(QStringLiteral("ZoomText"));
   m_zoomText->setAlignment(Qt::AlignCenter);
@@ -203,6 +209,7 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
     };
     connect(view->GetEditor(), &CCodeEditor::stateChanged, this, follow);
     connect(view->GetEditor(), &CCodeEditor::responsivenessChanged, this, follow);
+    connect(view->GetEditor(), &CCodeEditor::encodingChanged, this, follow);
   }
   if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
     connect(document, &CZarnikEditDoc::titleChanged, this, &CMainFrame::refreshTabs);
@@ -465,6 +472,9 @@ void CMainFrame::refreshEditorState()
     const QString caret = caretText(view->GetEditor());
     if (m_caretPane->text() != caret)
       m_caretPane->setText(caret);
+    const QString encoding = view->GetEditor()->encoding().displayName();
+    if (m_encodingPane->text() != encoding)
+      m_encodingPane->setText(encoding);
     UpdateZoomFromActiveView();
   }
   UpdateCommandStates();

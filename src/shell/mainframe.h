@@ -99,6 +99,8 @@ public:
   QDockWidget *outputPane() const { return m_outputPane; }
   CFileBrowserDockPane *fileBrowserPane() const { return m_fileBrowserPane; }
   QLabel *caretPane() const { return m_caretPane; }
+  // The encoding of the active document's file ("UTF-8", "Windows-1252").
+  QLabel *encodingPane() const { return m_encodingPane; }
   QLabel *zoomTextPane() const { return m_zoomText; }
   CZoomSlider *zoomSlider() const { return m_zoomSlider; }
 
@@ -164,6 +166,7 @@ private:
   int m_currentMenu = 0;
   QToolBar *m_toolBar = nullptr;
   QLabel *m_caretPane = nullptr;
+  QLabel *m_encodingPane = nullptr;
   QLabel *m_zoomText = nullptr;
   CZoomSlider *m_zoomSlider = nullptr;
   QDockWidget *m_optionsPane = nullptr;

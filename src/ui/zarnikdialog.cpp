@@ -20,7 +20,7 @@ constexpr int kButtonTop = 8;
 
 int dluToPixels(int units, int base, int divisor)
 {
-  // Rounds half away from zero like the platform's MulDiv.
+  // Multiplies then divides, rounding half away from zero.
   return (units * base * 2 + divisor) / (divisor * 2);
 }
 
@@ -127,7 +127,7 @@ void CZarnikDialog::applyControlColors(QWidget *widget)
     palette.setColor(group, QPalette::WindowText, group == QPalette::Disabled ? disabled : white);
     palette.setColor(group, QPalette::Button, dark);
     palette.setColor(group, QPalette::ButtonText, group == QPalette::Disabled ? disabled : white);
-    // Edit boxes and lists keep the platform's white with dark text.
+    // Edit boxes and lists stay white with dark text.
     palette.setColor(group, QPalette::Base, Qt::white);
     palette.setColor(group, QPalette::AlternateBase, QColor(0xF2, 0xF2, 0xF2));
     palette.setColor(group, QPalette::Text, group == QPalette::Disabled ? QColor(0x6D, 0x6D, 0x6D)

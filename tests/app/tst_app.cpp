@@ -177,9 +177,8 @@ void TestApp::fileChanged_offersReloadBySameFile()
   // An unrelated file asks nothing.
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, writeFile(m_dir, QStringLiteral("other"), "o")));
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
+  // Taken in order: once the last one asked, the unrelated one had its turn.
   QTRY_COMPARE(asked.size(), 3);
-  QTest::qWait(100);
-  QCOMPARE(asked.size(), 3);
   CZarnikEditApp::setIgnoreNextChangeHook({});
   SetAppMessageResponder(defaultResponder);
 }

@@ -20,6 +20,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using ZarnikTest::waitFor;
@@ -53,6 +56,7 @@ private slots:
   void init();
   void externalAppend_asksOnce_okReloads_undoBringsOldText();
   void cancel_keepsText_nextChangeAsksAgain();
+  void ownSave_asksNothing_laterChangeAsks_data();
   void ownSave_asksNothing_laterChangeAsks();
   void fileNotOpen_asksNothing();
   void twoDocumentsInOneFolder_oneWatch();
@@ -157,8 +161,24 @@ void TestFileMonitorApp::cancel_keepsText_nextChangeAsksAgain()
   QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(e).endsWith(QStringLiteral("cancelled\nagain\n")), 10000);
 }
 
+void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks_data()
+{
+  QTest::addColumn<bool>("hardLink");
+  QTest::newRow("replaced by a new file") << false;
+  // A second name makes the save write over the file's own bytes.
+  QTest::newRow("written in place") << true;
+}
+
 void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
 {
+  QFETCH(bool, hardLink);
+  const QString twin = m_dir.filePath(QStringLiteral("f-twin.txt"));
+  QFile::remove(twin);
+  if (hardLink)
+    QVERIFY(::link(QFile::encodeName(m_file).constData(), QFile::encodeName(twin).constData()) == 0);
+  struct stat before {};
+  QVERIFY(::stat(QFile::encodeName(m_file).constData(), &before) == 0);
+
   CCodeEditor *e = editor(m_file);
   activate(m_file);
   e->InsertAtCursor(QStringLiteral("typed "));
@@ -168,6 +188,14 @@ void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
   QVERIFY(file.open(QIODevice::ReadOnly));
   QVERIFY(file.readAll().contains("typed "));
   file.close();
+  struct stat after {};
+  QVERIFY(::stat(QFile::encodeName(m_file).constData(), &after) == 0);
+  QCOMPARE(after.st_ino == before.st_ino, hardLink);
+  if (hardLink) {
+    QFile other(twin);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QVERIFY(other.readAll().contains("typed "));
+  }
 
   waitForSentinel();
   QCOMPARE(asked(m_file), 0);

@@ -12,6 +12,7 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "recorder/screenrecorder.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
@@ -72,6 +73,7 @@ private slots:
   void accelerators_data();
   void accelerators();
   void menusFollowActiveDocument();
+  void recorderCommands_followTheRecording();
   void closeAllButThis_keepsActiveTab();
   void statusBar_caretAndZoomFollowEditor();
   void zoomSlider_withoutEditor_onlyChangesText();
@@ -142,6 +144,8 @@ void TestMainFrame::menuItems_data()
   QTest::newRow("stop") << int(CommandId::Stop) << "Stop" << "Run";
   QTest::newRow("server stop") << int(CommandId::ServerStop) << "Stop" << "Run/Server";
   QTest::newRow("configure") << int(CommandId::Configure) << "Configure" << "Run";
+  QTest::newRow("start recording") << int(CommandId::StartRecording) << "Start Screen Recording" << "Run";
+  QTest::newRow("stop recording") << int(CommandId::SendStopMessage) << "Send Stop Message\tCtrl+Q" << "Run";
   QTest::newRow("new window") << int(CommandId::NewWindow) << "New Window" << "Window";
   QTest::newRow("windows dialog") << int(CommandId::WindowsDialog) << "&Windows..." << "Window";
   QTest::newRow("help") << int(CommandId::Help) << "&Help" << "&Help";
@@ -173,6 +177,8 @@ void TestMainFrame::menu128_lacksConfigureAndHelp()
   QVERIFY(!findItem(menus, CommandId::Help));
   QVERIFY(findItem(menus, CommandId::About));
   QVERIFY(findItem(menus, CommandId::Run));
+  QVERIFY(findItem(menus, CommandId::StartRecording));
+  QVERIFY(findItem(menus, CommandId::SendStopMessage));
   QVERIFY(findItem(menus, CommandId::NewProject)); // the way to the first project
   // The tab menu 423.
   QStringList tabItems;
@@ -232,6 +238,21 @@ void TestMainFrame::menusFollowActiveDocument()
   m_frame->OnCommand(CommandId::Close);
   QTRY_COMPARE(m_frame->currentMenuId(), 128);
   QVERIFY(!m_frame->GetActiveEditorView());
+}
+
+void TestMainFrame::recorderCommands_followTheRecording()
+{
+  // Offscreen nothing can be captured: a recording starts and ends at once.
+  CScreenRecorder *recorder = CZarnikEditApp::instance()->screenRecorder();
+  QVERIFY(recorder);
+  m_frame->UpdateCommandStates();
+  QVERIFY(m_frame->commandAction(CommandId::StartRecording)->isEnabled());
+  QVERIFY(!m_frame->commandAction(CommandId::SendStopMessage)->isEnabled());
+  QVERIFY(m_frame->OnCommand(CommandId::StartRecording));
+  QVERIFY(recorder->current());
+  QTRY_VERIFY(!recorder->isRecording());
+  QTRY_VERIFY(m_frame->commandAction(CommandId::StartRecording)->isEnabled());
+  QVERIFY(!m_frame->commandAction(CommandId::SendStopMessage)->isEnabled());
 }
 
 void TestMainFrame::closeAllButThis_keepsActiveTab()

@@ -89,14 +89,8 @@ QProcess *TestSingleInstance::start(const QStringList &args)
 
 bool TestSingleInstance::waitForRecent(const QString &path, int timeoutMs)
 {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < timeoutMs) {
-    if (recentFiles().value(0) == path)
-      return true;
-    QTest::qWait(100);
-  }
-  return false;
+  // The other process writes the profile; nothing signals it here.
+  return QTest::qWaitFor([&] { return recentFiles().value(0) == path; }, timeoutMs);
 }
 
 void TestSingleInstance::secondWithPath_handsOverAndExits()
@@ -127,8 +121,13 @@ void TestSingleInstance::secondWithoutPath_exitsWithoutOpening()
   QProcess *later = start({});
   QVERIFY(later->waitForFinished(30000));
   QCOMPARE(later->exitCode(), 0);
-  QTest::qWait(300);
-  QCOMPARE(recentFiles(), QStringList{first});
+  // A hand-over with a file after it: once that one shows, the empty one
+  // has been taken, and it opened nothing.
+  const QString fence = writeFile(m_dir, QStringLiteral("fence.txt"), "f\n");
+  QProcess *fencing = start({fence});
+  QVERIFY(fencing->waitForFinished(30000));
+  QVERIFY(waitForRecent(fence));
+  QCOMPARE(recentFiles(), (QStringList{fence, first}));
   QCOMPARE(running->state(), QProcess::Running);
 }
 
@@ -146,8 +145,11 @@ void TestSingleInstance::killedInstance_doesNotBlockTheNext()
   QProcess *fresh = start({next});
   QVERIFY(fresh->waitForStarted());
   QVERIFY(waitForRecent(next));
-  // A first instance keeps running (a second one would have ended).
-  QTest::qWait(500);
+  // It is the first instance now: a later one hands its file to it and ends.
+  const QString handed = writeFile(m_dir, QStringLiteral("c.txt"), "c\n");
+  QProcess *later = start({handed});
+  QVERIFY(later->waitForFinished(30000));
+  QVERIFY(waitForRecent(handed));
   QCOMPARE(fresh->state(), QProcess::Running);
 }
 

@@ -12,6 +12,7 @@
 #include <QWebEngineView>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace ZarnikTest {
@@ -56,15 +57,20 @@ QString dataDir()
 
 QVariant evalInPage(QWebEnginePage *page, const QString &script)
 {
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant &value) {
-    result = value;
-    done = true;
+  // Shared with the callback, which may come after this frame gave up.
+  struct Answer
+  {
+    QVariant value;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  page->runJavaScript(script, [answer](const QVariant &value) {
+    answer->value = value;
+    answer->done = true;
   });
-  if (!waitFor([&] { return done; }, 10000))
+  if (!waitFor([&] { return answer->done; }, 10000))
     qWarning("script timed out: %s", qPrintable(script));
-  return result;
+  return answer->value;
 }
 
 QVariant evalIn(QWebEngineView *view, const QString &script)

@@ -96,7 +96,9 @@ private slots:
     QCOMPARE(settled.count(), 1);
     QCOMPARE(settled.first().at(0).toString(), modeId);
     QCOMPARE(h.editor->GetLanguageName(), language);
-    QCOMPARE(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId);
+    // The page loads the mode's module on its own time.
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId,
+                              10000);
     QCOMPARE(h.eval(QStringLiteral("filePath")), path);
     QCOMPARE(h.eval(QStringLiteral("String(uniqueDocId)")), QStringLiteral("42"));
     QCOMPARE(h.text(), QStringLiteral("line one\nline two\n"));
@@ -126,7 +128,8 @@ private slots:
     QTest::addColumn<QString>("expected");
     // The page gets "a\nb\nc\rd"; Ace itself takes a lone CR as a line break.
     QTest::newRow("crlf becomes lf") << QByteArray("a\r\nb\r\nc\rd") << QStringLiteral("a\nb\nc\nd");
-    QTest::newRow("invalid utf-8") << QByteArray("ok \xff\xfe end") << QStringLiteral("ok \uFFFD\uFFFD end");
+    // Not UTF-8: read in the encoding the bytes are in, not as U+FFFD.
+    QTest::newRow("not utf-8") << QByteArray("ok \xff\xfe end") << QStringLiteral("ok \u00FF\u00FE end");
     QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBFhello") << QStringLiteral("\uFEFFhello");
     QTest::newRow("nul byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
     QTest::newRow("quotes and backslashes")

@@ -69,7 +69,9 @@ private slots:
     // Alt+L folds only with a selection.
     ZarnikTest::evalIn(m_editor, QStringLiteral("editor.gotoLine(2, 0); editor.selection.clearSelection(); 1"));
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_L, Qt::AltModifier);
-    QTest::qWait(300);
+    // The key's script would have gone before this one through the same queue.
+    m_editor->PostScript(QStringLiteral("window.fence = 1"));
+    QTRY_COMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("window.fence")).toInt(), 1);
     QCOMPARE(folds(), 0);
     ZarnikTest::evalIn(m_editor, QStringLiteral(
       "editor.selection.setRange(new (ace.require('ace/range').Range)(0, 14, 2, 0)); 1"));
@@ -81,10 +83,14 @@ private slots:
 
   void altCtrl_doesNothing()
   {
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.clearSelection(); 1"));
     const QString before = ZarnikTest::pageText(m_editor);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_O, Qt::AltModifier | Qt::ControlModifier);
     QTest::keyClick(m_editor->focusProxy(), Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier);
-    QTest::qWait(300);
+    // A plain key behind them: once it shows, they have been dealt with.
+    QTest::keyClick(m_editor->focusProxy(), Qt::Key_Z);
+    QTRY_COMPARE(ZarnikTest::pageText(m_editor).size(), before.size() + 1);
+    ZarnikTest::evalIn(m_editor, QStringLiteral("editor.undo(); 1"));
     QCOMPARE(ZarnikTest::pageText(m_editor), before);
     QCOMPARE(ZarnikTest::evalIn(m_editor, QStringLiteral("editor.session.getAllFolds().length")).toInt(), 0);
   }

@@ -5,6 +5,7 @@
 #include "common/testenv.h"
 
 #include "core/commandids.h"
+#include "core/commandregistry.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
@@ -84,6 +85,13 @@ private slots:
   void saveAll_asksEveryDocumentEvenAfterCancel();
   void reloadFromDisk_replacesTextAndStaysModified();
   void fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite();
+  void save_keepsBytesAndEncoding_data();
+  void save_keepsBytesAndEncoding();
+  void save_characterTheEncodingLacks_offersUtf8_data();
+  void save_characterTheEncodingLacks_offersUtf8();
+  void save_readOnlyFile_saysSoAndOffersSaveAs();
+  void open_nonTextFile_asksAndIsNotSavedUntouched();
+  void encodingCommands_reopenAndSaveInAnother();
 
 private:
   // Saves and prints stand for what the user asked.
@@ -258,7 +266,6 @@ void TestZarnikEditDoc::saveAs_cancelled_changesNothing()
 void TestZarnikEditDoc::saveFailure_keepsOriginalFile_data()
 {
   QTest::addColumn<QString>("kind");
-  QTest::newRow("read-only folder, save") << QStringLiteral("readonly");
   QTest::newRow("save as into a missing folder") << QStringLiteral("missing");
   QTest::newRow("save as onto a folder") << QStringLiteral("folder");
 }
@@ -275,15 +282,7 @@ void TestZarnikEditDoc::saveFailure_keepsOriginalFile()
   d.editor()->AppendText(QStringLiteral("more"));
   QTRY_VERIFY_WITH_TIMEOUT(d.editor()->CanUndo(), 10000);
 
-  if (kind == QLatin1String("readonly")) {
-    if (geteuid() == 0)
-      QSKIP("permissions do not bind root");
-    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool ok = d.doc->DoSave(d.doc->pathName());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ExeOwner);
-    QVERIFY(!ok);
-  } else if (kind == QLatin1String("missing")) {
+  if (kind == QLatin1String("missing")) {
     m_promptAnswer = dir.filePath(QStringLiteral("no/such/folder/x.txt"));
     QVERIFY(!d.doc->SaveAs());
     QVERIFY(!QFileInfo::exists(m_promptAnswer));
@@ -439,7 +438,8 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
   CZarnikEditDoc::setFileMonitorHooks(
     {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
      [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
-     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); }});
+     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); },
+     [&events](const QString &p) { events << QStringLiteral("written ") + QFileInfo(p).fileName(); }});
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
@@ -448,7 +448,184 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     QVERIFY(d.doc->DoFileSave());
   }
   CZarnikEditDoc::setFileMonitorHooks({});
-  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt")}));
+  QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt"),
+                                QStringLiteral("written watched.txt")}));
+}
+
+void TestZarnikEditDoc::save_keepsBytesAndEncoding_data()
+{
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QByteArray>("saved"); // after a save without edits
+  QTest::addColumn<QByteArray>("typed"); // what one "x" typed at the end adds
+  QTest::newRow("latin-1") << QByteArray("caf\xe9 na\xefve r\xe9sum\xe9\n") << QByteArray() << QByteArray("x");
+  QTest::newRow("windows-1252 curly quotes") << QByteArray("\x93quoted\x94 and \x91single\x92 \x85\n") << QByteArray()
+                                             << QByteArray("x");
+  QTest::newRow("shift-jis") << QByteArray("\x93\xfa\x96{\x8c\xea\x82\xcc\x83" "e\x83L\x83X\x83g\n") << QByteArray()
+                             << QByteArray("x");
+  QTest::newRow("utf-16le with bom") << QByteArray("\xff\xfe" "a\0\xe9\0\n\0", 8) << QByteArray() << QByteArray("x\0", 2);
+  QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") << QByteArray() << QByteArray("x");
+  QTest::newRow("nul byte") << QByteArray("a\0b\n", 4) << QByteArray() << QByteArray("x");
+  QTest::newRow("cr lf becomes lf, nothing else") << QByteArray("one\r\ntwo \xe9t\xe9\r\n")
+                                                  << QByteArray("one\ntwo \xe9t\xe9\n") << QByteArray("x");
+}
+
+void TestZarnikEditDoc::save_keepsBytesAndEncoding()
+{
+  QFETCH(QByteArray, bytes);
+  QFETCH(QByteArray, saved);
+  QFETCH(QByteArray, typed);
+  if (saved.isEmpty())
+    saved = bytes;
+  QTemporaryDir dir;
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("bytes.txt"), bytes);
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  const QString encoding = d.doc->encoding().displayName();
+  QVERIFY(d.doc->DoFileSave());
+  QCOMPARE(readFile(path), saved);
+
+  d.editor()->AppendText(QStringLiteral("x"));
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
+  QVERIFY(d.doc->DoFileSave());
+  QCOMPARE(readFile(path), saved + typed);
+  QCOMPARE(d.doc->encoding().displayName(), encoding);
+  QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+void TestZarnikEditDoc::save_characterTheEncodingLacks_offersUtf8_data()
+{
+  QTest::addColumn<int>("answer");
+  QTest::newRow("save as utf-8") << int(AppMessageOk);
+  QTest::newRow("cancel") << int(AppMessageCancel);
+}
+
+void TestZarnikEditDoc::save_characterTheEncodingLacks_offersUtf8()
+{
+  QFETCH(int, answer);
+  QTemporaryDir dir;
+  const QByteArray latin1("<?php\n// Fran\xe7ois \xe0 la plage\n");
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("prix.php"), latin1);
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  QCOMPARE(d.doc->encoding().name, QStringLiteral("ISO-8859-1"));
+  d.editor()->AppendText(QStringLiteral("$prix = '5 \u20ac';"));
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
+  SetAppMessageResponder([&](const QString &text) {
+    m_messages << text;
+    return answer;
+  });
+  const bool saved = d.doc->DoFileSave();
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return 1;
+  });
+  QCOMPARE(m_messages.size(), 1); // the offer, and nothing after a cancel
+  QVERIFY2(m_messages.first().contains(QStringLiteral("ISO-8859-1")) && m_messages.first().contains(QStringLiteral("\u20ac"))
+             && m_messages.first().contains(QStringLiteral("line 3")) && m_messages.first().endsWith(QStringLiteral("Save as UTF-8?")),
+           qPrintable(m_messages.first()));
+  if (answer == AppMessageOk) {
+    QVERIFY(saved);
+    QCOMPARE(readFile(path), QString::fromLatin1(latin1).toUtf8() + QStringLiteral("$prix = '5 \u20ac';").toUtf8());
+    QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
+  } else {
+    QVERIFY(!saved);
+    QCOMPARE(readFile(path), latin1); // never a "?" on disk
+    QCOMPARE(d.doc->encoding().name, QStringLiteral("ISO-8859-1"));
+  }
+}
+
+void TestZarnikEditDoc::save_readOnlyFile_saysSoAndOffersSaveAs()
+{
+  ZarnikTest::ScratchMount mount(64);
+  if (!mount.isMounted())
+    QSKIP(qPrintable(mount.why()));
+  const QString path = mount.filePath(QStringLiteral("locked.txt"));
+  QVERIFY(!ZarnikTest::writeFile(path, "locked\n").isEmpty());
+  QVERIFY(mount.makeReadOnly());
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  d.editor()->AppendText(QStringLiteral("more"));
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
+  m_promptAnswer = m_dir.filePath(QStringLiteral("unlocked.txt"));
+  QVERIFY(d.doc->DoFileSave());
+  QCOMPARE(m_messages, QStringList{QStringLiteral("The file ") + path + QStringLiteral(" is read-only.\nSave it under another name?")});
+  QCOMPARE(m_promptCaptions, QStringList{QStringLiteral("Save As")});
+  QCOMPARE(readFile(m_promptAnswer), QByteArray("locked\nmore"));
+  QCOMPARE(readFile(path), QByteArray("locked\n"));
+  QCOMPARE(d.doc->pathName(), m_promptAnswer);
+}
+
+void TestZarnikEditDoc::open_nonTextFile_asksAndIsNotSavedUntouched()
+{
+  QTemporaryDir dir;
+  const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489")
+                         + QByteArray("\0\0\0\x0dIDAT", 8);
+  const QString image = ZarnikTest::writeFile(dir, QStringLiteral("picture.png"), png);
+  {
+    // Declined: nothing opens, and nothing more is said.
+    SetAppMessageResponder([this](const QString &text) {
+      m_messages << text;
+      return int(AppMessageCancel);
+    });
+    Doc d(image);
+    QVERIFY(!d.opened);
+    QVERIFY(d.doc->openDeclined());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QStringLiteral("image/png")), qPrintable(m_messages.first()));
+  }
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return 1;
+  });
+  m_messages.clear();
+  Doc d(image);
+  QVERIFY(d.opened);
+  QVERIFY(d.doc->isBinary());
+  QVERIFY(d.waitLoaded());
+  QVERIFY(!d.doc->DoFileSave());
+  QCOMPARE(m_messages.size(), 2);
+  QVERIFY2(m_messages.last().contains(QStringLiteral("nothing has been typed")), qPrintable(m_messages.last()));
+  QCOMPARE(readFile(image), png);
+
+  // Text holding a NUL byte is not asked about.
+  m_messages.clear();
+  const QString text = ZarnikTest::writeFile(dir, QStringLiteral("nul.txt"), QByteArray("a\0b\n", 4));
+  Doc t(text);
+  QVERIFY(t.opened);
+  QVERIFY(!t.doc->isBinary());
+  QVERIFY(m_messages.isEmpty());
+  QVERIFY(t.waitLoaded());
+}
+
+void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
+{
+  QTemporaryDir dir;
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("cyrillic.txt"), QByteArray("\xf0\xd2\xc9\xd7\xc5\xd4\n"));
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  CommandRegistry registry;
+  CZarnikEditView *view = d.view.get();
+  CZarnikEditView::installCommands(registry, [view] { return view; });
+  QStringList captions;
+  QString wanted;
+  CZarnikEditDoc::setEncodingPrompt([&](QWidget *, const QString &caption, const QStringList &choices, int) {
+    captions << caption;
+    return int(choices.indexOf(wanted));
+  });
+
+  wanted = QStringLiteral("KOI8-R");
+  QVERIFY(registry.run(CommandId::ReopenWithEncoding));
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n"), 10000);
+  QCOMPARE(d.doc->encoding().name, QStringLiteral("KOI8-R"));
+  // An unmodified document stays unmodified: it counts as just opened.
+  QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
+
+  wanted = QStringLiteral("UTF-8");
+  QVERIFY(registry.run(CommandId::SaveWithEncoding));
+  QCOMPARE(readFile(path), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8());
+  QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
+  QCOMPARE(captions, (QStringList{QStringLiteral("Reopen with Encoding"), QStringLiteral("Save with Encoding")}));
+  CZarnikEditDoc::setEncodingPrompt({});
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)

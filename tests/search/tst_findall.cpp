@@ -286,8 +286,10 @@ void TestFindAll::clickRow_goesToLineAndColumn()
   m_activated.clear();
   m_shown = 0;
   evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results strong').click(); true"));
-  QTest::qWait(300);
-  QVERIFY(m_activated.isEmpty());
+  // A row that does activate, clicked after it: once it arrives, the
+  // header's click would have.
+  evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results td.find-result-anchor').click(); true"));
+  QTRY_COMPARE_WITH_TIMEOUT(m_activated.size(), 1, 10000);
 }
 
 void TestFindAll::replaceAll_changesEveryDocumentAndListsNewWord()

@@ -109,7 +109,8 @@ void TestFindResultWnd::hostileRows_showAsTextAndRunNothing()
                      " t.querySelectorAll('[onclick],[onmouseover],[onerror]').length].join(',')")).toString();
   QCOMPARE(dangerous, QStringLiteral("0,0"));
   evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results tr:last-child td').click(); 1"));
-  QTest::qWait(200);
+  // Had markup run, it would have done so by the time a later script runs.
+  evalInPage(m_results->page(), QStringLiteral("new Promise(function (done) { setTimeout(done, 0); })"));
   QVERIFY(m_results->page()->title() != QStringLiteral("pwned"));
   QVERIFY(evalInPage(m_results->page(), QStringLiteral("document.title")).toString() != QStringLiteral("pwned"));
 }
@@ -179,8 +180,13 @@ void TestFindResultWnd::clicks()
     QTRY_COMPARE(activated.count(), 1);
     QCOMPARE(activated.at(0), (QVariantList{7, 12, 4}));
   } else {
-    QTest::qWait(300);
-    QCOMPARE(activated.count(), 0);
+    // A click that does activate, behind it on the same channel: once it
+    // arrives, the first one would have.
+    QVERIFY(evalInPage(m_results->page(),
+                       QStringLiteral("document.querySelectorAll('#find-results td')[%1].click(); true").arg(1))
+              .toBool());
+    QTRY_COMPARE(activated.count(), 1);
+    QCOMPARE(activated.at(0), (QVariantList{7, 12, 4}));
   }
 }
 

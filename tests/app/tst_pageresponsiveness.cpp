@@ -1,0 +1,199 @@
+// ctest-labels: web x11 slow
+// The program while an editor page is busy or its calls wait: keys typed
+// elsewhere in the window still arrive, the status bar says the page does
+// not respond, no timer waits on a page, nothing typed is lost, replacements
+// in background documents mark them modified, and a window manager's close
+// during a wait is taken up after it.
+
+#include "common/apptest.h"
+#include "common/x11.h"
+
+#include "core/appevents.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "shell/childframe.h"
+#include "shell/docmanager.h"
+#include "shell/mainframe.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+constexpr int kLoadTimeout = 30000;
+}
+
+class TestPageResponsiveness : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void init();
+  void busyPage_keysStillArrive_statusSaysSo_documentStaysModified();
+  void pluginSetThenAppend_bothTakeEffectInOrder();
+  void replaceInFiles_marksBackgroundDocument_exitAsksForEach();
+  void windowManagerClose_duringWait_isTakenUpAfterIt();
+
+private:
+  CZarnikEditDoc *open(const QString &name, const QByteArray &content);
+  CMainFrame *frame() const { return CZarnikEditApp::instance()->mainFrame(); }
+
+  QTemporaryDir m_dir;
+  QStringList m_questions;
+};
+
+void TestPageResponsiveness::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  CZarnikEditDoc::setSaveQuestion([this](QWidget *, const QString &text) {
+    m_questions << text;
+    return CZarnikEditDoc::AnswerNo;
+  });
+}
+
+void TestPageResponsiveness::init()
+{
+  m_questions.clear();
+  if (!frame()) {
+    QVERIFY(CZarnikEditApp::instance()->InitInstance({}));
+    frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame()));
+  }
+}
+
+CZarnikEditDoc *TestPageResponsiveness::open(const QString &name, const QByteArray &content)
+{
+  const QString path = ZarnikTest::writeFile(m_dir, name, content);
+  auto *doc = qobject_cast<CZarnikEditDoc *>(CZarnikEditApp::instance()->OpenDocumentFile(path));
+  if (!doc || !ZarnikTest::waitFor([doc] { return doc->editor()->isLoaded(); }, kLoadTimeout))
+    return nullptr;
+  return doc;
+}
+
+void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStaysModified()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("busy.js"), "var a = 1;\n");
+  QVERIFY(doc);
+  CCodeEditor *editor = doc->editor();
+  editor->AppendText(QStringLiteral("typed"));
+  QTRY_VERIFY_WITH_TIMEOUT(doc->isModified(), 10000);
+
+  // A line edit of the frame, where the user types while the page is busy.
+  auto *edit = new QLineEdit(frame());
+  frame()->statusBar()->addWidget(edit);
+  edit->show();
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  QElapsedTimer clock;
+  QList<qint64> arrivals;
+  connect(edit, &QLineEdit::textEdited, edit, [&] { arrivals << clock.elapsed(); });
+
+  // No status tick may find a page call waiting.
+  auto *statusTimer = frame()->findChild<QTimer *>(QStringLiteral("StatusTimer"));
+  QVERIFY(statusTimer);
+  int ticks = 0;
+  int ticksInsideWaits = 0;
+  connect(statusTimer, &QTimer::timeout, edit, [&] {
+    ++ticks;
+    if (CCodeEditor::syncCallActive())
+      ++ticksInsideWaits;
+  });
+
+  const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
+  editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 5000) {}"));
+  clock.start();
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), typed});
+  QVERIFY2(xdotool.waitForStarted(), "xdotool is needed for real X11 keys");
+
+  // Every key arrives while the page still loops, none held back for long.
+  QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed, 10000);
+  QVERIFY2(arrivals.last() < 4500, qPrintable(QString::number(arrivals.last())));
+  qint64 longestGap = arrivals.first();
+  for (int i = 1; i < arrivals.size(); ++i)
+    longestGap = std::max(longestGap, arrivals.at(i) - arrivals.at(i - 1));
+  QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+
+  // The page missed its time-out: the status says so, the edits are kept.
+  QTRY_COMPARE_WITH_TIMEOUT(frame()->caretPane()->text(), QStringLiteral("Not responding"), 6000);
+  QVERIFY(doc->isModified());
+  // And it comes back when the loop ends.
+  QTRY_VERIFY_WITH_TIMEOUT(frame()->caretPane()->text().startsWith(QStringLiteral("Ln: ")), 10000);
+  QVERIFY(editor->isResponsive());
+  QVERIFY(doc->isModified());
+  QVERIFY(ticks > 0);
+  QCOMPARE(ticksInsideWaits, 0);
+  QVERIFY(xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(10000));
+  delete edit;
+}
+
+void TestPageResponsiveness::pluginSetThenAppend_bothTakeEffectInOrder()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("plugin.txt"), "first\n");
+  QVERIFY(doc);
+  QCoreApplication::postEvent(CZarnikEditApp::instance(),
+                              new AppTextEvent(MSG_PLUGIN_SET_TEXT, QStringLiteral("alpha\n"), doc->GetUniqueDocId()));
+  QCoreApplication::postEvent(CZarnikEditApp::instance(),
+                              new AppTextEvent(MSG_PLUGIN_APPEND_TEXT, QStringLiteral("beta"), doc->GetUniqueDocId()));
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(doc->editor()), QStringLiteral("alpha\nbeta"), 10000);
+}
+
+void TestPageResponsiveness::replaceInFiles_marksBackgroundDocument_exitAsksForEach()
+{
+  CZarnikEditDoc *front = open(QStringLiteral("front.txt"), "needle in front\n");
+  CZarnikEditDoc *back = open(QStringLiteral("back.txt"), "needle at the back\n");
+  QVERIFY(front && back);
+  frame()->ActivateFrameOf(CZarnikEditApp::instance()->docManager()->frameOf(front));
+  QVERIFY(!front->isModified() && !back->isModified());
+
+  // "Replace in files" in the front document's search box.
+  front->editor()->PostScript(QStringLiteral(
+    "window.external.OnStartReplaceAll('{\"needle\":\"needle\",\"replacement\":\"pin\"}')"));
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(back->editor()), QStringLiteral("pin at the back\n"), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(back->isModified(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(front->isModified(), 10000);
+
+  // Exit asks about both; neither replacement is lost without a word.
+  const QString frontName = front->pathName();
+  const QString backName = back->pathName();
+  QVERIFY(frame()->close());
+  const QString asked = m_questions.join(QLatin1Char('|'));
+  QCOMPARE(asked.count(frontName), 1);
+  QCOMPARE(asked.count(backName), 1);
+  delete frame();
+}
+
+void TestPageResponsiveness::windowManagerClose_duringWait_isTakenUpAfterIt()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("closing.txt"), "text\n");
+  QVERIFY(doc);
+  doc->editor()->AppendText(QStringLiteral("unsaved"));
+  QTRY_VERIFY_WITH_TIMEOUT(doc->isModified(), 10000);
+  QPointer<CMainFrame> window = frame();
+  QPointer<CZarnikEditDoc> guard(doc);
+
+  CCodeEditor::UserAction action;
+  bool sent = false;
+  QTimer::singleShot(300, [&] { sent = ZarnikTest::sendWindowManagerClose(window); });
+  const std::optional<QVariant> answer = doc->editor()->ExecuteScript(
+    QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 'done'"), CCodeEditor::CallKind::Transfer);
+  QVERIFY(sent);
+  // The wait ended normally: nothing was closed under it, nothing asked yet.
+  QCOMPARE(answer, std::optional<QVariant>(QStringLiteral("done")));
+  QVERIFY(guard);
+  QVERIFY(m_questions.isEmpty());
+  // Then the close goes its usual way: the question, and the window goes.
+  QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 10000);
+  QVERIFY(m_questions.first().contains(QStringLiteral("closing.txt")));
+  QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+}
+
+ZARNIK_APP_TEST_MAIN(TestPageResponsiveness)
+#include "tst_pageresponsiveness.moc"

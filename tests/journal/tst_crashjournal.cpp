@@ -1,0 +1,279 @@
+// ctest-labels: web
+// The crash journal with real documents and editor pages: entries written
+// from the shadow after a quiet period and removed on save or close; the
+// folders of dead instances restored (damaged entries skipped, a file
+// changed meanwhile told), Discard; live and foreign folders left alone.
+#include "common/testenv.h"
+
+#include "core/journalfile.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "journal/crashjournal.h"
+#include "ui/messagebox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLoadTimeout = 30000;
+using ZarnikTest::waitFor;
+
+QByteArray readFile(const QString &path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString &path)
+{
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+struct Doc
+{
+  std::unique_ptr<CZarnikEditDoc> doc{new CZarnikEditDoc};
+  std::unique_ptr<CZarnikEditView> view{new CZarnikEditView(doc.get())};
+  explicit Doc(const QString &path)
+  {
+    view->resize(600, 400);
+    if (path.isEmpty())
+      doc->setTitle(QStringLiteral("Source1"));
+    else
+      doc->OnOpenDocument(path);
+    view->show();
+  }
+  ~Doc()
+  {
+    view.reset();
+    doc.reset();
+  }
+  CCodeEditor *editor() const { return view->GetEditor(); }
+  bool loaded() { return waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout); }
+};
+
+} // namespace
+
+class TestCrashJournal : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void entry_writtenAfterQuietPeriod_privateAndRemovedOnSave();
+  void entry_untitled_removedWhenClosed();
+  void restore_damagedSkipped_changedFileTold_discardKeepsFiles();
+  void restore_leavesLiveAndForeignFoldersAlone();
+
+private:
+  CZarnikEditDoc *openHook(const QString &path);
+  CZarnikEditDoc *newHook();
+
+  CCodeEditor::UserAction m_userAction; // saves stand for what the user asked
+  QTemporaryDir m_dir;
+  std::vector<std::unique_ptr<Doc>> m_docs;
+};
+
+void TestCrashJournal::initTestCase()
+{
+  QVERIFY(m_dir.isValid());
+  SetAppMessageResponder([](const QString &) { return 1; });
+}
+
+void TestCrashJournal::cleanup()
+{
+  m_docs.clear();
+}
+
+CZarnikEditDoc *TestCrashJournal::openHook(const QString &path)
+{
+  for (const auto &d : m_docs) {
+    if (d->doc->pathName() == QFileInfo(path).absoluteFilePath())
+      return d->doc.get();
+  }
+  m_docs.push_back(std::make_unique<Doc>(path));
+  return m_docs.back()->doc.get();
+}
+
+CZarnikEditDoc *TestCrashJournal::newHook()
+{
+  m_docs.push_back(std::make_unique<Doc>(QString()));
+  return m_docs.back()->doc.get();
+}
+
+void TestCrashJournal::entry_writtenAfterQuietPeriod_privateAndRemovedOnSave()
+{
+  QTemporaryDir base;
+  CCrashJournal journal(nullptr, base.filePath(QStringLiteral("journal")));
+  QVERIFY(journal.start());
+  QCOMPARE(modeOf(journal.baseFolder()), mode_t(0700));
+  QCOMPARE(modeOf(journal.instanceFolder()), mode_t(0700));
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("quiet.txt"), "line one\n");
+  Doc d(path);
+  QVERIFY(d.loaded());
+  journal.track(d.doc.get());
+  QSignalSpy written(&journal, &CCrashJournal::entryWritten);
+  QSignalSpy removed(&journal, &CCrashJournal::entryRemoved);
+
+  QElapsedTimer clock;
+  clock.start();
+  d.editor()->AppendText(QStringLiteral("typed"));
+  QVERIFY(written.wait(15000));
+  // Not before the quiet period, and once for the whole burst.
+  QVERIFY2(clock.elapsed() >= CCrashJournal::kQuietMs - 100, qPrintable(QString::number(clock.elapsed())));
+  QCOMPARE(written.count(), 1);
+  const QString file = written.first().first().toString();
+  QCOMPARE(journal.entryFiles(), QStringList{file});
+  QCOMPARE(modeOf(file), mode_t(0600));
+  const auto entry = ReadJournalEntry(file);
+  QVERIFY(entry);
+  QCOMPARE(entry->path, QFileInfo(path).absoluteFilePath());
+  QCOMPARE(entry->text, QStringLiteral("line one\ntyped"));
+  QCOMPARE(entry->text, ZarnikTest::pageText(d.editor()));
+  QCOMPARE(entry->row, d.editor()->state().row);
+  QCOMPARE(entry->column, d.editor()->state().column);
+  QVERIFY(qAbs(entry->writtenMs - QDateTime::currentMSecsSinceEpoch()) < 60000);
+  QCOMPARE(readFile(path), QByteArray("line one\n")); // the file itself is not touched
+
+  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(removed.wait(10000));
+  QVERIFY(journal.entryFiles().isEmpty());
+  journal.shutdown();
+  QVERIFY(!QFileInfo::exists(journal.instanceFolder()));
+}
+
+void TestCrashJournal::entry_untitled_removedWhenClosed()
+{
+  QTemporaryDir base;
+  CCrashJournal journal(nullptr, base.filePath(QStringLiteral("journal")));
+  QVERIFY(journal.start());
+  auto d = std::make_unique<Doc>(QString());
+  QVERIFY(d->loaded());
+  journal.track(d->doc.get());
+  QSignalSpy written(&journal, &CCrashJournal::entryWritten);
+  d->editor()->AppendText(QStringLiteral("never saved"));
+  QVERIFY(written.wait(15000));
+  const auto entry = ReadJournalEntry(written.first().first().toString());
+  QVERIFY(entry && entry->path.isEmpty());
+  QCOMPARE(entry->title, QStringLiteral("Source1"));
+  QCOMPARE(entry->text, QStringLiteral("never saved"));
+
+  // Closed (after the save question said no): the entry goes.
+  QSignalSpy removed(&journal, &CCrashJournal::entryRemoved);
+  journal.forget(d->doc.get());
+  d.reset();
+  QVERIFY(removed.wait(10000));
+  QVERIFY(journal.entryFiles().isEmpty());
+}
+
+void TestCrashJournal::restore_damagedSkipped_changedFileTold_discardKeepsFiles()
+{
+  QTemporaryDir base;
+  const QString journalBase = base.filePath(QStringLiteral("journal"));
+  // A dead instance's folder: no process holds its lock.
+  const QString dead = journalBase + QStringLiteral("/4000000-dead");
+  QVERIFY(QDir().mkpath(dead));
+  const QString kept = ZarnikTest::writeFile(m_dir, QStringLiteral("kept.txt"), "disk text\n");
+  const QString changed = ZarnikTest::writeFile(m_dir, QStringLiteral("changed.txt"), "old disk\n");
+  JournalEntry a;
+  a.path = kept;
+  a.row = 1;
+  a.column = 3;
+  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-1.entry"), a, {QStringLiteral("disk text"), QStringLiteral("unsaved")},
+                            QStringLiteral("\n")));
+  JournalEntry b;
+  b.path = changed;
+  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-2.entry"), b, {QStringLiteral("journalled")}, QStringLiteral("\n")));
+  // Changed by another program after the entry was written.
+  QVERIFY(!ZarnikTest::writeFile(changed, "new disk text\n").isEmpty());
+  // A truncated copy and something that is not an entry at all.
+  const QByteArray whole = readFile(dead + QStringLiteral("/doc-1.entry"));
+  QVERIFY(!ZarnikTest::writeFile(dead + QStringLiteral("/doc-3.entry"), whole.left(whole.size() - 4)).isEmpty());
+  QVERIFY(!ZarnikTest::writeFile(dead + QStringLiteral("/doc-4.entry"), "garbage").isEmpty());
+
+  CCrashJournal journal(nullptr, journalBase);
+  QVERIFY(journal.start());
+  journal.setHooks({[this](const QString &p) { return openHook(p); }, [this] { return newHook(); }, {}});
+  QSignalSpy written(&journal, &CCrashJournal::entryWritten);
+  QCOMPARE(journal.restoreDeadInstances(), 2);
+
+  const QString bar = journal.barText();
+  QVERIFY2(bar.startsWith(QStringLiteral("Restored 2 documents with unsaved changes")), qPrintable(bar));
+  QVERIFY2(bar.contains(changed + QStringLiteral(" changed on disk after its unsaved changes were recorded")), qPrintable(bar));
+  QCOMPARE(bar.count(QStringLiteral("could not be read")), 2);
+  QVERIFY(bar.contains(QStringLiteral("(truncated)")));
+
+  QCOMPARE(m_docs.size(), size_t(2));
+  CZarnikEditDoc *docA = openHook(kept);
+  CZarnikEditDoc *docB = openHook(changed);
+  QVERIFY(waitFor([&] { return ZarnikTest::pageText(docA->editor()) == QStringLiteral("disk text\nunsaved"); }, kLoadTimeout));
+  QVERIFY(waitFor([&] { return ZarnikTest::pageText(docB->editor()) == QStringLiteral("journalled"); }, kLoadTimeout));
+  QTRY_VERIFY_WITH_TIMEOUT(docA->isModified() && docB->isModified(), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(docA->editor()->state().row, 1, 10000);
+  QCOMPARE(readFile(kept), QByteArray("disk text\n"));
+  QCOMPARE(readFile(changed), QByteArray("new disk text\n"));
+
+  // Each restored document gets its own entry here; then the dead folder goes.
+  QTRY_COMPARE_WITH_TIMEOUT(journal.entryFiles().size(), 2, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dead), 10000);
+  QCOMPARE(QDir(journalBase + QStringLiteral("/damaged")).entryList(QDir::Files).size(), 2);
+
+  // Discard: back to the files as they are, nothing left in the journal.
+  journal.discardRestored();
+  QVERIFY(waitFor([&] { return ZarnikTest::pageText(docA->editor()) == QStringLiteral("disk text\n"); }, 10000));
+  QVERIFY(waitFor([&] { return ZarnikTest::pageText(docB->editor()) == QStringLiteral("new disk text\n"); }, 10000));
+  QTRY_VERIFY_WITH_TIMEOUT(!docA->isModified() && !docB->isModified(), 10000);
+  QVERIFY(journal.waitForWriter());
+  QTRY_VERIFY_WITH_TIMEOUT(journal.entryFiles().isEmpty(), 10000);
+  QCOMPARE(readFile(kept), QByteArray("disk text\n"));
+  QCOMPARE(readFile(changed), QByteArray("new disk text\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(journal.barText().isEmpty(), 5000);
+}
+
+void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
+{
+  QTemporaryDir base;
+  const QString journalBase = base.filePath(QStringLiteral("journal"));
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("live.txt"), "x\n");
+  // A running instance with an entry of its own.
+  CCrashJournal running(nullptr, journalBase);
+  QVERIFY(running.start());
+  JournalEntry e;
+  e.path = path;
+  const QString liveEntry = running.instanceFolder() + QStringLiteral("/doc-7.entry");
+  QVERIFY(WriteJournalEntry(liveEntry, e, {QStringLiteral("theirs")}, QStringLiteral("\n")));
+
+  // Another user's dead folder.
+  QString foreignEntry;
+  if (::geteuid() == 0) {
+    const QString foreign = journalBase + QStringLiteral("/4000001-foreign");
+    QVERIFY(QDir().mkpath(foreign));
+    foreignEntry = foreign + QStringLiteral("/doc-1.entry");
+    QVERIFY(WriteJournalEntry(foreignEntry, e, {QStringLiteral("someone else's")}, QStringLiteral("\n")));
+    QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+    QVERIFY(::chown(QFile::encodeName(foreignEntry).constData(), 65534, 65534) == 0);
+  }
+
+  CCrashJournal second(nullptr, journalBase);
+  QVERIFY(second.start());
+  second.setHooks({[this](const QString &p) { return openHook(p); }, [this] { return newHook(); }, {}});
+  QCOMPARE(second.restoreDeadInstances(), 0);
+  QVERIFY(m_docs.empty());
+  QVERIFY(second.barText().isEmpty());
+  QVERIFY(QFileInfo::exists(liveEntry));
+  if (!foreignEntry.isEmpty())
+    QVERIFY(QFileInfo::exists(foreignEntry));
+}
+
+ZARNIK_TEST_MAIN(TestCrashJournal)
+#include "tst_crashjournal.moc"

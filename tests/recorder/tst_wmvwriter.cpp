@@ -1,0 +1,72 @@
+// The WMV writer on its own: frame sizes the encoder cannot take as they
+// are, and frames whose size differs from the file's. Read back with
+// FFmpeg's own probe.
+#include "common/testenv.h"
+#include "recorder/wmvwriter.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestWmvWriter : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void frames_areWrittenAtTheFileSize_data();
+  void frames_areWrittenAtTheFileSize();
+};
+
+void TestWmvWriter::frames_areWrittenAtTheFileSize_data()
+{
+  QTest::addColumn<QSize>("fileSize");
+  QTest::addColumn<QSize>("imageSize");
+  QTest::addColumn<QSize>("encoded");
+  QTest::newRow("even") << QSize(64, 48) << QSize(64, 48) << QSize(64, 48);
+  QTest::newRow("odd sides cut by one") << QSize(65, 49) << QSize(65, 49) << QSize(64, 48);
+  QTest::newRow("smaller image padded") << QSize(64, 48) << QSize(20, 10) << QSize(64, 48);
+  QTest::newRow("larger image cropped") << QSize(64, 48) << QSize(200, 100) << QSize(64, 48);
+}
+
+void TestWmvWriter::frames_areWrittenAtTheFileSize()
+{
+  QFETCH(QSize, fileSize);
+  QFETCH(QSize, imageSize);
+  QFETCH(QSize, encoded);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("out.wmv"));
+  CWmvWriter writer;
+  QVERIFY(writer.open(file, {fileSize, 20, 800000}));
+  QImage image(imageSize, QImage::Format_RGB32);
+  for (int i = 0; i < 3; ++i) {
+    image.fill(QColor::fromHsv(i * 100, 255, 255));
+    QVERIFY(writer.writeFrame(image, i * 2500000LL, 2500000));
+  }
+  QVERIFY(!writer.writeFrame(QImage(), 3 * 2500000LL, 2500000)); // no picture, no frame
+  QCOMPARE(writer.framesWritten(), 3);
+  QVERIFY(writer.finalize());
+
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,width,height:packet=pts_time"), QStringLiteral("-of"),
+                 QStringLiteral("json"), file});
+  QVERIFY(ffprobe.waitForFinished(30000));
+  QCOMPARE(ffprobe.exitCode(), 0);
+  const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+  const QJsonObject stream = root.value(QStringLiteral("streams")).toArray().first().toObject();
+  QCOMPARE(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("wmv2"));
+  QCOMPARE(QSize(stream.value(QStringLiteral("width")).toInt(), stream.value(QStringLiteral("height")).toInt()),
+           encoded);
+  QStringList times;
+  for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray())
+    times.append(packet.toObject().value(QStringLiteral("pts_time")).toString());
+  QCOMPARE(times, (QStringList{"0.000000", "0.250000", "0.500000"}));
+}
+
+ZARNIK_TEST_MAIN(TestWmvWriter)
+#include "tst_wmvwriter.moc"
