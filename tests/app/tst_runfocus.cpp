@@ -67,8 +67,10 @@ void TestRunFocus::typingInEditorWhileScriptPrints_keysStayInEditor()
   }
   QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(editor).contains(typed), 10000);
   QVERIFY(page->hasFocus());
-  // Nothing of it reached the program.
-  QVERIFY(!console->consoleText().contains(QLatin1Char('z')));
+  // Nothing of it reached the program (the first line is the command, whose
+  // temporary folder name may hold any letter).
+  const QString afterCommand = console->consoleText().section(QLatin1Char('\n'), 1);
+  QVERIFY2(!afterCommand.contains(QLatin1Char('z')), qPrintable(afterCommand.right(200)));
   QVERIFY(!console->consoleText().contains(QLatin1String("got")));
   app->OnCommand(CommandId::Stop);
 }
