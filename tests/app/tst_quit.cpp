@@ -39,6 +39,7 @@ class TestQuit : public QObject
 
 private slots:
   void initTestCase();
+  void quitDuringEndlessCgi_exitsAndNextStartIsFirst_data();
   void quitDuringEndlessCgi_exitsAndNextStartIsFirst();
 };
 
@@ -50,8 +51,17 @@ void TestQuit::initTestCase()
     QSKIP("php-cgi is not installed (tools/install-deps installs it)");
 }
 
+void TestQuit::quitDuringEndlessCgi_exitsAndNextStartIsFirst_data()
+{
+  QTest::addColumn<bool>("killed");
+  QTest::newRow("Exit") << false;
+  // Killed outright (as when the session ends): the script must not outlive it.
+  QTest::newRow("killed") << true;
+}
+
 void TestQuit::quitDuringEndlessCgi_exitsAndNextStartIsFirst()
 {
+  QFETCH(bool, killed);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString page = ZarnikTest::writeFile(
@@ -71,6 +81,8 @@ void TestQuit::quitDuringEndlessCgi_exitsAndNextStartIsFirst()
   environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZARNIK_QUIT_DRIVER));
   environment.insert(QStringLiteral("ZARNIK_QUIT_DRIVER_DIR"), dir.path());
   environment.insert(QStringLiteral("ZARNIK_QUIT_DRIVER_PORT"), QString::number(port));
+  if (killed)
+    environment.insert(QStringLiteral("ZARNIK_QUIT_DRIVER_END"), QStringLiteral("kill"));
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(programPath(), {page});
@@ -87,6 +99,8 @@ void TestQuit::quitDuringEndlessCgi_exitsAndNextStartIsFirst()
   const pid_t script = pid_t(started.readAll().trimmed().toLongLong());
   QVERIFY(script > 0);
 
+  if (killed)
+    ::kill(pid_t(program.processId()), SIGKILL);
   const bool ended = program.waitForFinished(3000);
   const qint64 took = clock.elapsed();
   if (!ended) {
@@ -94,7 +108,7 @@ void TestQuit::quitDuringEndlessCgi_exitsAndNextStartIsFirst()
     program.waitForFinished(10000);
   }
   QVERIFY2(ended, qPrintable(QStringLiteral("still running after %1 ms").arg(took)));
-  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit);
   // The script went with it.
   QVERIFY(ZarnikTest::waitFor([&] { return ::kill(script, 0) != 0; }, 3000));
 

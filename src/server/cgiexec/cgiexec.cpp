@@ -15,7 +15,9 @@
 //   - reports the interpreter's exit status on that socket.
 // The interpreter dies with this process (parent-death signal); this process
 // ignores SIGTERM and lives as long as the interpreter does, so that the
-// server finds the group through it until everything in it has ended.
+// server finds the group through it until everything in it has ended. When
+// the editor itself dies (killed, its display gone), the whole group goes
+// with it: no endless script outlives the program.
 //
 // Records on the socket: one type byte, a 4-byte little-endian length, the
 // payload. 'S' script path, 'E' standard-error bytes, 'D' count of bytes
@@ -96,6 +98,11 @@ int connectLog(const char *path)
   return fd;
 }
 
+void onServerGone(int)
+{
+  ::kill(0, SIGKILL);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,6 +114,13 @@ int main(int argc, char **argv)
     return 2;
   }
   ::setpgid(0, 0);
+  // The editor's serving thread forked us; its end (the program died or the
+  // server stopped) ends the group.
+  const pid_t server = ::getppid();
+  ::signal(SIGHUP, onServerGone);
+  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (::getppid() != server)
+    onServerGone(SIGHUP);
 
   // The markers are for this helper only; the script gets the rest.
   const char *logPath = std::getenv("ZARNIK_CGI_LOG");

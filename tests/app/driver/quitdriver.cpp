@@ -4,7 +4,8 @@
 // (Ctrl+Shift+Q). Everything goes through the program's own actions.
 //
 // Environment: ZARNIK_QUIT_DRIVER_DIR, the folder of the page; the driver
-// writes "quitting" there just before it chooses Exit.
+// writes "quitting" there just before it chooses Exit (or, with
+// ZARNIK_QUIT_DRIVER_END=kill, leaves the end to the test).
 
 #include "core/commandids.h"
 
@@ -57,6 +58,9 @@ void startDriver()
       QFile marker(dir + QStringLiteral("/quitting"));
       if (marker.open(QIODevice::WriteOnly))
         marker.close();
+      // "kill": the test ends the program itself.
+      if (qEnvironmentVariable("ZARNIK_QUIT_DRIVER_END") == QLatin1String("kill"))
+        return;
       if (QAction *exit = findAction(CommandId::AppExit))
         exit->trigger();
     }
