@@ -1,7 +1,7 @@
 // Preview server under load on loopback: requests per second and latency
 // percentiles with 20 keep-alive connections, for a static file and for a
 // trivial PHP page through CGI, and the CGI overhead over running php-cgi
-// alone on the same page.
+// alone on the same page (runs in turns with requests, under the same load).
 //
 //   bench_previewserver [seconds per run]     (default 5)
 //
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -180,6 +182,21 @@ LoadResult runLoad(int port, const std::string &path, int connections, double se
   return result;
 }
 
+// Runs the load on its own threads while this thread serves events, as the
+// editor's user-interface thread does (the CGI helpers' reports arrive there).
+LoadResult runLoadServingEvents(int port, const std::string &path, int connections, double seconds)
+{
+  LoadResult result;
+  QEventLoop loop;
+  std::thread load([&] {
+    result = runLoad(port, path, connections, seconds);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  load.join();
+  return result;
+}
+
 double percentile(const std::vector<double> &sorted, double p)
 {
   if (sorted.empty())
@@ -194,33 +211,77 @@ void print(const char *name, const LoadResult &result)
               percentile(result.latenciesMs, 0.99), result.requests, result.errors);
 }
 
-// php-cgi on the page as CivetWeb runs it, without the server: median ms.
-double barePhpCgiMs(const QString &phpCgi, const QString &page, int runs)
+// One run of php-cgi on the page as CivetWeb runs it, without the server: ms.
+double barePhpCgiOnceMs(const QByteArray &program, const QByteArray &script)
 {
-  std::vector<double> times;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::setenv("REDIRECT_STATUS", "200", 1);
+    ::setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
+    ::setenv("REQUEST_METHOD", "GET", 1);
+    ::setenv("SCRIPT_FILENAME", script.constData(), 1);
+    ::execl(program.constData(), program.constData(), script.constData(), static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One request of `path` through the server on a new connection: ms, or -1.
+double serverRequestOnceMs(int port, const std::string &path)
+{
+  const Clock::time_point start = Clock::now();
+  const int fd = connectTo(port);
+  if (fd < 0)
+    return -1;
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  std::string buffer;
+  bool keepAlive = false;
+  int status = 0;
+  const bool ok = ::write(fd, request.data(), request.size()) == ssize_t(request.size()) &&
+                  readResponse(fd, buffer, keepAlive, status) && status == 200;
+  ::close(fd);
+  return ok ? std::chrono::duration<double, std::milli>(Clock::now() - start).count() : -1;
+}
+
+struct Overhead
+{
+  double bareMs = 0;
+  double serverMs = 0;
+  double overheadMs = 0; // median of the pairs' differences
+};
+
+// Bare runs and requests through the server, taken in turns so that both see
+// the same machine load.
+Overhead measureCgiOverhead(int port, const QString &phpCgi, const QString &page, const std::string &path, int pairs)
+{
   const QByteArray program = QFile::encodeName(phpCgi);
   const QByteArray script = QFile::encodeName(page);
-  for (int i = 0; i < runs; ++i) {
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::setenv("REDIRECT_STATUS", "200", 1);
-      ::setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
-      ::setenv("REQUEST_METHOD", "GET", 1);
-      ::setenv("SCRIPT_FILENAME", script.constData(), 1);
-      ::execl(program.constData(), program.constData(), script.constData(), static_cast<char *>(nullptr));
-      ::_exit(127);
+  std::vector<double> bare, server, difference;
+  QEventLoop loop;
+  std::thread worker([&] {
+    for (int i = 0; i < pairs; ++i) {
+      const double b = barePhpCgiOnceMs(program, script);
+      const double s = serverRequestOnceMs(port, path);
+      if (s < 0)
+        continue;
+      bare.push_back(b);
+      server.push_back(s);
+      difference.push_back(s - b);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return percentile(times, 0.5);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  for (auto *list : {&bare, &server, &difference})
+    std::sort(list->begin(), list->end());
+  return {percentile(bare, 0.5), percentile(server, 0.5), percentile(difference, 0.5)};
 }
 
 int freePort()
@@ -269,15 +330,16 @@ int main(int argc, char **argv)
   }
   std::printf("preview server on 127.0.0.1:%d, %.1f s per run\n", port, seconds);
 
-  print("static, 20 connections", runLoad(port, "/hello.html", 20, seconds));
-  print("static, 1 connection", runLoad(port, "/hello.html", 1, seconds));
+  print("static, 20 connections", runLoadServingEvents(port, "/hello.html", 20, seconds));
+  print("static, 1 connection", runLoadServingEvents(port, "/hello.html", 1, seconds));
   if (!phpCgi.isEmpty()) {
-    print("PHP through CGI, 20 conn.", runLoad(port, "/hello.php", 20, seconds));
-    const LoadResult single = runLoad(port, "/hello.php", 1, seconds);
+    print("PHP through CGI, 20 conn.", runLoadServingEvents(port, "/hello.php", 20, seconds));
+    const LoadResult single = runLoadServingEvents(port, "/hello.php", 1, seconds);
     print("PHP through CGI, 1 conn.", single);
-    const double bare = barePhpCgiMs(phpCgi, php.fileName(), 200);
-    std::printf("bare php-cgi run: p50 %.2f ms; CGI overhead of the server: %.2f ms\n", bare,
-                percentile(single.latenciesMs, 0.5) - bare);
+    const Overhead overhead = measureCgiOverhead(port, phpCgi, php.fileName(), "/hello.php", 100);
+    std::printf("bare php-cgi run p50 %.2f ms, through the server p50 %.2f ms (new connection each): "
+                "CGI overhead of the server %.2f ms (median of 100 pairs)\n",
+                overhead.bareMs, overhead.serverMs, overhead.overheadMs);
   } else {
     std::printf("php-cgi not found: CGI runs skipped\n");
   }

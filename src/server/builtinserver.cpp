@@ -90,7 +90,9 @@ public:
 private:
   void read()
   {
-    m_buffer += m_socket->readAll();
+    // After the disconnect the socket is closed; what it held was read before.
+    if (m_socket->isOpen())
+      m_buffer += m_socket->readAll();
     while (m_buffer.size() >= 5) {
       const char type = m_buffer.at(0);
       quint32 length = 0;

@@ -89,6 +89,10 @@ int connectLog(const char *path)
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
     return -1;
+  // The response ends only when this process does: an editor too busy to
+  // take the connection (its backlog full) costs the log, not the page.
+  timeval connectTimeout{0, 300 * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectTimeout, sizeof connectTimeout);
   if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
     ::close(fd);
     return -1;
