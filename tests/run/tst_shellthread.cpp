@@ -568,14 +568,24 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 4")), Timeout);
   }
 
+  void run_stdinFileBesideDocument_fedThenTypingGoesOn_data()
+  {
+    QTest::addColumn<bool>("viaRunSh");
+    QTest::newRow("configured interpreter") << false;
+    QTest::newRow("run.sh beside the document") << true;
+  }
+
   void run_stdinFileBesideDocument_fedThenTypingGoesOn()
   {
+    QFETCH(bool, viaRunSh);
     QTemporaryDir dir;
     const QString document = dir.filePath(QStringLiteral("ask.py"));
     QVERIFY(!ZarnikTest::writeFile(document, "import sys\n"
                                              "print('1:', sys.stdin.readline().strip(), flush=True)\n"
                                              "print('2:', sys.stdin.readline().strip(), flush=True)\n").isEmpty());
     QVERIFY(!ZarnikTest::writeFile(document + QStringLiteral(".stdin"), "from file\n").isEmpty());
+    if (viaRunSh)
+      QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("run.sh")), "exec python3 -u ask.py\n").isEmpty());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
     QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
               "<zarnik><config mode=\"Python\"><executable>python3</executable>"
@@ -584,7 +594,8 @@ private slots:
 
     RunSettings settings;
     RunCurrentDocument(document, QStringLiteral("Python"), &settings);
-    QVERIFY(m_console.chunks.first().text.endsWith(QStringLiteral(" < \"") + document + QStringLiteral(".stdin\"")));
+    // The console says where the input comes from.
+    QVERIFY(m_console.text().contains(document + QStringLiteral(".stdin\"")));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("1: from file\n")), Timeout);
     // The file's end is not the end of the input: typing goes on.
     type(QStringLiteral("typed\r"));

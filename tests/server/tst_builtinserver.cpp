@@ -709,25 +709,41 @@ void TestBuiltInServer::requestLog_foldsWhatExceedsTheRate()
 
 void TestBuiltInServer::cgiStandardError_shownInErrorColour_data()
 {
+  QTest::addColumn<QString>("interpreter"); // empty: /bin/sh
   QTest::addColumn<QByteArray>("script");
   QTest::addColumn<QStringList>("shown"); // texts the red console output must hold
   QTest::addColumn<bool>("truncated");
+  QTest::addColumn<QByteArray>("bodyEnd");
 
   const QByteArray header = "printf 'Content-Type: text/plain\\r\\n\\r\\nbody'\n";
-  QTest::newRow("a warning") << header + "echo 'PHP Warning: careful' >&2\n" << QStringList{"PHP Warning: careful\n"}
-                             << false;
-  QTest::newRow("failed exit") << header + "echo oops >&2\nexit 3\n"
-                               << QStringList{"oops\n", "CGI script err.cgi ended with code 3\n"} << false;
+  QTest::newRow("a warning") << QString() << header + "echo 'PHP Warning: careful' >&2\n"
+                             << QStringList{"PHP Warning: careful\n"} << false << QByteArray("body");
+  QTest::newRow("failed exit") << QString() << header + "echo oops >&2\nexit 3\n"
+                               << QStringList{"oops\n", "CGI script err.cgi ended with code 3\n"} << false
+                               << QByteArray("body");
   // 10 MB to standard error: the request still completes, most is dropped.
-  QTest::newRow("10 MB of errors") << header + "head -c 10485760 /dev/zero | tr '\\0' 'e' >&2\n"
-                                   << QStringList{"more bytes of standard error from err.cgi not shown)"} << true;
+  QTest::newRow("10 MB of errors") << QString() << header + "head -c 10485760 /dev/zero | tr '\\0' 'e' >&2\n"
+                                   << QStringList{"more bytes of standard error from err.cgi not shown)"} << true
+                                   << QByteArray("body");
+  // PHP ends it when its memory runs out; the page so far is answered.
+  QTest::newRow("PHP page including itself")
+    << QStringLiteral("php-cgi") << QByteArray("<?php echo 'x'; include __FILE__;\n")
+    << QStringList{"Allowed memory size", "CGI script err.cgi ended with code 255\n"} << false << QByteArray("x");
 }
 
 void TestBuiltInServer::cgiStandardError_shownInErrorColour()
 {
+  QFETCH(QString, interpreter);
   QFETCH(QByteArray, script);
   QFETCH(QStringList, shown);
   QFETCH(bool, truncated);
+  QFETCH(QByteArray, bodyEnd);
+  if (!interpreter.isEmpty()) {
+    const QString found = QStandardPaths::findExecutable(interpreter);
+    if (found.isEmpty())
+      QSKIP("php-cgi is not installed (tools/install-deps installs it)");
+    AppSettings().setCgiBinPath(found);
+  }
   QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("err.cgi")), script).isEmpty());
   startOrFail(m_root->path());
 
@@ -735,7 +751,7 @@ void TestBuiltInServer::cgiStandardError_shownInErrorColour()
   std::thread client([&] { response = blockingGet(m_port, "/err.cgi"); });
   QVERIFY(ZarnikTest::waitFor([&] { return !response.isEmpty(); }, 30000));
   client.join();
-  QVERIFY2(response.startsWith("HTTP/1.1 200") && response.endsWith("body"), response.left(200).constData());
+  QVERIFY2(response.startsWith("HTTP/1.1 200") && response.endsWith(bodyEnd), response.left(200).constData());
   for (const QString &part : shown)
     QTRY_VERIFY2_WITH_TIMEOUT(m_console.text(ConsoleRed).contains(part), qPrintable(m_console.text(ConsoleRed).right(300)), 10000);
   QVERIFY(m_console.text(ConsoleRed).size() < (truncated ? 80 * 1024 : 1024));
