@@ -137,6 +137,11 @@ int main(int argc, char **argv)
     std::perror("zarnik-cgi-exec: pipe");
     return 1;
   }
+  // Stop sends SIGTERM to the whole group. This process stays until the
+  // interpreter has ended, so that the group can still be found and killed
+  // when the script ignores it; civetweb ends it with SIGKILL. Ignored from
+  // before the fork: a stop may come at any moment.
+  ::signal(SIGTERM, SIG_IGN);
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
@@ -147,6 +152,7 @@ int main(int argc, char **argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
       ::_exit(1);
+    ::signal(SIGTERM, SIG_DFL);
     ::dup2(errPipe[1], STDERR_FILENO);
     char *const arguments[] = {argv[1], argv[2], nullptr};
     ::execv(argv[1], arguments);
@@ -156,10 +162,6 @@ int main(int argc, char **argv)
     ::_exit(127);
   }
   ::close(errPipe[1]);
-  // Stop sends SIGTERM to the whole group. This process stays until the
-  // interpreter has ended, so that the group can still be found and killed
-  // when the script ignores it; civetweb ends it with SIGKILL.
-  ::signal(SIGTERM, SIG_IGN);
   // Standard output stays open here until the exit status has been
   // reported: CivetWeb ends this process as soon as the output ends.
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
