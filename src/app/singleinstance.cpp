@@ -123,6 +123,16 @@ bool CSingleInstance::isListening() const
   return m_server && m_server->isListening();
 }
 
+QStringList CSingleInstance::ownedFiles() const
+{
+  QStringList files;
+  if (m_lock && m_lock->isLocked())
+    files << serverName() + QStringLiteral(".lock");
+  if (m_server && m_server->isListening())
+    files << m_server->fullServerName();
+  return files;
+}
+
 void CSingleInstance::onNewConnection()
 {
   while (QLocalSocket *socket = m_server->nextPendingConnection()) {

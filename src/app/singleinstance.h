@@ -56,6 +56,9 @@ public:
   QList<QList<OpenRequest>> takePending();
 
   bool isListening() const;
+  // The lock file and socket file this first instance holds (empty for a
+  // second instance), for removal when the process cannot end normally.
+  QStringList ownedFiles() const;
 
 signals:
   // A second instance asked to open `requests`, in order (none: only activate).

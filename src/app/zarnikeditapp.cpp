@@ -27,6 +27,7 @@
 #include "run/runnermanager.h"
 #include "run/shellthread.h"
 #include "search/findall.h"
+#include "server/livepreview.h"
 #include "server/servercommands.h"
 #include "server/servermanager.h"
 #include "server/previewwindow.h"
@@ -54,7 +55,13 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,8 +202,31 @@ int CZarnikEditApp::run(int argc, char **argv)
     return 1;
   }
   const int code = app.exec();
+  // From here on the program must end within a few seconds whatever a
+  // script or a library thread does: a process left behind would keep the
+  // instance lock, and every later start would hand over to it.
+  armExitWatchdog(app.m_single, code);
   app.ExitInstance();
   return code;
+}
+
+void CZarnikEditApp::armExitWatchdog(CSingleInstance *single, int code)
+{
+  std::vector<std::string> lockPaths;
+  if (single) {
+    for (const QString &path : single->ownedFiles())
+      lockPaths.push_back(QFile::encodeName(path).toStdString());
+  }
+  std::thread([lockPaths, code] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ExitWatchdogMs));
+    // Still here: release the instance lock by hand and end at once.
+    for (const std::string &path : lockPaths)
+      ::unlink(path.c_str());
+    static const char message[] = "zarnik-edit: exit took too long; ending the process\n";
+    const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    ::_exit(code);
+  }).detach();
 }
 
 bool CZarnikEditApp::InitInstance(const QStringList &arguments)
@@ -272,6 +302,9 @@ void CZarnikEditApp::ExitInstance()
   CZarnikEditDoc::setFileMonitorHooks({});
   m_fileMonitor.reset();
   m_plugins.release();
+  // The server's stop (ending its CGI scripts) runs while the runners end.
+  if (m_serverManager)
+    m_serverManager->StopServer();
   CRunnerManager::instance()->Shutdown();
   // A recording still running is stopped, so that its file is finalized.
   if (m_recorder)
@@ -467,7 +500,11 @@ void CZarnikEditApp::wireServices()
     [monitor](const QString &path) { monitor->WatchFolderOf(path); },
     [monitor](const QString &path) { monitor->ignoreNextChange(path); },
     [monitor](const QString &path) { monitor->cancelIgnore(path); },
-    [monitor](const QString &path) { monitor->markSeen(path); },
+    [monitor](const QString &path) {
+      monitor->markSeen(path);
+      // Every write of ours (Save, Save All, Save Copy As) reloads the preview.
+      CLivePreview::instance()->documentSaved(path);
+    },
   });
 
   // Find all and replace all visit the open editors in document order.

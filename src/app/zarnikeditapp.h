@@ -57,6 +57,10 @@ public:
   // the application object is made, before the first web view.
   static void useSoftwareSceneWithoutGpu();
 
+  // Time the program may take to end once its event loop is over; after it
+  // the instance lock is released by hand and the process ends at once.
+  static constexpr int ExitWatchdogMs = 2500;
+
   // Start-up after the single-instance check. `arguments` are the command
   // line's positional arguments (paths, FILE:LINE[:COLUMN], +LINE FILE, see
   // core/commandline.h), relative ones taken from the current folder.
@@ -117,6 +121,7 @@ protected:
   bool event(QEvent *event) override;
 
 private:
+  static void armExitWatchdog(CSingleInstance *single, int code);
   void registerTemplates();
   void wireServices();
   void startJournal();

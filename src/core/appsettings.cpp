@@ -27,6 +27,7 @@ constexpr IntDefault kIntDefaults[] = {
   {AppSettings::KeyEnableEmmet, 1},
   {AppSettings::KeyShowTokenInfo, 0},
   {AppSettings::KeyListeningPort, 8080},
+  {AppSettings::KeyLivePreview, 1},
 };
 
 QString qualified(const char *key)
@@ -109,6 +110,7 @@ ZARNIK_INT_SETTING(enableAutoCompletion, setEnableAutoCompletion, KeyEnableAutoC
 ZARNIK_INT_SETTING(enableEmmet, setEnableEmmet, KeyEnableEmmet)
 ZARNIK_INT_SETTING(showTokenInfo, setShowTokenInfo, KeyShowTokenInfo)
 ZARNIK_INT_SETTING(listeningPort, setListeningPort, KeyListeningPort)
+ZARNIK_INT_SETTING(livePreview, setLivePreview, KeyLivePreview)
 ZARNIK_STRING_SETTING(rootDirectory, setRootDirectory, KeyRootDirectory, QString())
 ZARNIK_STRING_SETTING(cgiBinPath, setCgiBinPath, KeyCgiBinPath, QString())
 ZARNIK_STRING_SETTING(cgiPattern, setCgiPattern, KeyCgiPattern, QStringLiteral("**.cgi$|**.pl$|**.php$"))

@@ -37,6 +37,8 @@ public:
   static constexpr const char *KeyCgiBinPath = "CGI Bin Path";
   static constexpr const char *KeyCgiPattern = "CGI Pattern";
   static constexpr const char *KeyIndexFiles = "Index Files";
+  // 1: saving a document under the server's root reloads the preview window.
+  static constexpr const char *KeyLivePreview = "Live Preview";
   // The update check and the tutorials: full addresses, empty by default.
   // An empty "Update Host" switches the check off.
   static constexpr const char *KeyUpdateHost = "Update Host";
@@ -93,6 +95,8 @@ public:
   void setShowTokenInfo(int v);
   int listeningPort() const;
   void setListeningPort(int v);
+  int livePreview() const;
+  void setLivePreview(int v);
   QString rootDirectory() const;
   void setRootDirectory(const QString &v);
   QString cgiBinPath() const;

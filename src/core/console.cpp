@@ -33,6 +33,12 @@ void ClearConsole()
     g_consoleSink->clearConsole();
 }
 
+void FocusConsole()
+{
+  if (g_consoleSink)
+    g_consoleSink->focusConsole();
+}
+
 void PostConsoleText(const QString &text, int colour)
 {
   if (QCoreApplication *app = QCoreApplication::instance())

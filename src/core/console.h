@@ -21,6 +21,9 @@ void AppendConsoleText(const QString &text, int colour);
 // `colour`). Does nothing when there is no application object.
 void PostConsoleText(const QString &text, int colour);
 void ClearConsole();
+// Gives the console the keyboard focus (a run starts: typed keys go to the
+// program). Output never takes the focus.
+void FocusConsole();
 
 // The console registers itself here; the registration ends when `console` is destroyed.
 class ConsoleSink
@@ -29,6 +32,7 @@ public:
   virtual ~ConsoleSink() = default;
   virtual void appendConsoleText(const QString &text, int colour) = 0;
   virtual void clearConsole() = 0;
+  virtual void focusConsole() {}
 };
 void RegisterConsoleSink(ConsoleSink *sink); // nullptr unregisters
 ConsoleSink *RegisteredConsoleSink();        // the sink now registered, or nullptr

@@ -96,6 +96,7 @@ std::optional<OptionWrite> writeFor(int id, const QString &text)
   case OptionId::CgiPattern: return asText(AppSettings::KeyCgiPattern);
   case OptionId::IndexFiles: return asText(AppSettings::KeyIndexFiles);
   case OptionId::RootDirectory: return asText(AppSettings::KeyRootDirectory);
+  case OptionId::LivePreview: return asFlag(AppSettings::KeyLivePreview);
   default: return std::nullopt; // Language and unused identifiers
   }
 }

@@ -34,6 +34,7 @@ enum : int {
   CgiPattern = 19,
   IndexFiles = 20,
   RootDirectory = 21,
+  LivePreview = 22,
 };
 } // namespace OptionId
 

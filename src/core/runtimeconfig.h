@@ -45,3 +45,18 @@ struct RuntimeConfigLookup
 // "<applicationFolder>/xmlconfig/runtime_config.xml", or empty when the
 // folder is empty.
 [[nodiscard]] QString RuntimeConfigFilePath(const QString &applicationFolder);
+
+// The user's own runtime configuration: runtime_config.xml in the folder of
+// the settings file. Its entries win over the shipped file's, entry by entry
+// (key by key); the program writes only this one.
+[[nodiscard]] QString UserRuntimeConfigFilePath();
+
+// A new user configuration: the root element and a comment saying what the
+// file is for.
+[[nodiscard]] QByteArray EmptyUserRuntimeConfig();
+
+// Writes `settings` as the entry for `key` into the file at `filePath`
+// (created with EmptyUserRuntimeConfig() when missing; an entry with the key
+// is replaced, other content kept). Returns an empty text on success, else
+// why it failed (the file is then unchanged).
+[[nodiscard]] QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, const RunSettings &settings);

@@ -4,12 +4,32 @@
 #include "core/runtimeconfig.h"
 #include "ui/messagebox.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
 bool CLanguageSpecificConfigManager::LoadRuntimeConfig(const QString &key, RunSettings *target) const
 {
   const QString path = ConfigFilePath();
   if (path.isEmpty()) {
     ShowAppMessage(QStringLiteral("Unable to read the configuration file, runtime_config.xml!"));
     return false;
+  }
+
+  // The user's own entries win, key by key.
+  const QString userPath = UserRuntimeConfigFilePath();
+  if (QFileInfo::exists(userPath)) {
+    const RuntimeConfigLookup user = LookupRuntimeConfig(userPath, key);
+    if (user.status == RuntimeConfigStatus::Found) {
+      if (target)
+        *target = user.settings;
+      return true;
+    }
+    if (user.status == RuntimeConfigStatus::IncompleteEntry)
+      return false;
+    if (user.status == RuntimeConfigStatus::LoadFailed)
+      ShowAppMessage(QStringLiteral("Could not load %1 (%2); the configuration beside the program is used.")
+                       .arg(userPath, user.reason));
   }
 
   const RuntimeConfigLookup lookup = LookupRuntimeConfig(path, key);
@@ -34,4 +54,19 @@ bool CLanguageSpecificConfigManager::LoadRuntimeConfig(const QString &key, RunSe
 QString CLanguageSpecificConfigManager::ConfigFilePath()
 {
   return RuntimeConfigFilePath(ApplicationFolder());
+}
+
+QString CLanguageSpecificConfigManager::UserConfigFileForEditing()
+{
+  const QString path = UserRuntimeConfigFilePath();
+  if (QFileInfo::exists(path))
+    return path;
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(EmptyUserRuntimeConfig());
+    if (file.commit())
+      return path;
+  }
+  return QString();
 }

@@ -12,6 +12,10 @@
 // Keys: the editor looks up the Ace mode id ("php") when its page has loaded
 // and after every successful save; Run looks up the display name ("PHP").
 // Since Run saves first, an entry keyed by display name is applied last.
+//
+// The user's own file (UserRuntimeConfigFilePath(), in the settings folder)
+// is consulted first: an entry there wins over the shipped file's entry with
+// the same key.
 
 #include "core/runsettings.h"
 
@@ -38,4 +42,9 @@ public:
   // application folder (ApplicationFolder(), core/appfolder.h), or empty when
   // that folder is unknown. The Configure command opens this path.
   static QString ConfigFilePath();
+
+  // The user's runtime configuration (UserRuntimeConfigFilePath(), created
+  // with an empty root when missing), which Configure opens; empty when it
+  // cannot be created.
+  static QString UserConfigFileForEditing();
 };

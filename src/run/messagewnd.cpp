@@ -101,6 +101,12 @@ void CMessageWnd::appendConsoleText(const QString &text, int colour)
   scheduleFlush();
 }
 
+void CMessageWnd::focusConsole()
+{
+  emit textShown(); // the pane shows and pins itself
+  setFocus(Qt::OtherFocusReason);
+}
+
 void CMessageWnd::clearConsole()
 {
   m_pending.clear();
@@ -154,12 +160,12 @@ void CMessageWnd::insertSlice()
   } while (!m_pending.isEmpty() && clock.elapsed() < FlushPassMs);
   cursor.endEditBlock();
 
-  // Caret to the end, so the view follows the output, and keyboard focus for
-  // typing to the process.
+  // Caret to the end, so the view follows the output. The focus stays where
+  // it is: keys typed elsewhere (in the editor) must not become the
+  // program's input. A run takes the focus once, when it starts.
   cursor.movePosition(QTextCursor::End);
   setTextCursor(cursor);
   ensureCursorVisible();
-  setFocus(Qt::OtherFocusReason);
   emit textShown();
 
   if (!m_pending.isEmpty())

@@ -41,6 +41,7 @@ public:
   // "\r\n" pair is split between two texts.
   void appendConsoleText(const QString &text, int colour) override;
   void clearConsole() override;
+  void focusConsole() override;
 
   // Inserts every queued text now (normally done on the next event-loop pass).
   void flushPendingText();

@@ -40,7 +40,11 @@ void install(CommandRegistry &registry, std::function<CZarnikEditView *()> activ
                                 [activeView](int) { return activeView() != nullptr; }, {}});
   registry.add(CommandId::Stop, {[](int) { CRunnerManager::instance()->Stop(); }, {}, {}});
   registry.add(CommandId::Configure, {[openInEditor](int) {
-                                        const QString path = CLanguageSpecificConfigManager::ConfigFilePath();
+                                        // The user's own copy, where the program writes;
+                                        // the shipped file when that cannot be made.
+                                        QString path = CLanguageSpecificConfigManager::UserConfigFileForEditing();
+                                        if (path.isEmpty())
+                                          path = CLanguageSpecificConfigManager::ConfigFilePath();
                                         if (path.isEmpty())
                                           ShowAppMessage(QStringLiteral(
                                             "Unable to read the configuration file, runtime_config.xml!"));

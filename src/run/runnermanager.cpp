@@ -3,7 +3,10 @@
 #include "core/appevents.h"
 #include "core/runsettings.h"
 #include "core/console.h"
+#include "core/interpreters.h"
+#include "core/runtimeconfig.h"
 #include "run/languagespecificconfigmanager.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +46,8 @@ void CRunnerManager::StartRunner(const RunCommand &command)
   m_live.emplace(id, std::move(runner));
   m_current = id;
   started->start();
+  // Typed keys go to the program from now on; its output never moves the focus.
+  FocusConsole();
 }
 
 bool CRunnerManager::PostToRunner(int message, quintptr wParam, qintptr lParam)
@@ -158,6 +163,30 @@ RunCommand BuildConfiguredRunCommand(const RunSettings &settings, const QString 
   return command;
 }
 
+RunSettings OfferFoundInterpreter(const QString &languageDisplayName, const RunSettings &configured,
+                                  RunSettings *viewRunSettings)
+{
+  const QString found = Interpreters::findFor(languageDisplayName);
+  if (found.isEmpty())
+    return configured;
+  const QString userFile = UserRuntimeConfigFilePath();
+  const QString missing =
+    configured.executable.trimmed().isEmpty()
+      ? QStringLiteral("No interpreter is configured to run %1 documents.").arg(languageDisplayName)
+      : QStringLiteral("The interpreter \"%1\" for %2 documents is not found.").arg(configured.executable.trimmed(),
+                                                                                    languageDisplayName);
+  const QString question = missing + QStringLiteral("\nUse %1, found on this machine? It is saved in %2.").arg(found, userFile);
+  if (ShowAppMessage(question) != AppMessageOk)
+    return configured;
+  const RunSettings chosen = Interpreters::settingsFor(found);
+  const QString failure = WriteRuntimeConfigEntry(userFile, languageDisplayName, chosen);
+  if (!failure.isEmpty())
+    ShowAppMessage(QStringLiteral("The interpreter could not be saved: %1\nIt is used for this run only.").arg(failure));
+  if (viewRunSettings)
+    *viewRunSettings = chosen;
+  return chosen;
+}
+
 void RunCurrentDocument(const QString &documentPath, const QString &languageDisplayName,
                         RunSettings *viewRunSettings)
 {
@@ -165,6 +194,9 @@ void RunCurrentDocument(const QString &documentPath, const QString &languageDisp
     return;
 
   const QString folder = QFileInfo(documentPath).absolutePath();
+  // Input replayed from "<document>.stdin" beside the document.
+  const QString stdinCandidate = documentPath + QStringLiteral(".stdin");
+  const QString stdinFile = QFileInfo(stdinCandidate).isFile() ? stdinCandidate : QString();
   const QString batchPath = folder + QLatin1Char('/') + RunBatchFileName();
   if (QFileInfo(batchPath).isFile()) {
     RunCommand command;
@@ -177,15 +209,24 @@ void RunCurrentDocument(const QString &documentPath, const QString &languageDisp
     command.arguments = QStringList{batchPath};
 #endif
     command.workingDirectory = folder;
+    command.consoleAtLineStart = true; // after "Executing via the batch file..\n"
+    command.stdinFile = stdinFile;
     ClearConsole();
     AppendConsoleText(QStringLiteral("Executing via the batch file..\n"), ConsoleBlack);
+    if (!stdinFile.isEmpty())
+      AppendConsoleText(QStringLiteral("Standard input from \"%1\"\n").arg(stdinFile), ConsoleBlack);
     CRunnerManager::instance()->StartRunner(command);
     return;
   }
 
   CLanguageSpecificConfigManager().LoadRuntimeConfig(languageDisplayName, viewRunSettings);
-  const RunCommand command =
-      BuildConfiguredRunCommand(viewRunSettings ? *viewRunSettings : RunSettings(), documentPath);
+  RunSettings settings = viewRunSettings ? *viewRunSettings : RunSettings();
+  if (!Interpreters::isAvailable(settings.executable))
+    settings = OfferFoundInterpreter(languageDisplayName, settings, viewRunSettings);
+  RunCommand command = BuildConfiguredRunCommand(settings, documentPath);
+  command.stdinFile = stdinFile;
+  if (!stdinFile.isEmpty())
+    command.displayLine += QStringLiteral(" < \"") + stdinFile + QLatin1Char('"');
   ClearConsole();
   AppendConsoleText(command.displayLine, ConsoleBlack);
   CRunnerManager::instance()->StartRunner(command);

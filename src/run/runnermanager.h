@@ -87,6 +87,8 @@ bool IsRunSkippedLanguage(const QString &languageDisplayName);
 // the lookup by mode id already):
 //   - a run batch file beside the document: clears the console, shows
 //     "Executing via the batch file..", runs it in the document's folder;
+//   - in both cases "<document>.stdin" beside the document, when there is
+//     one, is fed to the program's standard input (which stays open);
 //   - otherwise looks `languageDisplayName` up in the runtime configuration
 //     into `viewRunSettings` (may be null: nothing stored), builds the command
 //     line from the view's settings and the document path, clears the console,
@@ -94,6 +96,14 @@ bool IsRunSkippedLanguage(const QString &languageDisplayName);
 // Does nothing for IsRunSkippedLanguage() languages or an empty path.
 void RunCurrentDocument(const QString &documentPath, const QString &languageDisplayName,
                         RunSettings *viewRunSettings);
+
+// When the configured interpreter cannot be started (none configured, or not
+// found): asks whether to use the first interpreter for the language found on
+// the PATH; on OK writes it into the user's runtime configuration (saying so
+// when that fails: it is then used for this run only), stores it in
+// `viewRunSettings` and returns it. Otherwise returns `configured`.
+RunSettings OfferFoundInterpreter(const QString &languageDisplayName, const RunSettings &configured,
+                                  RunSettings *viewRunSettings);
 
 // The command RunCurrentDocument starts for a configured run: the console line
 // "<exe> <pre> \"<path>\" <post>", and the program and arguments (executable

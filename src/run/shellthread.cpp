@@ -3,10 +3,13 @@
 #include "core/commandids.h"
 #include "core/appevents.h"
 #include "core/console.h"
+#include "core/childprocess.h"
+#include "run/outputlinemarker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QStringDecoder>
@@ -32,10 +35,6 @@ public:
   const int message;
   const quintptr wParam;
 };
-
-// Text posted before each chunk of output, so that every chunk starts a new
-// line with "> ".
-const QString OutputPrefix = QStringLiteral("\r\n> ");
 
 // Lines typed into the console end with the system's line end.
 #ifdef Q_OS_WIN
@@ -149,8 +148,13 @@ void CShellThread::run()
   } guard{this};
 
   QProcess process;
-  // Its own process group, so that Stop ends what the program started too.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  process.setChildProcessModifier([] {
+    // Its own process group, so that Stop ends what the program started too.
+    ::setpgid(0, 0);
+    // Only standard input, output and error go to the program.
+    ChildProcess::markExtraDescriptorsCloseOnExec();
+    ChildProcess::resetSignals();
+  });
   process.setProgram(m_command.program);
   process.setArguments(m_command.arguments);
   if (!m_command.workingDirectory.isEmpty())
@@ -180,16 +184,24 @@ void CShellThread::run()
   QStringDecoder errDecoder(QStringDecoder::System);
   QString inputLine;
   QChar pendingHighSurrogate;
+  COutputLineMarker marker(m_command.consoleAtLineStart);
+  // Everything the runner shows goes through the marker, which follows
+  // where the console's lines start.
+  const auto post = [&marker](const QString &text, int colour) {
+    marker.passThrough(text);
+    PostConsoleText(text, colour);
+  };
 
   const auto quitUnlessRunning = [&] {
     if (m_keepRunning.load() != 1)
       loop.quit();
   };
 
-  const auto postOutput = [](QStringDecoder &decoder, const QByteArray &bytes, int colour) {
-    const QString text = decoder.decode(bytes);
+  const auto postOutput = [&marker](COutputLineMarker::Stream stream, QStringDecoder &decoder,
+                                     const QByteArray &bytes, int colour) {
+    const QString text = marker.mark(stream, decoder.decode(bytes));
     if (!text.isEmpty())
-      PostConsoleText(OutputPrefix + text, colour);
+      PostConsoleText(text, colour);
   };
 
   inbox.onMessage = [&](int message, quintptr wParam) {
@@ -207,7 +219,7 @@ void CShellThread::run()
       else
         typed = QString(ch);
       pendingHighSurrogate = QChar();
-      PostConsoleText(typed, ConsoleEcho);
+      post(typed, ConsoleEcho);
       if (ch.unicode() == '\r') {
         process.write(inputLine.toUtf8() + InputLineEnd);
         inputLine.clear();
@@ -216,21 +228,33 @@ void CShellThread::run()
       }
     } else if (message == RunnerMessage::Command && wParam == CommandId::Stop) {
       m_keepRunning.store(0);
-      PostConsoleText(QStringLiteral("Stopping"), ConsoleBlack);
+      post(QStringLiteral("Stopping"), ConsoleBlack);
     }
     quitUnlessRunning();
   };
   inbox.onWake = quitUnlessRunning;
 
   QObject::connect(&process, &QProcess::readyReadStandardOutput, &inbox,
-                   [&] { postOutput(outDecoder, process.readAllStandardOutput(), ConsoleBlue); });
+                   [&] {
+    postOutput(COutputLineMarker::StandardOutput, outDecoder, process.readAllStandardOutput(), ConsoleBlue);
+  });
   QObject::connect(&process, &QProcess::readyReadStandardError, &inbox,
-                   [&] { postOutput(errDecoder, process.readAllStandardError(), ConsoleRed); });
+                   [&] {
+    postOutput(COutputLineMarker::StandardError, errDecoder, process.readAllStandardError(), ConsoleRed);
+  });
   // QProcess has read everything the program wrote before it reports the end.
   QObject::connect(&process, &QProcess::finished, &inbox, [&] {
     m_keepRunning.store(0);
     loop.quit();
   });
+
+  if (!m_command.stdinFile.isEmpty()) {
+    QFile input(m_command.stdinFile);
+    if (input.open(QIODevice::ReadOnly))
+      process.write(input.readAll());
+    else
+      post(QStringLiteral("\nUnable to read %1: %2\n").arg(m_command.stdinFile, input.errorString()), ConsoleRed);
+  }
 
   if (m_keepRunning.load() == 1 && process.state() != QProcess::NotRunning)
     loop.exec();

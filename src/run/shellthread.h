@@ -29,6 +29,11 @@ struct RunCommand
   QString program;          // program name (looked up on PATH) or path
   QStringList arguments;
   QString workingDirectory; // empty: the application's current folder
+  // Whether the console's text ends with a line break when the run starts.
+  bool consoleAtLineStart = false;
+  // A file whose content is written to standard input at the start (empty:
+  // none). Standard input stays open after it for typed lines.
+  QString stdinFile;
 };
 
 // Messages a runner reads from its own queue, numbered as the console and the

@@ -1,25 +1,35 @@
 #include "server/builtinserver.h"
 
 #include "core/appevents.h"
+#include "core/appfolder.h"
 #include "core/appsettings.h"
 #include "core/console.h"
+#include "server/procscan.h"
 #include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <civetweb.h>
 
-#include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -42,36 +52,199 @@ void showMessage(const char *text)
   ShowAppMessage(QString::fromUtf8(text));
 }
 
-// mg_stop, returning as soon as the library's threads have ended. Its accept
-// loop looks at the stop flag only between polls of up to two seconds, which
-// would freeze the user-interface thread that long; an empty connection to
-// the listening port ends such a poll at once.
-void stopServer(mg_context *context, quint16 port)
+using Clock = std::chrono::steady_clock;
+
+// "name:port" with a loopback name and the server's own port.
+bool hostAllowed(const char *host, const std::string &portText)
 {
-  std::atomic<bool> stopped{false};
-  std::thread stopper([context, &stopped] {
-    mg_stop(context);
-    stopped = true;
-  });
-  for (int attempt = 0; attempt < 500 && !stopped; ++attempt) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(port);
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-      ::close(fd);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!host)
+    return false;
+  const std::string value(host);
+  const size_t colon = value.rfind(':');
+  if (colon == std::string::npos || value.compare(colon + 1, std::string::npos, portText) != 0)
+    return false;
+  std::string name = value.substr(0, colon);
+  for (char &c : name)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name == "127.0.0.1" || name == "localhost";
+}
+
+// Reads what one CGI helper reports (see zarnik-cgi-exec) and shows the
+// script's standard error and a failed exit in the console's error colour.
+// Deletes itself with its socket.
+class CgiLogReader : public QObject
+{
+public:
+  explicit CgiLogReader(QLocalSocket *socket) : QObject(socket), m_socket(socket)
+  {
+    connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
+    connect(socket, &QLocalSocket::disconnected, this, [this] {
+      read();
+      if (m_midLine)
+        AppendConsoleText(QStringLiteral("\n"), ConsoleRed);
+      m_socket->deleteLater();
+    });
+    read();
   }
-  stopper.join();
+
+private:
+  void read()
+  {
+    // After the disconnect the socket is closed; what it held was read before.
+    if (m_socket->isOpen())
+      m_buffer += m_socket->readAll();
+    while (m_buffer.size() >= 5) {
+      const char type = m_buffer.at(0);
+      quint32 length = 0;
+      for (int i = 0; i < 4; ++i)
+        length |= quint32(quint8(m_buffer.at(1 + i))) << (8 * i);
+      if (length > 1024 * 1024) { // not one of the helper's records
+        m_socket->abort();
+        return;
+      }
+      if (m_buffer.size() < 5 + qsizetype(length))
+        return;
+      const QByteArray payload = m_buffer.mid(5, length);
+      m_buffer.remove(0, 5 + length);
+      handle(type, payload);
+    }
+  }
+
+  void handle(char type, const QByteArray &payload)
+  {
+    switch (type) {
+    case 'S':
+      m_script = QString::fromLocal8Bit(payload);
+      break;
+    case 'E': {
+      const QString text = m_decoder.decode(payload);
+      if (!text.isEmpty()) {
+        AppendConsoleText(text, ConsoleRed);
+        m_midLine = !text.endsWith(QLatin1Char('\n'));
+      }
+      break;
+    }
+    case 'D':
+      AppendConsoleText(QStringLiteral("%1(%2 more bytes of standard error from %3 not shown)\n")
+                          .arg(m_midLine ? QStringLiteral("\n") : QString(), QString::fromLatin1(payload), m_script),
+                        ConsoleRed);
+      m_midLine = false;
+      break;
+    case 'X':
+      if (payload != "code 0") {
+        AppendConsoleText(QStringLiteral("%1CGI script %2 ended with %3\n")
+                            .arg(m_midLine ? QStringLiteral("\n") : QString(), m_script, QString::fromLatin1(payload)),
+                          ConsoleRed);
+        m_midLine = false;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  QLocalSocket *m_socket;
+  QByteArray m_buffer;
+  QString m_script;
+  QStringDecoder m_decoder{QStringDecoder::System};
+  bool m_midLine = false;
+};
+
+// A path segment that names a dot-file or dot-folder.
+bool hasDotSegment(const char *path)
+{
+  if (!path)
+    return false;
+  for (const char *p = path; *p; ++p) {
+    if (*p == '/' && p[1] == '.')
+      return true;
+  }
+  return *path == '.';
 }
 
 } // namespace
 
+// What the library's threads share with us: set before mg_start, constant
+// while the context lives, freed after mg_stop has returned.
+struct CBuiltInServer::RequestState
+{
+  std::string portText;
+  std::string marker; // "ZARNIK_CGI_SERVER=<pid>-<serial>", in every CGI helper's environment
+  // The request log's rate cap: lines listed in the current second, and
+  // requests left out since the last fold line.
+  std::atomic<long long> second{0};
+  std::atomic<int> listedThisSecond{0};
+  std::atomic<int> folded{0};
+};
+
+// One stop under way: the library is stopped on `thread` while the CGI
+// process groups are ended.
+struct CBuiltInServer::StopJob
+{
+  mg_context *context = nullptr;
+  std::shared_ptr<RequestState> state;
+  bool report = true;
+  std::thread thread;
+  std::atomic<bool> done{false};
+  // Set when the owner gave up waiting (quitting): no call back then.
+  std::atomic<bool> abandoned{false};
+
+  void run(CBuiltInServer *owner);
+};
+
+void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
+{
+  std::atomic<bool> libraryStopped{false};
+  std::thread stopper([this, &libraryStopped] {
+    mg_stop(context);
+    libraryStopped = true;
+  });
+
+  // SIGTERM first, to every CGI process group, including children that
+  // appear meanwhile; SIGKILL for whatever is left after the grace.
+  std::set<pid_t> terminated; // process groups, named by their helper's pid
+  std::set<pid_t> killed;
+  const Clock::time_point graceEnd = Clock::now() + std::chrono::milliseconds(StopGraceMs);
+  while (!libraryStopped) {
+    const bool graceOver = Clock::now() >= graceEnd;
+    for (const ProcScan::CgiChild &child : ProcScan::findChildrenWithMarker(state->marker)) {
+      const QString script = QString::fromLocal8Bit(child.script.c_str());
+      if (!graceOver) {
+        if (terminated.insert(child.pid).second) {
+          ::kill(-child.pid, SIGTERM);
+          ::kill(child.pid, SIGTERM);
+          if (report)
+            PostConsoleText(QStringLiteral("Stopping CGI script %1 (process %2)\n").arg(script).arg(child.pid),
+                            ConsoleBlack);
+        }
+      } else {
+        terminated.insert(child.pid);
+        ::kill(-child.pid, SIGKILL);
+        ::kill(child.pid, SIGKILL);
+        if (killed.insert(child.pid).second)
+          PostConsoleText(QStringLiteral("CGI script %1 (process %2) did not end and was killed\n")
+                            .arg(script)
+                            .arg(child.pid),
+                          ConsoleRed);
+      }
+    }
+    // A group whose helper has gone may still hold a script's children.
+    if (graceOver) {
+      for (pid_t group : terminated)
+        ::kill(-group, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stopper.join();
+  done = true;
+  if (!abandoned)
+    QMetaObject::invokeMethod(owner, [owner] { owner->finishStop(); }, Qt::QueuedConnection);
+}
+
 CBuiltInServer::CBuiltInServer()
 {
+  m_foldTimer.setInterval(1000);
+  connect(&m_foldTimer, &QTimer::timeout, this, &CBuiltInServer::reportFolded);
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   m_rootDirectory = documents + QStringLiteral("/www");
   // An existing folder, or one that cannot be made, is no reason to fail.
@@ -80,20 +253,53 @@ CBuiltInServer::CBuiltInServer()
 
 CBuiltInServer::~CBuiltInServer()
 {
-  if (m_context)
-    stopServer(m_context, m_portText.toUShort());
+  if (m_context && !m_stop)
+    beginStop(false);
+  if (m_stop && !waitForStopped(2000)) {
+    // A library thread stuck beyond the scripts we can end: leave it to the
+    // process's end rather than hang the quit.
+    m_stop->abandoned = true;
+    m_stop->thread.detach();
+  }
+}
+
+QString CBuiltInServer::cgiHelperPath()
+{
+  // Beside the executable in the build folder; installed, in libexec.
+  const QString beside = ApplicationFolder() + QStringLiteral("/zarnik-cgi-exec");
+  if (QFileInfo(beside).isExecutable())
+    return beside;
+  const QString installed =
+    QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/zarnik/zarnik-cgi-exec"));
+  return QFileInfo(installed).isExecutable() ? installed : beside;
 }
 
 bool CBuiltInServer::Start(const QString &defaultRoot)
 {
+  if (m_stop && !waitForStopped(5000)) {
+    showMessage(kCannotStart);
+    return false;
+  }
   if (m_context)
     return true;
 
   AppSettings settings;
-  const QString interpreter = settings.cgiBinPath().trimmed();
+  QString interpreter = settings.cgiBinPath().trimmed();
   if (interpreter.isEmpty()) {
-    showMessage(kNoInterpreter);
-    return false;
+    // Offer the usual interpreter when this machine has it.
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+    if (found.isEmpty()) {
+      showMessage(kNoInterpreter);
+      return false;
+    }
+    const QString question = QString::fromUtf8(kNoInterpreter).section(QLatin1Char('\n'), 0, 0) +
+                             QStringLiteral("\nUse %1, found on this machine? It is kept as the \"CGI Interpreter\" "
+                                            "in the Options panel.")
+                               .arg(found);
+    if (ShowAppMessage(question) != AppMessageOk)
+      return false;
+    settings.setCgiBinPath(found);
+    interpreter = found;
   }
 
   const QString configuredRoot = settings.rootDirectory();
@@ -119,28 +325,58 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     return false;
   }
 
+  auto state = std::make_shared<RequestState>();
+  state->portText = portText.toStdString();
+  state->marker = "ZARNIK_CGI_SERVER=" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
+  const QByteArray cgiLog = QFile::encodeName(startCgiLog());
+
   const QByteArray root = QFile::encodeName(m_rootDirectory);
   const QByteArray ports = "127.0.0.1:" + portText.toLatin1();
   const QByteArray cgi = QFile::encodeName(interpreter);
-  const char *options[] = {
+  const QByteArray helper = QFile::encodeName(cgiHelperPath());
+  const bool useHelper = QFileInfo(cgiHelperPath()).isExecutable();
+  // CivetWeb separates the entries with commas.
+  QByteArray environment = QByteArray::fromStdString(state->marker);
+  if (!cgiLog.isEmpty() && !cgiLog.contains(','))
+    environment += ",ZARNIK_CGI_LOG=" + cgiLog;
+  std::vector<const char *> options = {
     "document_root", root.constData(),
     "listening_ports", ports.constData(),
-    "cgi_interpreter", cgi.constData(),
+    "cgi_interpreter", useHelper ? helper.constData() : cgi.constData(),
     "keep_alive_timeout_ms", "500",
     "enable_keep_alive", "yes",
     "static_file_max_age", "0",
-    nullptr, nullptr,
+    // Dot-files never show in a folder listing (names are matched alone
+    // there); requests for them are refused in beginRequest.
+    "hide_files_patterns", ".*",
+    // Small responses go out at once instead of waiting for the peer's
+    // delayed acknowledgement (about 40 ms per keep-alive request).
+    "tcp_nodelay", "1",
+    // CivetWeb's default of 50 workers covers the six connections per host
+    // a browser opens many times over; a kept-alive connection holds a worker
+    // for at most keep_alive_timeout_ms.
   };
+  if (useHelper) {
+    options.insert(options.end(), {"cgi_interpreter_args", cgi.constData(), "cgi_environment", environment.constData()});
+  }
+  options.push_back(nullptr);
+  options.push_back(nullptr);
+
   mg_callbacks callbacks;
   std::memset(&callbacks, 0, sizeof callbacks);
   callbacks.log_message = &CBuiltInServer::logMessage;
+  callbacks.begin_request = &CBuiltInServer::beginRequest;
+  callbacks.end_request = &CBuiltInServer::endRequest;
 
   g_serverProcess = getpid();
-  m_context = mg_start(&callbacks, this, options);
+  m_context = mg_start(&callbacks, state.get(), options.data());
   if (!m_context) {
+    stopCgiLog();
     showMessage(kCannotStart);
     return false;
   }
+  m_foldTimer.start();
+  m_state = std::move(state);
   m_portText = portText;
 
   AppendConsoleText(QStringLiteral("Server started at 127.0.0.1:") + portText + QLatin1Char('\n'),
@@ -148,17 +384,168 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   AppendConsoleText(QStringLiteral("The root document location is '") + m_rootDirectory +
                       QStringLiteral("'\n"),
                     ConsoleBlack);
+  if (!useHelper)
+    AppendConsoleText(QStringLiteral("The CGI helper %1 is missing: CGI scripts inherit the editor's files and "
+                                     "cannot be stopped with the server.\n")
+                        .arg(cgiHelperPath()),
+                      ConsoleRed);
   return true;
 }
 
 void CBuiltInServer::Stop()
 {
-  if (!m_context)
+  if (!m_context || m_stop)
     return;
-  stopServer(m_context, m_portText.toUShort());
+  beginStop(true);
+  notifyStateChanged();
+}
+
+void CBuiltInServer::beginStop(bool report)
+{
+  // The library's accept loop looks at its stop flag only between polls of
+  // up to two seconds. Shutting the listening socket down ends such a poll
+  // at once, and unlike a wake-up connection leaves no accepted socket behind.
+  for (int fd : ProcScan::socketsOnLocalPort(m_portText.toUShort(), true))
+    ::shutdown(fd, SHUT_RDWR);
+
+  m_stop = std::make_shared<StopJob>();
+  m_stop->context = m_context;
+  m_stop->state = m_state;
+  m_stop->report = report;
+  StopJob *job = m_stop.get();
+  job->thread = std::thread([job, this] { job->run(this); });
+}
+
+bool CBuiltInServer::waitForStopped(int timeoutMs)
+{
+  if (!m_stop)
+    return m_context == nullptr;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!m_stop->done && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!m_stop->done)
+    return false;
+  finishStop();
+  return true;
+}
+
+void CBuiltInServer::finishStop()
+{
+  if (!m_stop || !m_stop->done)
+    return; // finished already (a queued call after waitForStopped)
+  m_stop->thread.join();
+  const bool report = m_stop->report;
+  // Sockets the library accepted but never served are left open by mg_stop;
+  // its context is gone, so nothing else owns them.
+  for (int fd : ProcScan::socketsOnLocalPort(m_portText.toUShort(), false))
+    ::close(fd);
+  for (int fd : ProcScan::socketsOnLocalPort(m_portText.toUShort(), true))
+    ::close(fd);
+  m_foldTimer.stop();
+  reportFolded();
+  stopCgiLog();
+  m_stop.reset();
+  m_state.reset();
   m_context = nullptr;
   m_portText.clear();
-  AppendConsoleText(QStringLiteral("Server stopped\n"), ConsoleBlack);
+  if (report) {
+    AppendConsoleText(QStringLiteral("Server stopped\n"), ConsoleBlack);
+    notifyStateChanged();
+  }
+}
+
+int CBuiltInServer::beginRequest(mg_connection *connection)
+{
+  const auto *state = static_cast<const RequestState *>(mg_get_user_data(mg_get_context(connection)));
+  const mg_request_info *request = mg_get_request_info(connection);
+  if (!state || !request)
+    return 0;
+  if (!hostAllowed(mg_get_header(connection, "Host"), state->portText)) {
+    mg_set_user_connection_data(connection, nullptr);
+    mg_send_http_error(connection, 403, "%s", "Forbidden");
+    return 1;
+  }
+  // The start time, for the request log: a number kept in the pointer.
+  mg_set_user_connection_data(connection, reinterpret_cast<void *>(static_cast<uintptr_t>(
+                                            std::chrono::duration_cast<std::chrono::microseconds>(
+                                              Clock::now().time_since_epoch())
+                                              .count())));
+  if (hasDotSegment(request->local_uri)) {
+    mg_send_http_error(connection, 404, "%s", "Not Found");
+    return 1;
+  }
+  return 0;
+}
+
+void CBuiltInServer::endRequest(const mg_connection *connection, int status)
+{
+  const auto *state = static_cast<RequestState *>(mg_get_user_data(mg_get_context(connection)));
+  const mg_request_info *request = mg_get_request_info(connection);
+  if (!state || !request)
+    return;
+  auto *shared = const_cast<RequestState *>(state);
+  // Listed are at most MaxLogLinesPerSecond requests a second; the rest are
+  // counted and folded into one line by the user-interface thread.
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+  long long second = shared->second.load();
+  if (second != now && shared->second.compare_exchange_strong(second, now))
+    shared->listedThisSecond = 0;
+  if (shared->listedThisSecond.fetch_add(1) >= MaxLogLinesPerSecond) {
+    shared->folded.fetch_add(1);
+    return;
+  }
+  const auto started = reinterpret_cast<uintptr_t>(mg_get_user_connection_data(connection));
+  const long long nowMicros =
+    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+  const QString time = started ? QStringLiteral("%1 ms").arg(double(nowMicros - (long long)started) / 1000.0, 0, 'f', 1)
+                               : QStringLiteral("- ms");
+  // Request paths come from the network: shown, never interpreted.
+  const QString line = QStringLiteral("%1 %2 %3 %4\n")
+                         .arg(QString::fromUtf8(request->request_method ? request->request_method : "?"),
+                              QString::fromUtf8(request->request_uri ? request->request_uri : "?"))
+                         .arg(status)
+                         .arg(time);
+  PostConsoleText(line, status >= 400 ? ConsoleRed : ConsoleBlack);
+}
+
+void CBuiltInServer::reportFolded()
+{
+  if (!m_state)
+    return;
+  const int folded = m_state->folded.exchange(0);
+  if (folded > 0)
+    AppendConsoleText(QStringLiteral("(%1 more requests not listed)\n").arg(folded), ConsoleBlack);
+}
+
+QString CBuiltInServer::startCgiLog()
+{
+  stopCgiLog();
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty() || !QDir(folder).exists())
+    folder = QDir::tempPath();
+  const QString path = QStringLiteral("%1/zarnik-cgi-%2-%3.sock").arg(folder).arg(getpid()).arg(m_serial);
+  QLocalServer::removeServer(path);
+  m_cgiLog = new QLocalServer(this);
+  m_cgiLog->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!m_cgiLog->listen(path)) {
+    delete m_cgiLog;
+    m_cgiLog = nullptr;
+    return QString();
+  }
+  connect(m_cgiLog, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket *socket = m_cgiLog->nextPendingConnection())
+      new CgiLogReader(socket);
+  });
+  return m_cgiLog->fullServerName();
+}
+
+void CBuiltInServer::stopCgiLog()
+{
+  if (!m_cgiLog)
+    return;
+  m_cgiLog->close();
+  delete m_cgiLog;
+  m_cgiLog = nullptr;
 }
 
 int CBuiltInServer::logMessage(const mg_connection *, const char *message)
@@ -173,12 +560,8 @@ int CBuiltInServer::logMessage(const mg_connection *, const char *message)
     (void)ignored;
     return 0;
   }
-  QCoreApplication *app = QCoreApplication::instance();
-  if (!app)
-    return 0;
   // Posted, never sent: the user-interface thread may be waiting for this
   // thread inside mg_stop.
-  QString text = QString::fromLocal8Bit(message) + QStringLiteral("\n\n");
-  QCoreApplication::postEvent(app, new AppTextEvent(MSG_SHELL_OUTPUT, std::move(text), ConsoleRed));
+  PostConsoleText(QString::fromLocal8Bit(message) + QStringLiteral("\n\n"), ConsoleRed);
   return 0;
 }

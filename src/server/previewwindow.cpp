@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -11,6 +12,12 @@
 #include <QWebEngineView>
 
 namespace {
+
+QList<CPreviewWindow *> &windows()
+{
+  static QList<CPreviewWindow *> open;
+  return open;
+}
 
 // The preview's page: windows it opens itself (target="_blank" links,
 // window.open in the previewed page) become preview windows too.
@@ -59,10 +66,13 @@ CPreviewWindow::CPreviewWindow(QWebEngineProfile *profile)
 
   connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
   resize(1024, 768);
+  windows().append(this);
 }
 
 CPreviewWindow::~CPreviewWindow()
 {
+  m_closing = true;
+  windows().removeAll(this);
   // The view (and with it the page) goes first, while the profile still exists.
   delete m_view;
 }
@@ -70,6 +80,32 @@ CPreviewWindow::~CPreviewWindow()
 QWebEnginePage *CPreviewWindow::page() const
 {
   return m_view->page();
+}
+
+QList<CPreviewWindow *> CPreviewWindow::openWindows()
+{
+  return windows();
+}
+
+void CPreviewWindow::reloadKeepingScroll()
+{
+  QPointer<CPreviewWindow> self(this);
+  m_view->page()->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"), [self](const QVariant &result) {
+    // A page being destroyed answers its pending calls with nothing.
+    if (!self || self->m_closing || !result.isValid())
+      return;
+    const QVariantList position = result.toList();
+    const int x = position.value(0).toInt();
+    const int y = position.value(1).toInt();
+    disconnect(self->m_restoreScroll);
+    if (x != 0 || y != 0) {
+      self->m_restoreScroll = connect(self->m_view, &QWebEngineView::loadFinished, self, [self, x, y](bool) {
+        disconnect(self->m_restoreScroll);
+        self->m_view->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x).arg(y));
+      });
+    }
+    self->m_view->triggerPageAction(QWebEnginePage::Reload);
+  });
 }
 
 QWebEnginePage *CPreviewWindow::openWindow(QWebEngineProfile *profile)

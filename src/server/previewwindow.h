@@ -36,6 +36,14 @@ public:
   // Creates and shows a preview window for a page of `profile`; returns its page.
   static QWebEnginePage *openWindow(QWebEngineProfile *profile);
 
+  // The preview windows open now, oldest first.
+  static QList<CPreviewWindow *> openWindows();
+
+  // Reloads the page and scrolls it back to where it was.
+  void reloadKeepingScroll();
+
 private:
   QWebEngineView *m_view = nullptr;
+  QMetaObject::Connection m_restoreScroll;
+  bool m_closing = false;
 };

@@ -84,7 +84,7 @@ void Stop()
 bool IsStartEnabled()
 {
   const CServerManager *manager = CServerManager::instance();
-  return manager && !manager->serverRunning();
+  return manager && !manager->serverRunning() && !manager->serverStopping();
 }
 
 bool IsStopEnabled()

@@ -22,12 +22,12 @@ CServerManager *CServerManager::instance()
 
 bool CServerManager::StartServer(const QString &defaultRoot)
 {
-  if (!m_server)
+  if (!m_server) {
     m_server = std::make_unique<CBuiltInServer>();
-  const bool wasRunning = m_server->isRunning();
+    m_server->setStateChangedHandler([this] { onServerStateChanged(); });
+  }
   const bool ok = m_server->Start(defaultRoot);
-  if (m_server->isRunning() != wasRunning)
-    emit serverRunningChanged(m_server->isRunning());
+  onServerStateChanged();
   return ok;
 }
 
@@ -36,10 +36,29 @@ void CServerManager::StopServer()
   if (!m_server || !m_server->isRunning())
     return;
   m_server->Stop();
-  emit serverRunningChanged(m_server->isRunning());
+  onServerStateChanged();
 }
 
 bool CServerManager::serverRunning() const
 {
   return m_server && m_server->isRunning();
+}
+
+bool CServerManager::serverStopping() const
+{
+  return m_server && m_server->isStopping();
+}
+
+void CServerManager::onServerStateChanged()
+{
+  const bool running = serverRunning();
+  const bool stopping = serverStopping();
+  if (running == m_lastRunning && stopping == m_lastStopping)
+    return;
+  const bool runningChanged = running != m_lastRunning;
+  m_lastRunning = running;
+  m_lastStopping = stopping;
+  if (runningChanged)
+    emit serverRunningChanged(running);
+  emit serverStateChanged();
 }

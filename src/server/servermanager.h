@@ -27,17 +27,26 @@ public:
   // `defaultRoot` as the folder served when "Root Directory" is empty.
   // Returns whether the server runs; failures were shown to the user.
   bool StartServer(const QString &defaultRoot);
-  // Stops the server when it runs; otherwise does nothing.
+  // Begins stopping the server when it runs (it stops in the background;
+  // serverStateChanged follows); otherwise does nothing.
   void StopServer();
 
   // True while the server runs (the Stop command is enabled, Start is not).
   bool serverRunning() const;
+  // True while a stop is under way (neither Start nor Stop is enabled).
+  bool serverStopping() const;
   // The server, or nullptr before the first start.
   CWebServer *server() const { return m_server.get(); }
 
 signals:
   void serverRunningChanged(bool running);
+  // serverRunning() or serverStopping() changed.
+  void serverStateChanged();
 
 private:
+  void onServerStateChanged();
+
   std::unique_ptr<CWebServer> m_server;
+  bool m_lastRunning = false;
+  bool m_lastStopping = false;
 };

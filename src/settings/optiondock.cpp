@@ -98,6 +98,9 @@ void COptionDock::buildServerGroup()
   m_grid->addPathProperty(g, QStringLiteral("Root Directory"), s.rootDirectory(),
                           QStringLiteral("Select a directory to become the root directory to serve the documents"),
                           OptionId::RootDirectory, true);
+  m_grid->addListProperty(g, QStringLiteral("Live Preview"), OptionValues::yesNoText(s.livePreview()),
+                          QStringLiteral("Reload the preview window when a document under the root directory is saved"),
+                          OptionId::LivePreview, yesNo());
 }
 
 void COptionDock::setActiveEditorHooks(ActiveEditorHooks hooks)

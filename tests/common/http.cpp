@@ -53,7 +53,7 @@ QByteArray rawRequest(int port, const QByteArray &request)
 
 QByteArray blockingGet(int port, const QByteArray &path)
 {
-  return rawRequest(port, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+  return rawRequest(port, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
 }
 
 bool portIsFree(int port)

@@ -21,7 +21,7 @@ HttpReply fetch(QNetworkAccessManager &network, const QUrl &url);
 // and returns everything the server wrote until it closed (at most 20 s).
 // The calling thread processes no events meanwhile.
 QByteArray rawRequest(int port, const QByteArray &request);
-// A GET of `path` through rawRequest, HTTP/1.0 with the loopback Host.
+// A GET of `path` through rawRequest, HTTP/1.0 with the loopback Host and port.
 QByteArray blockingGet(int port, const QByteArray &path);
 
 // True when nothing listens on 127.0.0.1:`port`.

@@ -92,6 +92,7 @@ void TestOptionValues::writeFor_data()
   QTest::newRow("index files empty") << int(OptionId::IndexFiles) << "" << "Index Files" << QVariant(QString());
   QTest::newRow("root directory") << int(OptionId::RootDirectory) << "/srv/www" << "Root Directory"
                                   << QVariant(QStringLiteral("/srv/www"));
+  QTest::newRow("live preview off") << int(OptionId::LivePreview) << "No" << "Live Preview" << QVariant(0);
 }
 
 void TestOptionValues::writeFor()
@@ -119,7 +120,7 @@ void TestOptionValues::writeFor_noSetting_data()
   QTest::newRow("language") << int(OptionId::Language);
   QTest::newRow("unused 6") << 6;
   QTest::newRow("unused 15") << 15;
-  QTest::newRow("beyond") << 22;
+  QTest::newRow("beyond") << 23;
   QTest::newRow("negative") << -1;
 }
 

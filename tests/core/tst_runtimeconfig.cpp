@@ -141,6 +141,54 @@ private slots:
     QCOMPARE(result.status, RuntimeConfigStatus::Found);
     QTEST(result.settings.executable, "executable");
   }
+
+  void writeEntry_data()
+  {
+    QTest::addColumn<QByteArray>("before"); // empty: no file yet
+    QTest::addColumn<QString>("key");
+    QTest::newRow("new file") << QByteArray() << QStringLiteral("Python");
+    QTest::newRow("added beside others") << file(entry("php", "php", "-f")) << QStringLiteral("Python");
+    QTest::newRow("same key replaced") << file(entry("Python", "old-python") + entry("php", "php", "-f"))
+                                       << QStringLiteral("Python");
+    QTest::newRow("key with markup characters") << file(entry("php", "php", "-f")) << QStringLiteral("C & <C++>");
+  }
+
+  void writeEntry()
+  {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings/runtime_config.xml"));
+    if (!before.isEmpty()) {
+      QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("settings"))));
+      QVERIFY(!ZarnikTest::writeFile(path, before).isEmpty());
+    }
+    const RunSettings settings{QStringLiteral("/opt/my python/bin/python3"), QStringLiteral("-u"), QStringLiteral("a \"b\"")};
+    QCOMPARE(WriteRuntimeConfigEntry(path, key, settings), QString());
+
+    const RuntimeConfigLookup written = LookupRuntimeConfig(path, key);
+    QCOMPARE(written.status, RuntimeConfigStatus::Found);
+    QCOMPARE(written.settings.executable, settings.executable);
+    QCOMPARE(written.settings.preOptions, settings.preOptions);
+    QCOMPARE(written.settings.postOptions, settings.postOptions);
+    // Other entries are kept.
+    if (before.contains("php"))
+      QCOMPARE(LookupRuntimeConfig(path, QStringLiteral("php")).settings.preOptions, QStringLiteral("-f"));
+    QFile result(path);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QVERIFY(!result.readAll().contains("old-python"));
+  }
+
+  void writeEntry_unreadableFile_leftAsItIs()
+  {
+    QTemporaryDir dir;
+    const QString path = ZarnikTest::writeFile(dir, QStringLiteral("runtime_config.xml"), "<zarnik><config");
+    const QString failure = WriteRuntimeConfigEntry(path, QStringLiteral("Python"), RunSettings{QStringLiteral("x"), {}, {}});
+    QVERIFY(failure.contains(path));
+    QFile result(path);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("<zarnik><config"));
+  }
 };
 
 ZARNIK_TEST_MAIN(TestRuntimeConfig)

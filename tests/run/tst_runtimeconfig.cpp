@@ -2,11 +2,16 @@
 // view's run settings.
 #include "common/testenv.h"
 #include "core/runsettings.h"
+#include "core/commandids.h"
+#include "core/commandregistry.h"
+#include "core/runtimeconfig.h"
 #include "run/languagespecificconfigmanager.h"
+#include "run/runcommands.h"
 #include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,7 +66,11 @@ private slots:
     });
   }
 
-  void init() { m_messages.clear(); }
+  void init()
+  {
+    m_messages.clear();
+    QFile::remove(UserRuntimeConfigFilePath());
+  }
 
   void cleanupTestCase() { SetAppMessageResponder({}); }
 
@@ -151,6 +160,72 @@ private slots:
     QVERIFY(manager.LoadRuntimeConfig(QStringLiteral("php"), &view)); // Run's save
     QVERIFY(manager.LoadRuntimeConfig(QStringLiteral("PHP"), &view)); // Run
     QTEST(view.executable, "atRun");
+    QVERIFY(m_messages.isEmpty());
+  }
+
+  // The user's copy in the settings folder overrides the shipped file entry
+  // by entry; a broken user copy is said and the shipped file used.
+  void userCopy_winsEntryByEntry_data()
+  {
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<int>("messages");
+    const QByteArray user = file(entry("Python", "my-python"));
+    QTest::newRow("entry in both: the user's") << user << "Python" << "my-python" << 0;
+    QTest::newRow("entry only shipped") << user << "php" << "shipped-php" << 0;
+    QTest::newRow("broken user copy") << QByteArray("<zarnik><config") << "Python" << "shipped-python" << 1;
+  }
+
+  void userCopy_winsEntryByEntry()
+  {
+    QFETCH(QByteArray, user);
+    QFETCH(QString, key);
+    writeConfig(file(entry("php", "shipped-php") + entry("Python", "shipped-python")));
+    QVERIFY(QDir().mkpath(QFileInfo(UserRuntimeConfigFilePath()).absolutePath()));
+    QFile out(UserRuntimeConfigFilePath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(user);
+    out.close();
+
+    RunSettings settings;
+    QVERIFY(CLanguageSpecificConfigManager().LoadRuntimeConfig(key, &settings));
+    QTEST(settings.executable, "executable");
+    QTEST(int(m_messages.size()), "messages");
+    if (!m_messages.isEmpty())
+      QVERIFY(m_messages.first().contains(UserRuntimeConfigFilePath()));
+  }
+
+  // Configure opens the user's copy, made on first use; the shipped file is
+  // never the one edited while the copy can be made.
+  void configure_opensTheUserCopy()
+  {
+    const QByteArray shipped = file(entry("php", "shipped-php"));
+    writeConfig(shipped);
+    CommandRegistry registry;
+    QStringList opened;
+    RunCommands::install(registry, [] { return nullptr; }, [&](const QString &path) { opened << path; });
+
+    QVERIFY(registry.run(CommandId::Configure));
+    QCOMPARE(opened, QStringList{UserRuntimeConfigFilePath()});
+    QFile user(UserRuntimeConfigFilePath());
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    const QByteArray made = user.readAll();
+    user.close();
+    QVERIFY(made.contains("<zarnik>"));
+    QCOMPARE(LookupRuntimeConfig(UserRuntimeConfigFilePath(), QStringLiteral("php")).status, RuntimeConfigStatus::NoEntries);
+
+    // An existing copy is opened as it is.
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write(file(entry("php", "mine")));
+    user.close();
+    QVERIFY(registry.run(CommandId::Configure));
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), file(entry("php", "mine")));
+    QFile shippedFile(CLanguageSpecificConfigManager::ConfigFilePath());
+    QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(shippedFile.readAll(), shipped);
     QVERIFY(m_messages.isEmpty());
   }
 };

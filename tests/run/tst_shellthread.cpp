@@ -3,6 +3,7 @@
 #include "common/recordingconsole.h"
 #include "common/testenv.h"
 #include "core/runsettings.h"
+#include "core/runtimeconfig.h"
 #include "core/console.h"
 #include "run/runnermanager.h"
 #include "ui/messagebox.h"
@@ -11,11 +12,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <cerrno>
 
 namespace {
@@ -46,12 +50,16 @@ pid_t parentOf(pid_t pid)
 class RecordingConsole : public ZarnikTest::RecordingConsole
 {
 public:
-  // What the program wrote on one stream, without the "> " line starts that
-  // begin each chunk (a program may write one line in several chunks).
+  // What the program wrote on one stream, without the "> " that starts each
+  // line (and the line break the runner puts before the first one).
   QString output(int colour) const
   {
     QString all = text(colour);
-    all.remove(QStringLiteral("\r\n> "));
+    if (all.startsWith(QLatin1Char('\n')))
+      all.remove(0, 1);
+    if (all.startsWith(QLatin1String("> ")))
+      all.remove(0, 2);
+    all.replace(QStringLiteral("\n> "), QStringLiteral("\n"));
     return all;
   }
 };
@@ -84,6 +92,14 @@ RunCommand python(const QString &code, const QStringList &extra = {})
   return command(QStringLiteral("python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"), code} + extra);
 }
 
+pid_t readPid(const QString &path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  return pid_t(file.readAll().trimmed().toLongLong());
+}
+
 int countOf(const QString &haystack, const QString &needle)
 {
   return haystack.count(needle);
@@ -98,6 +114,7 @@ class TestShell : public QObject
   RecordingConsole m_console;
   RunnerEventRouter m_router;
   QStringList m_messages;
+  int m_answer = AppMessageOk;
 
   static CRunnerManager *runners() { return CRunnerManager::instance(); }
 
@@ -122,7 +139,7 @@ private slots:
     qApp->installEventFilter(&m_router);
     SetAppMessageResponder([this](const QString &text) {
       m_messages << text;
-      return int(AppMessageOk);
+      return m_answer;
     });
   }
 
@@ -130,6 +147,8 @@ private slots:
   {
     m_console.reset();
     m_messages.clear();
+    m_answer = AppMessageOk;
+    QFile::remove(UserRuntimeConfigFilePath());
   }
 
   void cleanup()
@@ -137,6 +156,12 @@ private slots:
     runners()->Shutdown();
     QCoreApplication::sendPostedEvents();
     qunsetenv("ZARNIK_APP_DIR");
+    // The user's runtime configuration belongs to one case.
+    QFileInfo user(UserRuntimeConfigFilePath());
+    if (user.isDir())
+      QDir(user.filePath()).removeRecursively();
+    else
+      QFile::remove(user.filePath());
   }
 
   void cleanupTestCase()
@@ -149,8 +174,8 @@ private slots:
     runners()->StartRunner(command(QStringLiteral("sh"),
                                    {QStringLiteral("-c"), QStringLiteral("printf a; printf b >&2; exit 3")}));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> a"));
-    QCOMPARE(m_console.text(ConsoleRed), QStringLiteral("\r\n> b"));
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\n> a"));
+    QCOMPARE(m_console.text(ConsoleRed), QStringLiteral("\n> b"));
     QCOMPARE(m_console.chunks.last().text, QStringLiteral("\n\nExit with code 3\n"));
     QCOMPARE(m_console.chunks.last().colour, int(ConsoleBlack));
     QTRY_VERIFY(!runners()->hasRunner()); // the completion forgets it
@@ -180,10 +205,11 @@ private slots:
     // the two halves arrive in different reads.
     runners()->StartRunner(python(QStringLiteral(
         "import os, sys\nos.write(1, b'x\\xc3')\nsys.stdin.readline()\nos.write(1, b'\\xa9y')\n")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\n> x"), Timeout);
     type(QStringLiteral("\r"));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> x\r\n> \u00e9y"));
+    // The typed line break ends the line; "é" arrives whole on the next one.
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\n> x> \u00e9y"));
   }
 
   void input_echoedAndSent_data()
@@ -253,6 +279,67 @@ private slots:
 
   // A script that starts a program of its own and waits for it: Stop ends
   // both, not only the script.
+  void output_oneMarkedLinePerLine_data()
+  {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected"); // the blue text
+    QTest::newRow("print with flush") << QStringLiteral("for i in range(40): print('a', 1, flush=True)")
+                                      << QStringLiteral("\n> a 1").repeated(40) + QLatin1Char('\n');
+    // A line written in pieces with pauses between reads joins its line.
+    QTest::newRow("line in pieces")
+      << QStringLiteral("import sys, time\n"
+                        "for i in range(5):\n"
+                        "  sys.stdout.write('ti'); sys.stdout.flush(); time.sleep(0.02)\n"
+                        "  sys.stdout.write('ck %d\\n' % i); sys.stdout.flush(); time.sleep(0.02)")
+      << QStringLiteral("\n> tick 0\n> tick 1\n> tick 2\n> tick 3\n> tick 4\n");
+    QTest::newRow("prompt without line break") << QStringLiteral("import sys; sys.stdout.write('Name: ')")
+                                               << QStringLiteral("\n> Name: ");
+  }
+
+  void output_oneMarkedLinePerLine()
+  {
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    runners()->StartRunner(python(code));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QCOMPARE(m_console.text(ConsoleBlue), expected);
+  }
+
+  void prompt_showsBeforeInputIsTyped()
+  {
+    // The program waits for input after its prompt: the prompt is shown now.
+    runners()->StartRunner(python(QStringLiteral("import sys; sys.stdout.write('Name: '); sys.stdout.flush(); "
+                                                 "n = sys.stdin.readline(); print('Hello', n.strip())")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue) == QLatin1String("\n> Name: "), Timeout);
+    type(QStringLiteral("bo\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    // The typed line break ends the prompt's line; the answer is a line of its own.
+    QVERIFY2(m_console.text().contains(QLatin1String("> Name: bo\r> Hello bo\n")), qPrintable(m_console.text()));
+  }
+
+  void runChild_inheritsOnlyStandardDescriptors()
+  {
+    // Descriptors of ours that are not close-on-exec, as the web engine's are.
+    int leaky[2];
+    QCOMPARE(::pipe(leaky), 0);
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    runners()->StartRunner(command(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1'; sleep 30").arg(pidFile)}));
+    pid_t pid = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((pid = readPid(pidFile)) > 0, Timeout);
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    QStringList extra;
+    for (const QString &name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+      if (name.toInt() > 2)
+        extra << name + QLatin1String(" -> ") + QFile::symLinkTarget(fds.filePath(name));
+    }
+    runners()->Stop();
+    ::close(leaky[0]);
+    ::close(leaky[1]);
+    QVERIFY2(extra.isEmpty(), qPrintable(extra.join(QLatin1String(", "))));
+  }
+
   void stop_endsWhatTheProgramStarted()
   {
     QTemporaryDir dir;
@@ -328,9 +415,10 @@ private slots:
   {
     const QString code = QStringLiteral("import os, sys\nprint(os.getpid())\nsys.stdin.readline()\n");
     runners()->StartRunner(python(code));
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 1, Timeout);
+    const auto lines = [this] { return m_console.output(ConsoleBlue).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(); };
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), 1, Timeout);
     runners()->StartRunner(python(code)); // the first one is forgotten, still running
-    QTRY_COMPARE_WITH_TIMEOUT(m_console.output(ConsoleBlue).count(QLatin1Char('\n')), 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), 2, Timeout);
 
     QList<qint64> pids;
     for (const QString &line : m_console.output(ConsoleBlue).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -363,7 +451,7 @@ private slots:
     QCOMPARE(m_console.chunks.first().text, QStringLiteral("Executing via the batch file..\n"));
     QCOMPARE(m_console.chunks.first().colour, int(ConsoleBlack));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
-    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\r\n> cwd=") + folder + QLatin1Char('\n'));
+    QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("> cwd=") + folder + QLatin1Char('\n'));
     QVERIFY(m_messages.isEmpty()); // the configuration was not consulted
   }
 
@@ -402,13 +490,117 @@ private slots:
               "<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>").isEmpty());
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
 
+    // An interpreter found on the PATH is offered; declined, nothing changes.
+    m_answer = AppMessageCancel;
     RunSettings settings;
     RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QCOMPARE(m_messages.size(), QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() ? 0 : 1);
     QCOMPARE(m_console.chunks.first().text, QStringLiteral("  \"") + document + QStringLiteral("\" "));
     QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleRed), QStringLiteral("Unable to create the runtime environment!\n"),
                               Timeout);
     QTRY_VERIFY(!runners()->hasRunner());
     QVERIFY(!m_console.text().contains(QLatin1String("Exit with code")));
+  }
+
+  void run_missingInterpreter_offersOneFoundOnPath_data()
+  {
+    QTest::addColumn<QString>("configured"); // the shipped entry's executable
+    QTest::addColumn<bool>("userFileWritable");
+    QTest::newRow("no entry") << QString() << true;
+    QTest::newRow("interpreter not on PATH") << QStringLiteral("zarnik-no-such-python") << true;
+    QTest::newRow("user file cannot be written") << QString() << false;
+  }
+
+  void run_missingInterpreter_offersOneFoundOnPath()
+  {
+    QFETCH(QString, configured);
+    QFETCH(bool, userFileWritable);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("x.py"));
+    QVERIFY(!ZarnikTest::writeFile(document, "print(1)\n").isEmpty());
+    // A "python3" of our own on the PATH, which exits at once.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    const QString fake = ZarnikTest::writeFile(dir.filePath(QStringLiteral("bin/python3")),
+                                               "#!/bin/sh\necho \"fake $*\"\nexit 4\n", QFileDevice::ExeOwner);
+    QVERIFY(!fake.isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("app/xmlconfig")));
+    const QByteArray shipped = configured.isEmpty()
+      ? QByteArray("<zarnik><config mode=\"php\"><executable>php</executable><preoptions/><postoptions/></config></zarnik>")
+      : "<zarnik><config mode=\"Python\"><executable>" + configured.toUtf8() +
+          "</executable><preoptions/><postoptions/></config></zarnik>";
+    const QString shippedPath = ZarnikTest::writeFile(dir.filePath(QStringLiteral("app/xmlconfig/runtime_config.xml")), shipped);
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.filePath(QStringLiteral("app"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    if (!userFileWritable) // a folder where the file should be
+      QVERIFY(QDir().mkpath(UserRuntimeConfigFilePath()));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    QVERIFY(!m_messages.isEmpty());
+    QVERIFY2(m_messages.join(QLatin1Char('|')).contains(fake), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QCOMPARE(settings.executable, fake);
+    QCOMPARE(m_console.chunks.first().text, fake + QStringLiteral(" -u \"") + document + QStringLiteral("\" "));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 4")), Timeout);
+    QCOMPARE(m_console.output(ConsoleBlue), QStringLiteral("fake -u ") + document + QLatin1Char('\n'));
+    // The shipped file is never written.
+    QFile shippedFile(shippedPath);
+    QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(shippedFile.readAll(), shipped);
+
+    if (!userFileWritable) {
+      QVERIFY(m_messages.join(QLatin1Char('|')).contains(QLatin1String("It is used for this run only.")));
+      return;
+    }
+    QCOMPARE(m_messages.size(), 1);
+    // The user's copy wins from now on: the next run asks nothing.
+    const RuntimeConfigLookup user = LookupRuntimeConfig(UserRuntimeConfigFilePath(), QStringLiteral("Python"));
+    QCOMPARE(int(user.status), int(RuntimeConfigStatus::Found));
+    QCOMPARE(user.settings.executable, fake);
+    QCOMPARE(user.settings.preOptions, QStringLiteral("-u"));
+    QTRY_VERIFY(!runners()->hasRunner());
+    m_console.reset();
+    RunSettings again;
+    RunCurrentDocument(document, QStringLiteral("Python"), &again);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(again.executable, fake);
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 4")), Timeout);
+  }
+
+  void run_stdinFileBesideDocument_fedThenTypingGoesOn_data()
+  {
+    QTest::addColumn<bool>("viaRunSh");
+    QTest::newRow("configured interpreter") << false;
+    QTest::newRow("run.sh beside the document") << true;
+  }
+
+  void run_stdinFileBesideDocument_fedThenTypingGoesOn()
+  {
+    QFETCH(bool, viaRunSh);
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("ask.py"));
+    QVERIFY(!ZarnikTest::writeFile(document, "import sys\n"
+                                             "print('1:', sys.stdin.readline().strip(), flush=True)\n"
+                                             "print('2:', sys.stdin.readline().strip(), flush=True)\n").isEmpty());
+    QVERIFY(!ZarnikTest::writeFile(document + QStringLiteral(".stdin"), "from file\n").isEmpty());
+    if (viaRunSh)
+      QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("run.sh")), "exec python3 -u ask.py\n").isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xmlconfig")));
+    QVERIFY(!ZarnikTest::writeFile(dir.filePath(QStringLiteral("xmlconfig/runtime_config.xml")),
+              "<zarnik><config mode=\"Python\"><executable>python3</executable>"
+              "<preoptions>-u</preoptions><postoptions/></config></zarnik>").isEmpty());
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(dir.path()));
+
+    RunSettings settings;
+    RunCurrentDocument(document, QStringLiteral("Python"), &settings);
+    // The console says where the input comes from.
+    QVERIFY(m_console.text().contains(document + QStringLiteral(".stdin\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("1: from file\n")), Timeout);
+    // The file's end is not the end of the input: typing goes on.
+    type(QStringLiteral("typed\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
+    QVERIFY(m_console.text(ConsoleBlue).contains(QLatin1String("2: typed\n")));
   }
 
   void run_htmlDoesNothing()

@@ -282,7 +282,9 @@ void TestTestOnBrowser::startAndStopCommands_followServerState()
 
   ServerCommands::Stop();
   QVERIFY(!m_manager->serverRunning());
-  QVERIFY(ServerCommands::IsStartEnabled());
+  // The stop ends in the background; Start waits for it.
+  QVERIFY(!ServerCommands::IsStopEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(ServerCommands::IsStartEnabled(), kTimeout);
   QVERIFY(!ServerCommands::IsStopEnabled());
   QCOMPARE(m_console.texts().value(2), QStringLiteral("Server stopped\n"));
   QVERIFY(m_messages.isEmpty());
@@ -351,7 +353,7 @@ void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
 
   QVERIFY(registry.run(CommandId::ServerStop));
   QVERIFY(!m_manager->serverRunning());
-  QVERIFY(registry.isEnabled(CommandId::ServerStart));
+  QTRY_VERIFY_WITH_TIMEOUT(registry.isEnabled(CommandId::ServerStart), kTimeout);
   QVERIFY(!registry.isEnabled(CommandId::ServerStop));
 
   for (CPreviewWindow *window : previewWindows())

@@ -161,6 +161,8 @@ void TestOptionDock::properties_inOrderWithIdsKindsAndOptions()
     {"Server", "Index Files", 20, K::Text, "Specify the files to be treated as the default files"},
     {"Server", "Root Directory", 21, K::FolderPath,
      "Select a directory to become the root directory to serve the documents"},
+    {"Server", "Live Preview", 22, K::List,
+     "Reload the preview window when a document under the root directory is saved"},
   };
 
   auto dock = makeDock();
@@ -175,7 +177,7 @@ void TestOptionDock::properties_inOrderWithIdsKindsAndOptions()
     QCOMPARE(p->data(), e.id);
     QVERIFY2(p->kind() == e.kind, e.name);
     QCOMPARE(p->description(), QString::fromLatin1(e.description));
-    if (e.id >= 4 && e.id <= 16)
+    if ((e.id >= 4 && e.id <= 16) || e.id == 22)
       QCOMPARE(p->options(), yesNo);
   }
 
@@ -220,6 +222,7 @@ void TestOptionDock::freshProfile_showsDefaultsAndWritesNothing()
                     QStringLiteral("CGI Pattern=**.cgi$|**.pl$|**.php$"),
                     QStringLiteral("Index Files=index.xhtml,index.html,index.htm,index.cgi,index.shtml,index.php"),
                     QStringLiteral("Root Directory="),
+                    QStringLiteral("Live Preview=Yes"),
                   }));
   QCOMPARE(storedKeys(), QStringList());
 }

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
@@ -111,6 +112,11 @@ void TestOutputWnd::commands_actOnActiveTab()
   // Find Results tab: Copy copies the page's selection, Clear empties the table.
   AppendConsoleText(QStringLiteral("kept"), ConsoleBlack);
   m_output->setActiveTab(COutputWnd::FindResultsTab);
+  // Where the user selects: in the page, which has the focus then.
+  m_frame->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_frame));
+  QVERIFY(results->focusProxy());
+  results->focusProxy()->setFocus();
   evalInPage(results->page(), QStringLiteral("document.execCommand('selectAll'); true"));
   QGuiApplication::clipboard()->clear();
   QVERIFY(m_output->executeCommand(CommandId::Copy));
@@ -148,9 +154,18 @@ void TestOutputWnd::hiddenPane_showsAgainForOutput()
 {
   QVERIFY(m_output->executeCommand(CommandId::HidePane));
   QVERIFY(!m_output->isVisible());
+  // The pane shows again, but output leaves the keyboard focus where it is.
+  auto *elsewhere = new QLineEdit(m_frame->centralWidget());
+  elsewhere->show();
+  m_frame->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_frame));
+  elsewhere->setFocus();
+  QVERIFY(elsewhere->hasFocus());
   AppendConsoleText(QStringLiteral("wake up\n"), ConsoleRed);
   QTRY_VERIFY(m_output->isVisible());
-  QTRY_VERIFY(m_output->console()->hasFocus());
+  QTRY_VERIFY(!m_output->console()->hasPendingText());
+  QVERIFY(elsewhere->hasFocus());
+  QVERIFY(!m_output->console()->hasFocus());
 
   m_output->setActiveTab(COutputWnd::ConsoleTab);
   QVERIFY(m_output->executeCommand(CommandId::HidePane));

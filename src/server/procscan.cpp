@@ -1,0 +1,163 @@
+#include "server/procscan.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <set>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The whole file, or what could be read of it (a process may end meanwhile).
+std::string readWhole(const std::string &path)
+{
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The parent pid from /proc/<pid>/stat; the command name may hold blanks
+// and parentheses, so the fields are counted from the last ')'.
+pid_t parentOf(const std::string &pidText)
+{
+  const std::string stat = readWhole("/proc/" + pidText + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  char state = 0;
+  int parent = -1;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2)
+    return -1;
+  return parent;
+}
+
+bool isNumber(const char *text)
+{
+  if (!*text)
+    return false;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9')
+      return false;
+  return true;
+}
+
+// Inodes of sockets in /proc/net/tcp bound to 127.0.0.1:port, listening or not.
+std::set<unsigned long> socketInodes(unsigned short port, bool listening)
+{
+  std::set<unsigned long> inodes;
+  std::istringstream in(readWhole("/proc/net/tcp"));
+  std::string line;
+  std::getline(in, line); // header
+  char local[64];
+  while (std::getline(in, line)) {
+    unsigned int address = 0;
+    unsigned int localPort = 0;
+    unsigned int state = 0;
+    unsigned long inode = 0;
+    // sl local_address rem_address st tx:rx tr:tm retrnsmt uid timeout inode
+    if (std::sscanf(line.c_str(), " %*d: %63s %*s %x %*s %*s %*s %*d %*d %lu", local, &state, &inode) != 3)
+      continue;
+    if (std::sscanf(local, "%x:%x", &address, &localPort) != 2)
+      continue;
+    // 0100007F is 127.0.0.1 as the kernel prints it; 0A is LISTEN.
+    if (address != 0x0100007F || localPort != port || inode == 0)
+      continue;
+    if ((state == 0x0A) == listening)
+      inodes.insert(inode);
+  }
+  return inodes;
+}
+
+} // namespace
+
+namespace ProcScan {
+
+std::vector<CgiChild> findChildrenWithMarker(const std::string &marker)
+{
+  std::vector<CgiChild> children;
+  const pid_t self = ::getpid();
+  DIR *proc = ::opendir("/proc");
+  if (!proc)
+    return children;
+  while (const dirent *entry = ::readdir(proc)) {
+    if (!isNumber(entry->d_name) || parentOf(entry->d_name) != self)
+      continue;
+    const std::string base = std::string("/proc/") + entry->d_name;
+    const std::string environment = readWhole(base + "/environ");
+    // Entries are NUL-terminated "NAME=value" texts.
+    bool marked = false;
+    for (size_t at = 0; at < environment.size();) {
+      const size_t end = environment.find('\0', at);
+      const size_t length = (end == std::string::npos ? environment.size() : end) - at;
+      if (environment.compare(at, length, marker) == 0) {
+        marked = true;
+        break;
+      }
+      at += length + 1;
+    }
+    if (!marked)
+      continue;
+    CgiChild child;
+    child.pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    // The helper's command line: helper, interpreter, script.
+    const std::string commandLine = readWhole(base + "/cmdline");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < commandLine.size();) {
+      const size_t end = commandLine.find('\0', at);
+      words.push_back(commandLine.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos)
+        break;
+      at = end + 1;
+    }
+    if (!words.empty())
+      child.script = words.back();
+    children.push_back(child);
+  }
+  ::closedir(proc);
+  return children;
+}
+
+std::vector<int> socketsOnLocalPort(unsigned short port, bool listening)
+{
+  std::vector<int> fds;
+  const std::set<unsigned long> inodes = socketInodes(port, listening);
+  if (inodes.empty())
+    return fds;
+  DIR *dir = ::opendir("/proc/self/fd");
+  if (!dir)
+    return fds;
+  while (const dirent *entry = ::readdir(dir)) {
+    if (!isNumber(entry->d_name))
+      continue;
+    char target[128];
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0)
+      continue;
+    target[length] = '\0';
+    unsigned long inode = 0;
+    if (std::sscanf(target, "socket:[%lu]", &inode) == 1 && inodes.count(inode))
+      fds.push_back(std::atoi(entry->d_name));
+  }
+  ::closedir(dir);
+  return fds;
+}
+
+} // namespace ProcScan

@@ -1,0 +1,91 @@
+// ctest-labels: web
+// Saving through the program reloads the preview: Test on Browser shows a
+// page, an edit saved with Save shows in the preview without a click, and
+// Save All of several pages gives one reload.
+
+#include "common/apptest.h"
+
+#include "core/appsettings.h"
+#include "core/commandids.h"
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+#include "server/livepreview.h"
+#include "server/previewwindow.h"
+#include "shell/mainframe.h"
+#include "ui/messagebox.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+class TestLivePreviewSave : public QObject
+{
+  Q_OBJECT
+
+private slots:
+  void saveAndSaveAll_reloadThePreview();
+};
+
+void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
+{
+  QTemporaryDir dir;
+  const QString page = ZarnikTest::writeFile(dir, QStringLiteral("page.html"), "<p id='m'>one</p>\n");
+  const QString other = ZarnikTest::writeFile(dir, QStringLiteral("style.css"), "p {}\n");
+  AppSettings settings;
+  settings.setCgiBinPath(QStringLiteral("/bin/sh"));
+  settings.setListeningPort(ZarnikTest::freeFourDigitPort());
+  QStringList asked;
+  SetAppMessageResponder([&](const QString &text) {
+    asked << text;
+    return int(AppMessageOk); // "Do you want to run the server?"
+  });
+
+  CZarnikEditApp *app = CZarnikEditApp::instance();
+  QVERIFY(app->InitInstance({other, page}));
+  CMainFrame *frame = app->mainFrame();
+  CZarnikEditView *view = frame->GetActiveEditorView();
+  QVERIFY(view && view->document()->pathName() == page);
+  QVERIFY(ZarnikTest::waitFor([&] { return view->GetEditor()->isLoaded(); }, 30000));
+
+  QVERIFY(app->OnCommand(CommandId::TestOnBrowser));
+  QTRY_COMPARE_WITH_TIMEOUT(CPreviewWindow::openWindows().size(), 1, 30000);
+  QWebEnginePage *preview = CPreviewWindow::openWindows().constFirst()->page();
+  const auto shown = [&] {
+    return ZarnikTest::evalInPage(preview, QStringLiteral("document.getElementById('m') ? "
+                                                          "document.getElementById('m').textContent : ''"))
+      .toString();
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("one"), 30000);
+  QCOMPARE(asked.size(), 1);
+
+  QSignalSpy reloaded(CLivePreview::instance(), &CLivePreview::reloaded);
+  view->GetEditor()->SetText(QStringLiteral("<p id='m'>two</p>\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(view->document()->isModified(), 10000);
+  QVERIFY(app->OnCommand(CommandId::Save));
+  QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("two"), 10000);
+  QCOMPARE(reloaded.count(), 1);
+
+  // Both documents changed, saved together: one reload shows both.
+  CZarnikEditDoc *otherDoc = nullptr;
+  for (CZarnikEditDoc *doc : CZarnikEditDoc::allDocuments())
+    if (doc->pathName() == other)
+      otherDoc = doc;
+  QVERIFY(otherDoc);
+  QVERIFY(ZarnikTest::waitFor([&] { return otherDoc->editor()->isLoaded(); }, 30000));
+  otherDoc->editor()->SetText(QStringLiteral("p { color: red }\n"));
+  view->GetEditor()->SetText(QStringLiteral("<p id='m'>three</p>\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(otherDoc->isModified() && view->document()->isModified(), 10000);
+  // Save All asks for each modified document: Yes.
+  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerYes; });
+  QVERIFY(app->OnCommand(CommandId::SaveAll));
+  CZarnikEditDoc::setSaveQuestion({});
+  QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("three"), 10000);
+  QVERIFY(ZarnikTest::waitFor([] { return !CLivePreview::instance()->reloadPending(); }, 5000));
+  QCOMPARE(reloaded.count(), 2);
+  SetAppMessageResponder({});
+}
+
+ZARNIK_APP_TEST_MAIN(TestLivePreviewSave)
+#include "tst_livepreviewsave.moc"
