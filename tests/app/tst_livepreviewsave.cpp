@@ -73,6 +73,7 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
     if (doc->pathName() == other)
       otherDoc = doc;
   QVERIFY(otherDoc);
+  otherDoc->editor()->startPage(); // it was never shown
   QVERIFY(ZarnikTest::waitFor([&] { return otherDoc->editor()->isLoaded(); }, 30000));
   otherDoc->editor()->SetText(QStringLiteral("p { color: red }\n"));
   view->GetEditor()->SetText(QStringLiteral("<p id='m'>three</p>\n"));
