@@ -380,7 +380,10 @@ void CZarnikEditApp::installCommands()
   registerApplicationCommands();
   CZarnikEditView::installCommands(m_commands, activeView);
   RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
-  ServerCommands::installHandlers(m_commands, activeView);
+  ServerCommands::installHandlers(m_commands, activeView, [this] {
+    if (auto *options = m_mainFrame ? qobject_cast<COptionDock *>(m_mainFrame->optionsPane()) : nullptr)
+      options->refreshServerValues();
+  });
   WhitespaceTransforms::registerCommands(m_commands, activeView);
   TextToolsCommands::install(m_commands, activeView);
   ProjectCommands::install(m_commands, projectHooks());

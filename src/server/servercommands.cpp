@@ -42,18 +42,25 @@ ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
 
 namespace ServerCommands {
 
-void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView)
+void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView,
+                     std::function<void()> settingsChanged)
 {
-  registry.add(CommandId::ServerStart, {[activeView](int) {
+  const auto told = [settingsChanged] {
+    if (settingsChanged)
+      settingsChanged();
+  };
+  registry.add(CommandId::ServerStart, {[activeView, told](int) {
                                           if (CZarnikEditView *view = activeView())
                                             Start(saveOf(view));
+                                          told();
                                         },
                                         [activeView](int) { return activeView() && IsStartEnabled(); }, {}});
   registry.add(CommandId::ServerStop, {[](int) { Stop(); },
                                        [activeView](int) { return activeView() && IsStopEnabled(); }, {}});
-  registry.add(CommandId::TestOnBrowser, {[activeView](int) {
+  registry.add(CommandId::TestOnBrowser, {[activeView, told](int) {
                                             if (CZarnikEditView *view = activeView())
                                               TestOnBrowser(view->GetEditor(), saveOf(view));
+                                            told();
                                           },
                                           [activeView](int) { return activeView() != nullptr; }, {}});
   CPreviewWindow::installFactory();

@@ -22,7 +22,10 @@ using SaveDocument = std::function<QString()>;
 // Start and Stop), acting on the view `activeView` gives and saving through
 // its document, and installs the preview window factory of the editor pages.
 // Called once at start-up, after the CServerManager exists.
-void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView);
+// `settingsChanged` is told after a start that may have stored settings
+// (an interpreter found on this machine), so that panes showing them follow.
+void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView,
+                     std::function<void()> settingsChanged = {});
 
 // Start (33307): saves, then starts the server with the document's folder as
 // the default root.

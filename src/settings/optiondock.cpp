@@ -103,6 +103,12 @@ void COptionDock::buildServerGroup()
                           OptionId::LivePreview, yesNo());
 }
 
+void COptionDock::refreshServerValues()
+{
+  if (CGridProperty *interpreter = m_grid->findProperty(OptionId::CgiInterpreter))
+    m_grid->setValue(interpreter, AppSettings().cgiBinPath());
+}
+
 void COptionDock::setActiveEditorHooks(ActiveEditorHooks hooks)
 {
   m_activeEditor = std::move(hooks);

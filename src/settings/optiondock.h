@@ -47,6 +47,8 @@ public:
   // Shows a language display name in the Language row (no other effect).
   // Called after a document's language has been settled.
   void ShowLanguage(const QString &name);
+  // Shows the server settings as stored now (the program may store some itself).
+  void refreshServerValues();
 
   CPropertyGrid *grid() const { return m_grid; }
   CGridProperty *languageProperty() const { return m_language; }

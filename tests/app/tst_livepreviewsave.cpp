@@ -12,6 +12,9 @@
 #include "editor/zarnikeditview.h"
 #include "server/livepreview.h"
 #include "server/previewwindow.h"
+#include "core/optionvalues.h"
+#include "settings/optiondock.h"
+#include "settings/propertygrid.h"
 #include "shell/mainframe.h"
 #include "ui/messagebox.h"
 
@@ -34,12 +37,15 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
   const QString page = ZarnikTest::writeFile(dir, QStringLiteral("page.html"), "<p id='m'>one</p>\n");
   const QString other = ZarnikTest::writeFile(dir, QStringLiteral("style.css"), "p {}\n");
   AppSettings settings;
-  settings.setCgiBinPath(QStringLiteral("/bin/sh"));
+  // No interpreter set: the php-cgi of this machine is offered and kept.
+  const QString phpCgi = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+  QVERIFY2(!phpCgi.isEmpty(), "php-cgi is installed by tools/install-deps");
+  settings.setCgiBinPath(QString());
   settings.setListeningPort(ZarnikTest::freeFourDigitPort());
   QStringList asked;
   SetAppMessageResponder([&](const QString &text) {
     asked << text;
-    return int(AppMessageOk); // "Do you want to run the server?"
+    return int(AppMessageOk); // run the server, with the interpreter found
   });
 
   CZarnikEditApp *app = CZarnikEditApp::instance();
@@ -58,7 +64,14 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
       .toString();
   };
   QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("one"), 30000);
-  QCOMPARE(asked.size(), 1);
+  QCOMPARE(asked.size(), 2);
+  QCOMPARE(AppSettings().cgiBinPath(), phpCgi);
+  // The Options pane shows the interpreter kept.
+  auto *options = qobject_cast<COptionDock *>(frame->optionsPane());
+  QVERIFY(options);
+  const CGridProperty *interpreter = options->findChild<CPropertyGrid *>()->findProperty(OptionId::CgiInterpreter);
+  QVERIFY(interpreter);
+  QCOMPARE(interpreter->value(), phpCgi);
 
   QSignalSpy reloaded(CLivePreview::instance(), &CLivePreview::reloaded);
   view->GetEditor()->SetText(QStringLiteral("<p id='m'>two</p>\n"));
