@@ -7,6 +7,7 @@
 //    (no long task for 1 s, measured in the page);
 //  - the memory of extra editor views (PSS of all processes).
 // Run: build/bench/bench_codeeditor   (offscreen unless QT_QPA_PLATFORM is set)
+#include "benchutil.h"
 #include "editor/codeeditor.h"
 
 #include <QApplication>
@@ -39,23 +40,7 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 bytes)
   return path;
 }
 
-// Runs the event loop until done() or the time-out, never sleeping between
-// rounds (QTest::qWaitFor does, which slows page loads tenfold).
-template <typename Predicate>
-bool waitFor(Predicate done, int timeoutMs)
-{
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
+using Bench::waitFor;
 
 struct Loaded
 {

@@ -6,6 +6,7 @@
 //  - typing latency: a key pressed in the page until the change shows in the
 //    host's copy of the state, median and p95 over 200 keys.
 // Run: build/bench/bench_editorstate   (offscreen unless QT_QPA_PLATFORM is set)
+#include "benchutil.h"
 #include "app/zarnikeditapp.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
@@ -28,27 +29,8 @@
 
 namespace {
 
-template <typename Predicate>
-bool waitFor(Predicate done, int timeoutMs)
-{
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-  std::sort(values.begin(), values.end());
-  return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
-}
+using Bench::percentile;
+using Bench::waitFor;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //    change (whose first edit of the shared lines copies their list), next
 //    to the same edits without a journal.
 // Run: build/bench/bench_journal   (offscreen unless QT_QPA_PLATFORM is set)
+#include "benchutil.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
@@ -26,21 +27,7 @@
 
 namespace {
 
-template <typename Predicate>
-bool waitFor(Predicate done, int timeoutMs)
-{
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
+using Bench::waitFor;
 
 // The longest gap between two ticks of a 1 ms timer on this thread.
 class StallProbe : public QObject

@@ -8,6 +8,7 @@
 //    page shows the text, the time until then, and Save.
 // Run: build/bench/bench_tabswitch   (offscreen unless QT_QPA_PLATFORM is set;
 // SKIP_BIG=1 leaves out the 50 MB part)
+#include "benchutil.h"
 #include "app/zarnikeditapp.h"
 #include "core/engineflags.h"
 #include "editor/codeeditor.h"
@@ -30,21 +31,7 @@
 
 namespace {
 
-template <typename Predicate>
-bool waitFor(Predicate done, int timeoutMs)
-{
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done())
-      loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(1);
-  if (!done())
-    loop.exec();
-  return done();
-}
+using Bench::waitFor;
 
 // Until the page runs a script and answers.
 bool pageAnswers(CCodeEditor *editor, int timeoutMs)
@@ -55,11 +42,7 @@ bool pageAnswers(CCodeEditor *editor, int timeoutMs)
   return waitFor([&] { return answered; }, timeoutMs);
 }
 
-double percentile(std::vector<double> values, double p)
-{
-  std::sort(values.begin(), values.end());
-  return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
-}
+using Bench::percentile;
 
 bool writeText(const QString &path, qint64 size, const QByteArray &line)
 {
