@@ -57,6 +57,8 @@ CLivePreview *CLivePreview::instance()
 CLivePreview::CLivePreview(QObject *parent) : QObject(parent)
 {
   m_timer.setSingleShot(true);
+  // A coarse timer may fire up to 5 % early, inside the minimum interval.
+  m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, &CLivePreview::reloadNow);
 }
 
@@ -77,6 +79,10 @@ void CLivePreview::documentSaved(const QString &path)
 
 void CLivePreview::reloadNow()
 {
+  if (m_sinceLast.isValid() && m_sinceLast.elapsed() < MinIntervalMs) {
+    m_timer.start(int(MinIntervalMs - m_sinceLast.elapsed()));
+    return;
+  }
   CBuiltInServer *server = runningServer();
   if (!server)
     return;

@@ -15,6 +15,7 @@
 #include "ui/zarnikbutton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -241,6 +242,12 @@ void TestFileBrowserCommands::filterBar_enterAppliesFilter_presetsKeepIt()
     QVERIFY(ZarnikTest::writeFile(*m_dir, QString::fromLatin1(name), "x") != QString());
   QTreeWidgetItem *folder = showFolder(m_dir->path());
   QVERIFY(folder);
+  // A popup left by an earlier case would take the click; the view places
+  // its rows lazily: click once the row has its place.
+  while (QWidget *popup = QApplication::activePopupWidget())
+    popup->close();
+  tree()->doItemsLayout();
+  QTRY_VERIFY(tree()->visualItemRect(folder).isValid());
   QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(folder).center());
   QCOMPARE(tree()->currentPath(), m_dir->path());
 
