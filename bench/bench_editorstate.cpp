@@ -36,17 +36,8 @@ using Bench::waitFor;
 
 int main(int argc, char **argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR"))
-    qputenv("ZARNIK_APP_DIR",
-            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/..")));
+  Bench::prepareHeadless(argv[0], home.path());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   CZarnikEditApp app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

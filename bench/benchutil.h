@@ -1,10 +1,14 @@
 #pragma once
 // Helpers shared by the bench programs.
+#include <QByteArray>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 namespace Bench {
@@ -32,6 +36,29 @@ inline double percentile(std::vector<double> values, double p)
 {
   std::sort(values.begin(), values.end());
   return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
+}
+
+// Headless unless a platform is asked for, without the engine's sandbox as
+// root, with the page assets found beside the bench folder.
+inline void prepareHeadless(const char *argv0)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (geteuid() == 0)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR"))
+    qputenv("ZARNIK_APP_DIR",
+            QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath() + QStringLiteral("/..")));
+}
+
+// As prepareHeadless, with HOME and the XDG folders in `home`, so the
+// user's profile is never touched.
+inline void prepareHeadless(const char *argv0, const QString &home)
+{
+  prepareHeadless(argv0);
+  qputenv("HOME", QFile::encodeName(home));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
 }
 
 } // namespace Bench
