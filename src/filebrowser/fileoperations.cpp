@@ -3,6 +3,7 @@
 #include "filebrowser/folderreader.h"
 #include "ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QPointer>
@@ -97,14 +98,20 @@ int PrintFile(const QString &path, QObject *context)
   const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
   if (lp.isEmpty())
     return ShellNoAssociation;
-  auto *process = new QProcess(context);
+  // The job belongs to the application, not to the pane: closing the pane
+  // must neither kill a print job under way nor raise its error box while
+  // widgets are being torn down.
+  auto *process = new QProcess(QCoreApplication::instance());
   process->setProgram(lp);
   // "--" so that a file name beginning with "-" is never taken for an option.
   process->setArguments({QStringLiteral("--"), path});
   process->setProcessChannelMode(QProcess::MergedChannels);
-  QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
+  const QPointer<QObject> asker(context);
+  QObject::connect(process, &QProcess::finished, process, [process, asker](int exitCode, QProcess::ExitStatus status) {
     const QString output = QString::fromLocal8Bit(process->readAll()).trimmed();
     process->deleteLater();
+    if (!asker || QCoreApplication::closingDown())
+      return;
     if (status != QProcess::NormalExit || exitCode != 0)
       ShowAppMessage(output.isEmpty() ? ShellExecuteErrorText(ShellNoAssociation) : output);
   });

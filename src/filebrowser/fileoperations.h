@@ -57,7 +57,8 @@ int OpenWithDefaultApplication(const QString &path);
 // Prints the file with the desktop's print command (`lp`, found on PATH),
 // started in the background. ShellNoAssociation when there is none or it
 // cannot start. When it ends in failure, its own error text is shown.
-// `context` owns the running command.
+// The message is only shown while `context` lives; the command itself runs
+// on when `context` goes.
 int PrintFile(const QString &path, QObject *context);
 
 // The first "New File<n>.txt" (n = 1, 2, ...) that names nothing in `folder`

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -243,12 +244,18 @@ void TestFileBrowserCommands::filterBar_enterAppliesFilter_presetsKeepIt()
   QTreeWidgetItem *folder = showFolder(m_dir->path());
   QVERIFY(folder);
   // A popup left by an earlier case would take the click; the view places
-  // its rows lazily: click once the row has its place.
+  // its rows lazily, and a crowded or long-named temporary folder can push
+  // the row's middle out of sight: click on the row's label, once that point
+  // is inside the viewport and shows this very row.
   while (QWidget *popup = QApplication::activePopupWidget())
     popup->close();
-  tree()->doItemsLayout();
-  QTRY_VERIFY(tree()->visualItemRect(folder).isValid());
-  QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(folder).center());
+  tree()->scrollToItem(folder);
+  const auto labelPoint = [this, folder] {
+    const QRect row = tree()->visualItemRect(folder);
+    return QPoint(row.left() + qMin(12, row.width() / 2), row.center().y());
+  };
+  QTRY_VERIFY(tree()->viewport()->rect().contains(labelPoint()) && tree()->itemAt(labelPoint()) == folder);
+  QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, labelPoint());
   QCOMPARE(tree()->currentPath(), m_dir->path());
 
   QLineEdit *edit = m_pane->filterBar()->filterEdit();
@@ -616,6 +623,23 @@ void TestFileBrowserCommands::print_folderNothing_withoutHandlerMessage_withLpAr
   QVERIFY(run(CommandId::FileBrowserPrint));
   QVERIFY(ZarnikTest::waitFor([this] { return !m_messages.isEmpty(); }, 10000));
   QCOMPARE(m_messages, QStringList{"lp: No destinations added."});
+
+  // Closing the pane while a job runs: the job goes on to its end, and its
+  // failure raises no box over a pane that is gone.
+  const QString go = path(QStringLiteral("go"));
+  const QString done = path(QStringLiteral("done"));
+  QVERIFY(ZarnikTest::writeFile(lp,
+                                "#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(go) + "' ]; do /bin/sleep 0.05; done\n"
+                                  + "/bin/touch '" + QFile::encodeName(done) + "'\nexit 1\n",
+                                QFileDevice::ExeOwner)
+          != QString());
+  m_messages.clear();
+  QVERIFY(run(CommandId::FileBrowserPrint));
+  m_pane.reset();
+  QVERIFY(ZarnikTest::writeFile(go, "") != QString());
+  QVERIFY(ZarnikTest::waitFor([&] { return QFileInfo::exists(done); }, 10000));
+  QVERIFY(ZarnikTest::waitFor([] { return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty(); }, 10000));
+  QVERIFY(m_messages.isEmpty());
 }
 
 // A name that is not UTF-8: its text also names another file here, which
