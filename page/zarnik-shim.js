@@ -105,6 +105,12 @@
                         d.end.row, d.end.column, d.lines]);
           schedule();
         });
+        // A text with other line ends changes the separator the page joins
+        // with (before the text's own change): the host joins alike.
+        doc.on('changeNewLineMode', function () {
+          pending.push([2, doc.getNewLineCharacter()]);
+          schedule();
+        });
       }
       if (!editor.$zarnikTracked) {
         editor.$zarnikTracked = true;
@@ -116,6 +122,31 @@
       return doc.getNewLineCharacter();
     };
     window.zarnikFlushChanges = function () { flush(); return true; };
+    // The text's fingerprint, computed the same way by the host over its copy
+    // (line count, length, FNV-1a and multiply-by-31 hashes of the UTF-16
+    // units, a 10 between lines, the line separator's units): equal, the host
+    // saves its copy and the text need not cross the channel.
+    window.zarnikTextDigest = function () {
+      var doc = editor.session.getDocument();
+      var count = doc.getLength(), length = 0, fnv = 2166136261, times31 = 0;
+      for (var row = 0; row < count; row++) {
+        if (row > 0) {
+          fnv = Math.imul(fnv ^ 10, 16777619);
+          times31 = (Math.imul(times31, 31) + 10) | 0;
+        }
+        var line = doc.getLine(row);
+        for (var i = 0; i < line.length; i++) {
+          var unit = line.charCodeAt(i);
+          fnv = Math.imul(fnv ^ unit, 16777619);
+          times31 = (Math.imul(times31, 31) + unit) | 0;
+        }
+        length += line.length;
+      }
+      var newline = doc.getNewLineCharacter(), codes = [];
+      for (var n = 0; n < newline.length; n++)
+        codes.push(newline.charCodeAt(n));
+      return count + ':' + length + ':' + (fnv >>> 0) + ':' + (times31 >>> 0) + ':' + codes.join('.');
+    };
 
     host.callRequested.connect(function (id, name, args) {
       var ok = false, result = plain(undefined);

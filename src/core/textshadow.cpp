@@ -53,6 +53,13 @@ bool TextShadow::applyBatch(const QVariantList &deltas)
   bool ok = true;
   for (const QVariant &d : deltas) {
     const QVariantList f = d.toList();
+    if (f.size() == 2 && f.at(0).toInt() == 2) {
+      // The page's line separator changed.
+      const QString newline = f.at(1).toString();
+      if (!newline.isEmpty())
+        m_newline = newline;
+      continue;
+    }
     if (f.size() < 6) {
       m_inStep = false;
       ok = false;
@@ -68,4 +75,32 @@ bool TextShadow::applyBatch(const QVariantList &deltas)
 QString TextShadow::text() const
 {
   return m_lines.join(m_newline);
+}
+
+QString TextShadow::digest() const
+{
+  quint32 fnv = 2166136261u;
+  quint32 times31 = 0;
+  qint64 length = 0;
+  const auto mix = [&](char16_t unit) {
+    fnv = (fnv ^ unit) * 16777619u;
+    times31 = times31 * 31u + unit;
+  };
+  for (qsizetype i = 0; i < m_lines.size(); ++i) {
+    if (i > 0)
+      mix(u'\n');
+    const QString &line = m_lines.at(i);
+    for (QChar c : line)
+      mix(c.unicode());
+    length += line.size();
+  }
+  QStringList codes;
+  for (QChar c : m_newline)
+    codes << QString::number(c.unicode());
+  return QStringLiteral("%1:%2:%3:%4:%5")
+    .arg(m_lines.size())
+    .arg(length)
+    .arg(fnv)
+    .arg(times31)
+    .arg(codes.join(QLatin1Char('.')));
 }

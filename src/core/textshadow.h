@@ -25,7 +25,8 @@ public:
   bool apply(bool insert, int startRow, int startColumn, int endRow, int endColumn,
              const QStringList &lines);
   // Applies a batch as sent by the page: each delta a list
-  // [insert 1/0, startRow, startColumn, endRow, endColumn, [lines...]].
+  // [insert 1/0, startRow, startColumn, endRow, endColumn, [lines...]], or
+  // [2, separator] when the page's line separator changed.
   bool applyBatch(const QVariantList &deltas);
 
   QString text() const;
@@ -36,6 +37,12 @@ public:
   int lineCount() const { return m_lines.size(); }
   bool isInStep() const { return m_inStep; }
   bool isEmpty() const { return m_lines.size() == 1 && m_lines.first().isEmpty(); }
+  // "lines:length:h1:h2:newline", two 32-bit hashes (FNV-1a and the
+  // multiply-by-31 string hash) over the UTF-16 units of the lines, a 10
+  // between lines, then the separator's units joined by dots ("13.10"). The
+  // page computes the same (zarnikTextDigest): equal digests let a save take
+  // the text from here instead of copying it out of the page.
+  QString digest() const;
 
 private:
   QStringList m_lines{QString()};

@@ -459,6 +459,17 @@ void CCodeEditor::ExecDocumentCommand(const QString &command)
 
 std::optional<QString> CCodeEditor::GetText()
 {
+  // The host's copy, when the page vouches for it: the page's fingerprint of
+  // its text (its pending changes reach the copy before the answer does)
+  // against the copy's own. A big text then never crosses the channel.
+  if (m_loaded && m_shadow->isInStep()) {
+    const std::optional<QVariant> digest =
+      CallScriptFunction(QStringLiteral("zarnikTextDigest"), {}, CallKind::Transfer);
+    if (!digest)
+      return std::nullopt;
+    if (digest->typeId() == QMetaType::QString && m_shadow->isInStep() && digest->toString() == m_shadow->digest())
+      return m_shadow->text();
+  }
   const std::optional<QVariant> r = ExecuteScript(QStringLiteral("editor.getValue()"), CallKind::Transfer);
   if (!r || r->typeId() != QMetaType::QString)
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "editor/editorcallchannel.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 namespace {
@@ -221,8 +223,13 @@ void CEditorCallChannel::armTimer()
   qint64 next = -1;
   if (!m_sent.isEmpty()) {
     Call &front = m_sent.first();
-    if (front.deadline == 0)
-      front.deadline = m_clock.elapsed() + timeout(front.kind);
+    if (front.deadline == 0) {
+      // A page setting itself up (the editor made, modes and theme loading)
+      // is busy by design, the more so on a loaded machine: its setup calls
+      // get the long deadline, so that a slow start never leaves a dead editor.
+      const int allowed = front.setup ? std::max(timeout(front.kind), timeout(Kind::Transfer)) : timeout(front.kind);
+      front.deadline = m_clock.elapsed() + allowed;
+    }
     next = front.deadline;
   }
   for (const Call &call : std::as_const(m_queue))

@@ -60,6 +60,10 @@ private slots:
                              QVariantList{0, 0, 0, 0, 1, QStringList{QStringLiteral("a")}}};
     QVERIFY(shadow.applyBatch(batch));
     QCOMPARE(shadow.text(), QStringLiteral("\r\nb\r\nc"));
+    // The page took other line ends: the same lines, joined its new way.
+    QVERIFY(shadow.applyBatch(QVariantList{QVariant(QVariantList{2, QStringLiteral("\n")})}));
+    QCOMPARE(shadow.text(), QStringLiteral("\nb\nc"));
+    QVERIFY(shadow.isInStep());
     QVERIFY(!shadow.applyBatch({QVariantList{1, 0}}));
     QVERIFY(!shadow.isInStep());
   }

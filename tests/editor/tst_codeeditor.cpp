@@ -4,6 +4,7 @@
 #include "common/testenv.h"
 
 #include "core/commandids.h"
+#include "core/textshadow.h"
 #include "editor/codeeditor.h"
 #include "ui/messagebox.h"
 
@@ -23,7 +24,7 @@ namespace {
 using ZarnikTest::writeFile;
 using CallKind = CCodeEditor::CallKind;
 
-constexpr int kLoadTimeout = 30000;
+constexpr int kLoadTimeout = 60000;
 
 // An editor inside a parent widget, as a view holds it.
 struct Harness
@@ -291,6 +292,42 @@ private slots:
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("throw new Error('boom')")), std::nullopt);
     QCOMPARE(h.editor->CallScriptFunction(QStringLiteral("noSuchFunction"), {}), std::nullopt);
     QVERIFY(h.editor->CallScriptFunction(QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}));
+  }
+
+  // The whole text is taken from the host's copy only when the page's
+  // fingerprint matches it; a copy the page disowns is never what is saved.
+  void getText_copyVouchedByPage_orPageText()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    CCodeEditor::UserAction action;
+    const QStringList texts{
+      QString(),
+      QStringLiteral("one line"),
+      QStringLiteral("trailing\n\n"),
+      QStringLiteral("crlf\r\nlines\r\n"),
+      QStringLiteral("astral \U0001F600 pair\nand \u00e9\u4e2d"),
+    };
+    for (const QString &text : texts) {
+      h.editor->SetText(text);
+      h.editor->PostScript(QStringLiteral("editor.session.insert({row: 0, column: 0}, '\\uFEFF\\u0000 x\\n')"));
+      const std::optional<QString> got = h.editor->GetText();
+      QVERIFY(got);
+      QCOMPARE(*got, h.text());
+      QCOMPARE(h.editor->shadowText(), *got); // the line ends the page took included
+      // The page and the host fingerprint the same text alike.
+      TextShadow same;
+      same.reset(h.text(), h.eval(QStringLiteral("editor.session.getDocument().getNewLineCharacter()")));
+      QCOMPARE(h.eval(QStringLiteral("zarnikTextDigest()")), same.digest());
+    }
+
+    // A change the page made without telling: the copy is stale, the page's
+    // own text is what comes back.
+    h.editor->SetText(QStringLiteral("told\n"));
+    QCOMPARE(h.editor->GetText(), std::optional<QString>(QStringLiteral("told\n")));
+    h.eval(QStringLiteral("editor.session.getDocument().$lines[0] = 'untold'; 1"));
+    QCOMPARE(h.editor->GetText(), std::optional<QString>(QStringLiteral("untold\n")));
+    QCOMPARE(h.editor->shadowText(), QStringLiteral("told\n"));
   }
 
   void findResults_rowMarkupAndEncoding()

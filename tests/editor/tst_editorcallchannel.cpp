@@ -115,6 +115,27 @@ private slots:
     QCOMPARE(asked, 1);
   }
 
+  // A page busy setting itself up is no unresponsive page: setup calls
+  // wait as long as a transfer, ordinary ones fail at their own deadline.
+  void setupCalls_getTheLongDeadline()
+  {
+    CEditorCallChannel::setTimeout(Kind::Transfer, 30000);
+    Recorder r;
+    m_channel->setPageReady(true);
+    m_channel->postSetup(QStringLiteral("mode"), {}, Kind::Query, nullptr, r.note(QStringLiteral("mode")));
+    QTest::qWait(400); // four query deadlines
+    QCOMPARE(r.events, QStringList());
+    QVERIFY(m_channel->isResponsive());
+    m_channel->answer(m_page->sent.first().id, true, QStringLiteral("text"));
+    QCOMPARE(r.events, QStringList{QStringLiteral("mode ok=text")});
+
+    m_channel->setLoaded(true);
+    m_channel->post(QStringLiteral("ask"), {}, Kind::Query, nullptr, r.note(QStringLiteral("ask")));
+    QTRY_COMPARE(r.events.size(), 2);
+    QCOMPARE(r.events.last(), QStringLiteral("ask timed out"));
+    QVERIFY(!m_channel->isResponsive());
+  }
+
   // Calls made while the page sets itself up wait behind the setup, in order.
   void setupFirst_thenCommandsInOrder()
   {
