@@ -43,6 +43,29 @@ window.addEventListener('focus', function () {
     editor.focus();
 });
 
+// A long text comes in numbered pieces, the last one through zarnikTextLast.
+// A transfer that lost a piece (cut short, or begun on a page since lost)
+// sets nothing.
+var zarnikPieces = { transfer: 0, parts: [] };
+function zarnikTextPiece(transfer, index, piece) {
+  if (zarnikPieces.transfer !== transfer)
+    zarnikPieces = { transfer: transfer, parts: [] };
+  if (zarnikPieces.parts && zarnikPieces.parts.length === index)
+    zarnikPieces.parts.push(piece);
+  else
+    zarnikPieces.parts = null;
+  return true;
+}
+function zarnikTextLast(transfer, index, piece) {
+  var parts = zarnikPieces.transfer === transfer ? zarnikPieces.parts : null;
+  zarnikPieces = { transfer: 0, parts: [] };
+  if (!parts || parts.length !== index)
+    throw new Error('pieces of the text are missing');
+  parts.push(piece);
+  setContent(parts.join(''));
+  return true;
+}
+
 function setContent(text) {
   // Very long texts are edited without the background syntax worker, and
   // coloured only as far as they are seen.

@@ -1,14 +1,36 @@
 #include "textshadow.h"
 
-#include <QRegularExpression>
-
 void TextShadow::reset(const QString &text, const QString &newline)
 {
+  resetLines(splitLines(text), newline);
+}
+
+void TextShadow::resetLines(QStringList lines, const QString &newline)
+{
   m_newline = newline.isEmpty() ? QStringLiteral("\n") : newline;
-  // The page splits on every kind of line end, whatever it joins with.
-  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  m_lines = text.split(lineEnd);
+  m_lines = lines.isEmpty() ? QStringList{QString()} : std::move(lines);
   m_inStep = true;
+}
+
+QStringList TextShadow::splitLines(const QString &text)
+{
+  // A plain scan: a regular expression takes several times as long on a
+  // text of a million lines.
+  QStringList lines;
+  const QChar *const begin = text.constData();
+  const qsizetype size = text.size();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = begin[i].unicode();
+    if (c != u'\n' && c != u'\r')
+      continue;
+    lines.append(QString(begin + start, i - start));
+    if (c == u'\r' && i + 1 < size && begin[i + 1] == u'\n')
+      ++i;
+    start = i + 1;
+  }
+  lines.append(QString(begin + start, size - start));
+  return lines;
 }
 
 bool TextShadow::apply(bool insert, int startRow, int startColumn, int endRow, int endColumn,

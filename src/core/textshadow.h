@@ -18,6 +18,10 @@ public:
   // Starts over from `text`; `newline` is the page's line separator ("\n",
   // "\r\n" or "\r") used to split the text and to join it again.
   void reset(const QString &text, const QString &newline = QStringLiteral("\n"));
+  // Starts over from lines already split (splitLines), e.g. on a worker.
+  void resetLines(QStringList lines, const QString &newline = QStringLiteral("\n"));
+  // The text's lines as the page splits them: at every "\r\n", "\r" and "\n".
+  static QStringList splitLines(const QString &text);
 
   // Applies one delta: insert (true) or remove, from (startRow, startColumn)
   // to (endRow, endColumn), with the inserted or removed lines.

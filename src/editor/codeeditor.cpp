@@ -21,10 +21,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -478,7 +481,37 @@ std::optional<QString> CCodeEditor::GetText()
 
 void CCodeEditor::SetText(const QString &text)
 {
-  m_calls->post(QStringLiteral("setContent"), {text}, CallKind::Transfer);
+  postContent(text, false);
+}
+
+// A long text goes in pieces of at most kContentPiece characters, each its
+// own call (the channel sends one such call per turn of the event loop); the
+// last piece's call puts the text together and sets it. Pieces carry their
+// transfer's number and their place, so that a transfer that lost a piece
+// sets nothing rather than a text with a hole.
+void CCodeEditor::postContent(const QString &text, bool setup)
+{
+  const auto post = [this, setup](const QString &name, const QVariantList &args) {
+    if (setup)
+      m_calls->postSetup(name, args, CallKind::Transfer);
+    else
+      m_calls->post(name, args, CallKind::Transfer);
+  };
+  if (text.size() <= kContentPiece) {
+    post(QStringLiteral("setContent"), {text});
+    return;
+  }
+  const int transfer = ++m_contentTransfers;
+  int index = 0;
+  qsizetype at = 0;
+  while (text.size() - at > kContentPiece) {
+    qsizetype length = kContentPiece;
+    if (text.at(at + length - 1).isHighSurrogate())
+      --length; // a pair stays whole
+    post(QStringLiteral("zarnikTextPiece"), {transfer, index++, text.mid(at, length)});
+    at += length;
+  }
+  post(QStringLiteral("zarnikTextLast"), {transfer, index, text.mid(at)});
 }
 
 QString CCodeEditor::pathForPage(const QString &path) const
@@ -648,11 +681,48 @@ void CCodeEditor::postStartupScripts(const QString &path)
 // settle what depends on them.
 void CCodeEditor::runLoadSequence()
 {
-  if (!m_pageReady || m_loaded)
+  if (!m_pageReady || m_loaded || m_reading)
     return;
+  if (m_sourcePath.isEmpty()) {
+    continueLoadSequence(LoadedSource());
+    return;
+  }
+  // Read and split on a worker: a big file would hold the window for
+  // seconds. Nothing goes to the page until the text is here.
+  m_reading = true;
+  auto promise = std::make_shared<QPromise<LoadedSource>>();
+  auto *watcher = new QFutureWatcher<LoadedSource>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    m_reading = false;
+    const QList<LoadedSource> results = watcher->future().results();
+    // The page may have gone meanwhile; a page back since then, or one
+    // that was restored, has its own sequence to run.
+    if (!m_pageReady || m_loaded)
+      return;
+    if (m_recovering)
+      runRecoverySequence();
+    else
+      continueLoadSequence(results.isEmpty() ? LoadedSource() : results.first());
+  });
+  watcher->setFuture(promise->future());
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, path = m_sourcePath] {
+    LoadedSource source;
+    source.file = ReadSourceFile(path);
+    if (source.file)
+      source.lines = TextShadow::splitLines(source.file->text);
+    promise->addResult(std::move(source));
+    promise->finish();
+  });
+}
+
+void CCodeEditor::continueLoadSequence(const LoadedSource &source)
+{
   QString content;
+  QStringList lines;
   if (!m_sourcePath.isEmpty()) {
-    const auto file = ReadSourceFile(m_sourcePath);
+    const auto &file = source.file;
     if (!file) {
       // The editor still comes up, empty, so that the document stays usable.
       const QString message = QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read.");
@@ -662,16 +732,17 @@ void CCodeEditor::runLoadSequence()
         ShowAppMessage(message);
     } else {
       content = file->text;
+      lines = source.lines;
       setEncoding(file->encoding);
     }
   }
   postStartupScripts(m_sourcePath);
   if (!parentWidget()) {
-    finishSetup(content, true);
+    finishSetup(content, true, lines);
     return;
   }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
-                     [this, content](const CallResult &r) {
+                     [this, content, lines](const CallResult &r) {
                        if (r.failure == CEditorCallChannel::Failure::PageLost
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile
@@ -682,7 +753,7 @@ void CCodeEditor::runLoadSequence()
                          return;
                        }
                        settleLanguage(r.value);
-                       finishSetup(content, true);
+                       finishSetup(content, true, lines);
                      });
 }
 
@@ -691,6 +762,7 @@ void CCodeEditor::runRecoverySequence()
   if (!m_pageReady || m_loaded)
     return;
   const QString text = m_shadow->text();
+  const QStringList lines = m_shadow->lines();
   postStartupScripts(m_sourcePath);
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this](const CallResult &r) {
@@ -698,20 +770,22 @@ void CCodeEditor::runRecoverySequence()
                          settleLanguage(r.value);
                      });
   // The restored text is one undoable change, so the document stays modified.
-  finishSetup(text, false);
+  finishSetup(text, false, lines);
 }
 
-void CCodeEditor::finishSetup(const QString &text, bool resetUndo)
+void CCodeEditor::finishSetup(const QString &text, bool resetUndo, QStringList lines)
 {
   if (!text.isEmpty()) {
-    m_calls->postSetup(QStringLiteral("setContent"), {text}, CallKind::Transfer);
+    postContent(text, true);
     if (resetUndo)
       m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.getSession().getUndoManager().reset();")},
                          CallKind::Query);
   }
+  if (lines.isEmpty())
+    lines = TextShadow::splitLines(text);
   m_calls->postSetup(QStringLiteral("zarnikStartTracking"), {}, CallKind::Query, this,
-                     [this, text](const CallResult &r) {
-                       m_shadow->reset(text, r.ok() ? r.value.toString() : QStringLiteral("\n"));
+                     [this, lines](const CallResult &r) {
+                       m_shadow->resetLines(lines, r.ok() ? r.value.toString() : QStringLiteral("\n"));
                      });
   if (m_sourcePath.isEmpty())
     m_sourcePath = m_documentTitle;

@@ -25,6 +25,7 @@
 // during the wait. Only one synchronous call runs at a time; the wait
 // processes no user input.
 
+#include "core/sourcetext.h"
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
@@ -276,10 +277,21 @@ private:
   void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
   void onPageEvents(const QVariantList &deltas, const QVariantList &state);
   void onRenderProcessTerminated();
+  // A file read for the load sequence, with its lines for the shadow.
+  struct LoadedSource
+  {
+    std::optional<DecodedSource> file;
+    QStringList lines;
+  };
   void runLoadSequence();
+  void continueLoadSequence(const LoadedSource &source);
   void runRecoverySequence();
   void postStartupScripts(const QString &path);
-  void finishSetup(const QString &text, bool resetUndo);
+  // `lines`: the text already split, when the caller has them.
+  void finishSetup(const QString &text, bool resetUndo, QStringList lines = {});
+  // Posts the whole text, in pieces when it is long; setup calls or not.
+  void postContent(const QString &text, bool setup);
+  static constexpr qsizetype kContentPiece = 256 * 1024;
   void settleLanguage(const QVariant &modeResult);
   void sendToPage(int id, const QString &name, const QVariantList &args);
   bool handleKey(QKeyEvent *key);
@@ -306,5 +318,7 @@ private:
   bool m_recovering = false;
   bool m_pageStarted = false;
   int m_restartsBeforeLoad = 0;
+  bool m_reading = false;     // the load sequence's file read is under way
+  int m_contentTransfers = 0; // numbers the texts sent in pieces
   QUrl m_pageUrl;
 };

@@ -100,8 +100,30 @@ int CEditorCallChannel::enqueue(Call call)
   return id;
 }
 
+namespace {
+
+// A call whose text is at least this long is the last one sent in a turn of
+// the event loop: turning it into the page's message takes the thread about
+// 50 ms a megabyte, and the window must keep answering meanwhile.
+constexpr qsizetype kYieldChars = 256 * 1024;
+
+bool isBulky(const QVariantList &args)
+{
+  qsizetype chars = 0;
+  for (const QVariant &arg : args)
+    if (arg.typeId() == QMetaType::QString)
+      chars += arg.toString().size();
+  return chars >= kYieldChars;
+}
+
+} // namespace
+
 void CEditorCallChannel::pump()
 {
+  if (m_yielding) {
+    armTimer();
+    return;
+  }
   for (qsizetype i = 0; i < m_queue.size();) {
     const Call &next = m_queue.at(i);
     const bool sendable = m_pageReady && (next.setup || m_loaded);
@@ -116,6 +138,14 @@ void CEditorCallChannel::pump()
     m_sent.append(std::move(call));
     ++m_sentCount;
     m_send(id, name, args);
+    if (isBulky(args)) {
+      m_yielding = true;
+      QTimer::singleShot(0, this, [this] {
+        m_yielding = false;
+        pump();
+      });
+      break;
+    }
   }
   armTimer();
 }

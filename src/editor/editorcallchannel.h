@@ -139,6 +139,7 @@ private:
   int m_nextId = 1;
   qint64 m_sentCount = 0;
   bool m_pageReady = false;
+  bool m_yielding = false; // a bulky call went out this turn; the rest wait for the next
   bool m_loaded = false;
   bool m_everLoaded = false;
   bool m_pageWanted = false;

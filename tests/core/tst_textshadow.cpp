@@ -68,6 +68,25 @@ private slots:
     QVERIFY(!shadow.isInStep());
   }
 
+  void splitLines_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QString() << QStringList{QString()};
+    QTest::newRow("one") << QStringLiteral("a") << QStringList{"a"};
+    QTest::newRow("trailing lf") << QStringLiteral("a\n") << QStringList{"a", ""};
+    QTest::newRow("crlf is one end") << QStringLiteral("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("lone cr") << QStringLiteral("a\rb\r") << QStringList{"a", "b", ""};
+    QTest::newRow("lf then cr is two") << QStringLiteral("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("only ends") << QStringLiteral("\r\n\r\n") << QStringList{"", "", ""};
+  }
+  void splitLines()
+  {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(TextShadow::splitLines(text), lines);
+  }
+
   void decode_data()
   {
     QTest::addColumn<QByteArray>("bytes");

@@ -321,6 +321,19 @@ private slots:
       QCOMPARE(h.eval(QStringLiteral("zarnikTextDigest()")), same.digest());
     }
 
+    // A long text travels in pieces; a pair of surrogates at a piece's end
+    // stays whole, and the copy matches.
+    QString longText(256 * 1024 - 1, QLatin1Char('a'));
+    longText += QStringLiteral("\U0001F600\r\n") + QString(300 * 1024, QLatin1Char('b'));
+    h.editor->SetText(longText);
+    QCOMPARE(h.editor->GetText(), std::optional<QString>(longText));
+    QCOMPARE(h.text(), longText);
+    // Pieces with a hole set nothing.
+    QCOMPARE(h.eval(QStringLiteral("zarnikTextPiece(99, 1, 'x'); "
+                                   "try { zarnikTextLast(99, 2, 'y'); 'set' } catch (e) { 'refused' }")),
+             QStringLiteral("refused"));
+    QCOMPARE(h.text(), longText);
+
     // A change the page made without telling: the copy is stale, the page's
     // own text is what comes back.
     h.editor->SetText(QStringLiteral("told\n"));

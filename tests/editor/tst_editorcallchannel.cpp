@@ -136,6 +136,20 @@ private slots:
     QVERIFY(!m_channel->isResponsive());
   }
 
+  // A bulky call is the last one sent in its turn of the event loop, so the
+  // window answers between the pieces of a long text; the order holds.
+  void bulkyCalls_oneATurn_inOrder()
+  {
+    m_channel->setPageReady(true);
+    m_channel->setLoaded(true);
+    const QString piece(300 * 1024, QLatin1Char('x'));
+    m_channel->post(QStringLiteral("p0"), {piece}, Kind::Transfer);
+    m_channel->post(QStringLiteral("p1"), {piece}, Kind::Transfer);
+    m_channel->post(QStringLiteral("small"), {QStringLiteral("y")}, Kind::Command);
+    QCOMPARE(m_page->names(), QStringList{QStringLiteral("p0")});
+    QTRY_COMPARE(m_page->names(), (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("small")}));
+  }
+
   // Calls made while the page sets itself up wait behind the setup, in order.
   void setupFirst_thenCommandsInOrder()
   {
