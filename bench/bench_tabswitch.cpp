@@ -132,9 +132,12 @@ int main(int argc, char **argv)
     qint64 last = 0;
     qint64 longest = 0;
     QTimer beat;
+    QStringList holds; // each hold over 100 ms: when it ended, how long it was
     QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
       const qint64 now = clock.elapsed();
       longest = std::max(longest, now - last);
+      if (now - last > 100)
+        holds << QStringLiteral("%1 ms at %2 s").arg(now - last).arg(now / 1000.0, 0, 'f', 2);
       last = now;
     });
     clock.start();
@@ -148,6 +151,8 @@ int main(int argc, char **argv)
     beat.stop();
     std::printf("50 MB, 800,000 lines: %s after %.1f s; the event loop was held at most %lld ms (the open itself %lld ms)\n",
                 loaded ? "editable" : "NOT editable", clock.elapsed() / 1000.0, longest, opened);
+    if (!holds.isEmpty())
+      std::printf("  holds over 100 ms: %s\n", qPrintable(holds.join(QStringLiteral(", "))));
     if (loaded) {
       doc->editor()->AppendText(QStringLiteral("x"));
       waitFor([&] { return doc->isModified(); }, 30000);

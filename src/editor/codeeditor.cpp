@@ -508,10 +508,12 @@ void CCodeEditor::postContent(const QString &text, bool setup)
     qsizetype length = kContentPiece;
     if (text.at(at + length - 1).isHighSurrogate())
       --length; // a pair stays whole
-    post(QStringLiteral("zarnikTextPiece"), {transfer, index++, text.mid(at, length)});
+    const CEditorCallChannel::TextSlice slice{text, at, length};
+    post(QStringLiteral("zarnikTextPiece"), {transfer, index++, QVariant::fromValue(slice)});
     at += length;
   }
-  post(QStringLiteral("zarnikTextLast"), {transfer, index, text.mid(at)});
+  const CEditorCallChannel::TextSlice last{text, at, text.size() - at};
+  post(QStringLiteral("zarnikTextLast"), {transfer, index, QVariant::fromValue(last)});
 }
 
 QString CCodeEditor::pathForPage(const QString &path) const

@@ -134,7 +134,13 @@ void CEditorCallChannel::pump()
     Call call = m_queue.takeAt(i);
     const int id = call.id;
     const QString name = call.name;
-    const QVariantList args = call.args;
+    QVariantList args = call.args;
+    for (QVariant &arg : args) {
+      if (arg.metaType() == QMetaType::fromType<TextSlice>()) {
+        const auto slice = arg.value<TextSlice>();
+        arg = slice.whole.mid(slice.at, slice.length);
+      }
+    }
     m_sent.append(std::move(call));
     ++m_sentCount;
     m_send(id, name, args);

@@ -56,6 +56,14 @@ public:
     bool ok() const { return failure == Failure::None; }
   };
   using Callback = std::function<void(const Result &)>;
+  // An argument that is a part of a long text, cut from the shared whole only
+  // when its call goes out: queueing the pieces of a text copies nothing.
+  struct TextSlice
+  {
+    QString whole;
+    qsizetype at = 0;
+    qsizetype length = 0;
+  };
   using Sender = std::function<void(int id, const QString &name, const QVariantList &args)>;
 
   explicit CEditorCallChannel(Sender send, QObject *parent = nullptr);
@@ -145,3 +153,5 @@ private:
   bool m_pageWanted = false;
   bool m_responsive = true;
 };
+
+Q_DECLARE_METATYPE(CEditorCallChannel::TextSlice)

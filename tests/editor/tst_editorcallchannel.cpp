@@ -25,6 +25,7 @@ struct StubPage
   {
     int id;
     QString name;
+    QVariantList args;
   };
   QList<Sent> sent;
   QStringList names() const
@@ -65,7 +66,7 @@ private slots:
     CEditorCallChannel::setHoldTimeout(60000);
     m_page = std::make_unique<StubPage>();
     m_channel = std::make_unique<CEditorCallChannel>(
-      [this](int id, const QString &name, const QVariantList &) { m_page->sent.append({id, name}); });
+      [this](int id, const QString &name, const QVariantList &args) { m_page->sent.append({id, name, args}); });
   }
   void cleanup()
   {
@@ -137,17 +138,23 @@ private slots:
   }
 
   // A bulky call is the last one sent in its turn of the event loop, so the
-  // window answers between the pieces of a long text; the order holds.
-  void bulkyCalls_oneATurn_inOrder()
+  // window answers between the pieces of a long text; the order holds, and
+  // a slice of a text is cut only as it goes.
+  void bulkyCalls_oneATurn_inOrder_slicesCutAsSent()
   {
     m_channel->setPageReady(true);
     m_channel->setLoaded(true);
-    const QString piece(300 * 1024, QLatin1Char('x'));
-    m_channel->post(QStringLiteral("p0"), {piece}, Kind::Transfer);
-    m_channel->post(QStringLiteral("p1"), {piece}, Kind::Transfer);
-    m_channel->post(QStringLiteral("small"), {QStringLiteral("y")}, Kind::Command);
+    const QString whole = QString(300 * 1024, QLatin1Char('x')) + QString(300 * 1024, QLatin1Char('y'));
+    const qsizetype half = whole.size() / 2;
+    m_channel->post(QStringLiteral("p0"), {QVariant::fromValue(CEditorCallChannel::TextSlice{whole, 0, half})},
+                    Kind::Transfer);
+    m_channel->post(QStringLiteral("p1"), {1, QVariant::fromValue(CEditorCallChannel::TextSlice{whole, half, half})},
+                    Kind::Transfer);
+    m_channel->post(QStringLiteral("small"), {QStringLiteral("z")}, Kind::Command);
     QCOMPARE(m_page->names(), QStringList{QStringLiteral("p0")});
     QTRY_COMPARE(m_page->names(), (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("small")}));
+    QCOMPARE(m_page->sent.at(0).args, QVariantList{whole.left(half)});
+    QCOMPARE(m_page->sent.at(1).args, (QVariantList{1, whole.mid(half)}));
   }
 
   // Calls made while the page sets itself up wait behind the setup, in order.
