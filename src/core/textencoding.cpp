@@ -280,9 +280,14 @@ DecodedSource DecodeSourceFile(const QByteArray &bytes)
     }
   }
 
-  // Valid UTF-8 is exactly what decodes and encodes back to the same bytes.
-  if (QString::fromUtf8(bytes).toUtf8() == bytes)
-    return {DecodeSourceBytes(bytes), SourceEncoding::utf8()};
+  // Valid UTF-8 is what the strict decoder takes without an error: one pass
+  // over the bytes, where decoding and encoding back took four.
+  {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+      return {crlfToLf(std::move(text)), SourceEncoding::utf8()};
+  }
 
   QStringList candidates;
   const QString guess = detectorGuess(bytes);

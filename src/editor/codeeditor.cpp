@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPromise>
+#include <QScopedValueRollback>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
@@ -397,7 +398,10 @@ bool CCodeEditor::isResponsive() const
 
 void CCodeEditor::PostScript(const QString &script, CallKind kind)
 {
-  m_calls->post(QStringLiteral("eval"), {script}, kind);
+  if (m_settlingAtLoad)
+    m_calls->postSetup(QStringLiteral("eval"), {script}, kind);
+  else
+    m_calls->post(QStringLiteral("eval"), {script}, kind);
 }
 
 void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
@@ -563,7 +567,10 @@ void CCodeEditor::ApplyTheme()
   if (!m_pageStarted)
     return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
-  m_calls->post(QStringLiteral("setTheme"), {theme}, CallKind::Command);
+  if (m_settlingAtLoad)
+    m_calls->postSetup(QStringLiteral("setTheme"), {theme}, CallKind::Command);
+  else
+    m_calls->post(QStringLiteral("setTheme"), {theme}, CallKind::Command);
 }
 
 void CCodeEditor::Reload()
@@ -754,7 +761,14 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                          ShowAppMessage(QStringLiteral("Javascript error!"));
                          return;
                        }
-                       settleLanguage(r.value);
+                       {
+                         // What the language's settling posts (the settings for
+                         // the page) goes before the text: a font or an option
+                         // costs nothing on an empty editor, and on a long text
+                         // each one lays out every line again.
+                         const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
+                         settleLanguage(r.value);
+                       }
                        finishSetup(content, true, lines);
                      });
 }

@@ -319,6 +319,7 @@ private:
   bool m_pageStarted = false;
   int m_restartsBeforeLoad = 0;
   bool m_reading = false;     // the load sequence's file read is under way
+  bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QUrl m_pageUrl;
 };

@@ -111,6 +111,20 @@ private slots:
     QVERIFY(h.editor->stateKnown());
   }
 
+  // The settings the view pushes when the language settles reach the page
+  // before the text: cheap on an empty editor, a full layout on a long text.
+  void settingsPushedAtLoad_goBeforeTheText()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("order.js"), "var a = 1;\n");
+    Harness h(path);
+    connect(h.editor, &CCodeEditor::languageSettled, h.editor, [&h] {
+      h.editor->PostScript(QStringLiteral("window.lengthAtSettings = editor.getValue().length; 1"));
+    });
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(h.eval(QStringLiteral("String(window.lengthAtSettings)")), QStringLiteral("0"));
+    QCOMPARE(h.text(), QStringLiteral("var a = 1;\n"));
+  }
+
   void newDocument_takesTitleAsPath()
   {
     Harness h{QString(), QStringLiteral("Source3"), 3};
