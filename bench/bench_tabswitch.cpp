@@ -80,6 +80,7 @@ int main(int argc, char **argv)
   if (!app.InitInstance(files))
     return 1;
   CMainFrame *frame = app.mainFrame();
+  frame->resize(1280, 860); // a desktop window's size, whatever the platform gives
   QList<CZarnikEditDoc *> docs;
   for (CZarnikEditDoc *doc : CZarnikEditDoc::allDocuments())
     if (doc->view() && files.contains(doc->pathName()))

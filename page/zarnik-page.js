@@ -1,6 +1,7 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
-// former mode names of the language table, Emmet's core, the caret's blink and
-// the size above which Ace's background syntax worker stays off.
+// former mode names of the language table, Emmet's core, the caret's blink,
+// the size above which Ace's background syntax worker stays off and a quicker
+// soft-wrap layout of lines too short to break.
 (function () {
   'use strict';
   var base = 'ace';
@@ -33,6 +34,32 @@
   // Texts longer than this (UTF-16 units) are edited without the syntax
   // worker: on a 10 MB file it keeps the page busy for half a minute.
   window.zarnikWorkerLimit = 1000000;
+
+  // With soft wrap on, every change lays out the changed lines: a token per
+  // character, then the places to break. A line whose widest possible width
+  // (a tab its full size, a character from U+1100 on two columns) fits the
+  // wrap limit never breaks, and takes no tokens: on a long text of short
+  // lines that is most of the load. Folded lines keep the full way.
+  var EditSession = ace.require('ace/edit_session').EditSession;
+  var layOut = EditSession.prototype.$updateWrapData;
+  EditSession.prototype.$updateWrapData = function (firstRow, lastRow) {
+    if (this.$foldData && this.$foldData.length)
+      return layOut.call(this, firstRow, lastRow);
+    var lines = this.doc.getAllLines();
+    var tabSize = this.getTabSize();
+    var wrapData = this.$wrapData;
+    var wrapLimit = this.$wrapLimit;
+    lastRow = Math.min(lastRow, lines.length - 1);
+    for (var row = firstRow; row <= lastRow; row++) {
+      var line = lines[row], width = 0;
+      for (var i = 0; i < line.length && width <= wrapLimit; i++) {
+        var c = line.charCodeAt(i);
+        width += c === 9 ? tabSize - (width % tabSize) : c >= 0x1100 ? 2 : 1;
+      }
+      wrapData[row] = width <= wrapLimit ? []
+        : this.$computeWrapSplits(this.$getDisplayTokens(line), wrapLimit, tabSize);
+    }
+  };
 
   // A page that was sent to a line while hidden (behind another tab, or
   // before the window showed) scrolled without knowing its height: once

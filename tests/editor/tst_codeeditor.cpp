@@ -125,6 +125,32 @@ private slots:
     QCOMPARE(h.text(), QStringLiteral("var a = 1;\n"));
   }
 
+  // Lines too short to break skip the layout work; every line still breaks
+  // exactly where the editor's own layout breaks it.
+  void softWrap_layoutMatchesTheEditors()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    const QString script = QStringLiteral(R"(
+      var s = editor.session;
+      s.setUseWrapMode(true);
+      s.setWrapLimitRange(20, 20);
+      var wide = '\u4e2d\u6587\u5b57';
+      var lines = ['', 'short', 'x'.repeat(20), 'x'.repeat(21), '\tindented\tby tabs\t\tand more', wide.repeat(6),
+                   wide.repeat(7), 'words that go on past the limit of the line', '    code(that, wraps, at, commas);'];
+      s.setValue(lines.join('\n'));
+      s.insert({row: 1, column: 5}, ' grown past the wrap limit now');
+      var own = s.doc.getAllLines().map(function (l) {
+        var splits = s.$computeWrapSplits(s.$getDisplayTokens(l), s.$wrapLimit, s.getTabSize());
+        return [splits.slice(), splits.indent];
+      });
+      var kept = s.$wrapData.map(function (splits) { return [splits.slice(), splits.indent]; });
+      JSON.stringify(own) === JSON.stringify(kept) && kept.some(function (k) { return k[0].length > 0; })
+        ? 'same' : JSON.stringify([own, kept]);
+    )");
+    QCOMPARE(h.eval(script), QStringLiteral("same"));
+  }
+
   void newDocument_takesTitleAsPath()
   {
     Harness h{QString(), QStringLiteral("Source3"), 3};
