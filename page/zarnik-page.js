@@ -1,5 +1,6 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
-// former mode names of the language table, Emmet's core, the caret's blink,
+// former mode names of the language table, Emmet's core read when needed, the
+// caret's blink,
 // the size above which Ace's background syntax worker stays off and a quicker
 // soft-wrap layout of lines too short to break.
 (function () {
@@ -21,10 +22,37 @@
     }
   });
 
-  // Emmet's core ships beside the page; never fetch it from elsewhere.
-  if (window.emmet) {
-    ace.require('ace/ext/emmet').setCore(window.emmet);
-  }
+  // Emmet's core ships beside the page (never fetched from elsewhere) and is
+  // half a megabyte of script: it is read only when an editor takes a mode
+  // Emmet serves (HTML, CSS, PHP...), where Ace asks for it as the mode
+  // changes, before the first key. Commands that asked meanwhile run once it
+  // is there.
+  var emmetExt = ace.require('ace/ext/emmet');
+  var emmetCore = { state: 'none', waiting: [] };
+  emmetExt.load = function (done) {
+    if (emmetCore.state === 'loaded')
+      return false; // nothing left to load, as Ace's own loader answers
+    if (done)
+      emmetCore.waiting.push(done);
+    if (emmetCore.state === 'loading')
+      return true;
+    emmetCore.state = 'loading';
+    var script = document.createElement('script');
+    script.src = 'lib/emmet.js';
+    script.onload = function () {
+      emmetCore.state = 'loaded';
+      emmetExt.setCore(window.emmet);
+      var waiting = emmetCore.waiting;
+      emmetCore.waiting = [];
+      waiting.forEach(function (run) { run(); });
+    };
+    script.onerror = function () {
+      emmetCore.state = 'none';
+      emmetCore.waiting = [];
+    };
+    document.head.appendChild(script);
+    return true;
+  };
 
   // The caret blinks by two timed steps a second. As an endless CSS
   // animation it keeps the compositor drawing frames all the time, even

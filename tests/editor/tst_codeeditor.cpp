@@ -151,6 +151,25 @@ private slots:
     QCOMPARE(h.eval(script), QStringLiteral("same"));
   }
 
+  // Emmet's core is read only for a mode it serves, before the first key;
+  // other documents never read it.
+  void emmetCore_readForItsModesOnly()
+  {
+    const QString script = writeFile(m_dir, QStringLiteral("plain.js"), "var a = 1;\n");
+    Harness js(script);
+    QVERIFY(js.waitLoaded());
+    const QString page = writeFile(m_dir, QStringLiteral("page.html"), "");
+    Harness html(page);
+    QVERIFY(html.waitLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(html.eval(QStringLiteral("typeof window.emmet")), QStringLiteral("object"), 10000);
+    QCOMPARE(html.eval(QStringLiteral("editor.setValue('ul>li*2', 1); "
+                                      "ace.require('ace/ext/emmet').runEmmetCommand.call("
+                                      "{action: 'expand_abbreviation_with_tab'}, editor); "
+                                      "editor.getValue().replace(/\\s+/g, '')")),
+             QStringLiteral("<ul><li></li><li></li></ul>"));
+    QCOMPARE(js.eval(QStringLiteral("typeof window.emmet")), QStringLiteral("undefined"));
+  }
+
   void newDocument_takesTitleAsPath()
   {
     Harness h{QString(), QStringLiteral("Source3"), 3};
