@@ -165,6 +165,27 @@ int main(int argc, char **argv)
         saved = doc->DoFileSave();
       }
       std::printf("50 MB Save: %s in %.1f s\n", saved ? "saved" : "FAILED", save.nsecsElapsed() / 1e9);
+
+      // Reload (as after a change on disk): until the host's copy has the
+      // page's text again, and the longest hold meanwhile.
+      doc->editor()->AppendText(QStringLiteral("y"));
+      // The copy's last line, not its whole text: joining 50 MB on every
+      // look would itself hold the loop.
+      const auto endsWithY = [&] { return doc->editor()->shadowSnapshot().lines.constLast().endsWith(QLatin1Char('y')); };
+      waitFor(endsWithY, 60000);
+      holds.clear();
+      longest = 0;
+      clock.restart();
+      last = 0;
+      beat.start(10);
+      doc->editor()->Reload();
+      const bool reloaded =
+        waitFor([&] { return !endsWithY(); }, 120000);
+      beat.stop();
+      std::printf("50 MB Reload: %s after %.1f s; the event loop was held at most %lld ms\n",
+                  reloaded ? "in step" : "NOT in step", clock.elapsed() / 1000.0, longest);
+      if (!holds.isEmpty())
+        std::printf("  holds over 100 ms: %s\n", qPrintable(holds.join(QStringLiteral(", "))));
     }
   }
 

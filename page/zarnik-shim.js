@@ -53,7 +53,7 @@
 
     // Change tracking: deltas and state, sent together.
     var MIN_INTERVAL = 50;
-    var pending = [], timer = 0, lastSent = 0, lastState = null, tracked = false;
+    var pending = [], timer = 0, lastSent = 0, lastState = null, tracked = false, toldReplacing = 0;
 
     function currentState() {
       if (!tracked || typeof editor === 'undefined')
@@ -101,8 +101,17 @@
       if (!doc.$zarnikTracked) {
         doc.$zarnikTracked = true;
         doc.on('change', function (d) {
-          pending.push([d.action === 'insert' ? 1 : 0, d.start.row, d.start.column,
-                        d.end.row, d.end.column, d.lines]);
+          var replacing = window.zarnikReplacingWith;
+          if (replacing) {
+            // The host sent this text: it needs its number, once, not its lines.
+            if (replacing !== toldReplacing)
+              pending.push([4, replacing]);
+            toldReplacing = replacing;
+          } else {
+            toldReplacing = 0;
+            pending.push([d.action === 'insert' ? 1 : 0, d.start.row, d.start.column,
+                          d.end.row, d.end.column, d.lines]);
+          }
           schedule();
         });
         // A text with other line ends changes the separator the page joins

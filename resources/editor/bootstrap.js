@@ -62,7 +62,14 @@ function zarnikTextLast(transfer, index, piece) {
   if (!parts || parts.length !== index)
     throw new Error('pieces of the text are missing');
   parts.push(piece);
-  setContent(parts.join(''));
+  // The host keeps this text: the change tracking tells it "transfer N is
+  // the text now" instead of sending the whole text back.
+  window.zarnikReplacingWith = transfer;
+  try {
+    setContent(parts.join(''));
+  } finally {
+    window.zarnikReplacingWith = 0;
+  }
   return true;
 }
 

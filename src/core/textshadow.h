@@ -30,7 +30,8 @@ public:
              const QStringList &lines);
   // Applies a batch as sent by the page: each delta a list
   // [insert 1/0, startRow, startColumn, endRow, endColumn, [lines...]], or
-  // [2, separator] when the page's line separator changed.
+  // [2, separator] when the page's line separator changed. ([4, transfer],
+  // a whole text the host sent, is for the host to apply: see CCodeEditor.)
   bool applyBatch(const QVariantList &deltas);
 
   QString text() const;
@@ -40,6 +41,7 @@ public:
   QString newline() const { return m_newline; }
   int lineCount() const { return m_lines.size(); }
   bool isInStep() const { return m_inStep; }
+  void markOutOfStep() { m_inStep = false; }
   bool isEmpty() const { return m_lines.size() == 1 && m_lines.first().isEmpty(); }
   // "lines:length:h1:h2:newline", two 32-bit hashes (FNV-1a and the
   // multiply-by-31 string hash) over the UTF-16 units of the lines, a 10

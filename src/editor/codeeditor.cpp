@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenu>
@@ -506,6 +507,17 @@ void CCodeEditor::postContent(const QString &text, bool setup)
     return;
   }
   const int transfer = ++m_contentTransfers;
+  if (!setup) {
+    // The page tells this text's arrival by its number; split the lines for
+    // the host's copy meanwhile, away from this thread.
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    m_sentTexts.insert(transfer, promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text] {
+      promise->addResult(TextShadow::splitLines(text));
+      promise->finish();
+    });
+  }
   int index = 0;
   qsizetype at = 0;
   while (text.size() - at > kContentPiece) {
@@ -518,6 +530,23 @@ void CCodeEditor::postContent(const QString &text, bool setup)
   }
   const CEditorCallChannel::TextSlice last{text, at, text.size() - at};
   post(QStringLiteral("zarnikTextLast"), {transfer, index, QVariant::fromValue(last)});
+}
+
+void CCodeEditor::takeSentText(int transfer)
+{
+  const auto sent = m_sentTexts.constFind(transfer);
+  if (sent == m_sentTexts.constEnd()) {
+    if (transfer != m_lastSentTextTaken)
+      m_shadow->markOutOfStep(); // not a text of ours: the page is asked instead
+  } else {
+    m_lastSentTextTaken = transfer;
+    QFuture<QStringList> lines = *sent;
+    lines.waitForFinished(); // split long before the page has set the text
+    m_shadow->resetLines(lines.result(), m_shadow->newline());
+  }
+  // Older transfers can no longer arrive.
+  for (auto it = m_sentTexts.begin(); it != m_sentTexts.end();)
+    it = it.key() <= transfer ? m_sentTexts.erase(it) : std::next(it);
 }
 
 QString CCodeEditor::pathForPage(const QString &path) const
@@ -656,7 +685,20 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
 {
   m_calls->pageHeard();
   if (!deltas.isEmpty()) {
-    m_shadow->applyBatch(deltas);
+    // A whole text this host sent ([4, transfer]) comes back as its number:
+    // the copy takes the lines split from it, in order with the rest.
+    QVariantList run;
+    for (const QVariant &delta : deltas) {
+      const QVariantList fields = delta.toList();
+      if (fields.size() != 2 || fields.at(0).toInt() != 4) {
+        run.append(delta);
+        continue;
+      }
+      m_shadow->applyBatch(run);
+      run.clear();
+      takeSentText(fields.at(1).toInt());
+    }
+    m_shadow->applyBatch(run);
     emit textChanged();
   }
   if (state.size() != 6)
@@ -832,6 +874,7 @@ void CCodeEditor::onRenderProcessTerminated()
   m_pageReady = false;
   m_loaded = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
+  m_sentTexts.clear(); // the restored page gets the host's copy, not these
   if (!m_pageStarted || m_pageUrl.isEmpty())
     return;
   if (!wasLoaded) {

@@ -30,6 +30,8 @@
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -291,6 +293,8 @@ private:
   void finishSetup(const QString &text, bool resetUndo, QStringList lines = {});
   // Posts the whole text, in pieces when it is long; setup calls or not.
   void postContent(const QString &text, bool setup);
+  // The page has set the long text of `transfer`: the shadow becomes it.
+  void takeSentText(int transfer);
   static constexpr qsizetype kContentPiece = 256 * 1024;
   void settleLanguage(const QVariant &modeResult);
   void sendToPage(int id, const QString &name, const QVariantList &args);
@@ -321,5 +325,7 @@ private:
   bool m_reading = false;     // the load sequence's file read is under way
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
+  QHash<int, QFuture<QStringList>> m_sentTexts; // their lines, until the page has set them
+  int m_lastSentTextTaken = 0;
   QUrl m_pageUrl;
 };

@@ -387,6 +387,12 @@ private slots:
     h.editor->SetText(longText);
     QCOMPARE(h.editor->GetText(), std::optional<QString>(longText));
     QCOMPARE(h.text(), longText);
+    // The page told its arrival by number; the copy follows later edits.
+    QCOMPARE(h.editor->shadowText(), longText);
+    h.editor->PostScript(QStringLiteral("editor.session.insert({row: 0, column: 1}, 'Z')"));
+    longText.insert(1, QLatin1Char('Z'));
+    QCOMPARE(h.editor->GetText(), std::optional<QString>(longText));
+    QCOMPARE(h.editor->shadowText(), longText);
     // Pieces with a hole set nothing.
     QCOMPARE(h.eval(QStringLiteral("zarnikTextPiece(99, 1, 'x'); "
                                    "try { zarnikTextLast(99, 2, 'y'); 'set' } catch (e) { 'refused' }")),
