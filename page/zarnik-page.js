@@ -1,8 +1,7 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
 // former mode names of the language table, Emmet's core read when needed, the
-// caret's blink,
-// the size above which Ace's background syntax worker stays off and a quicker
-// soft-wrap layout of lines too short to break.
+// caret's blink, the size above which Ace's background syntax worker stays off
+// and a quicker soft-wrap layout of lines too short to break.
 (function () {
   'use strict';
   var base = 'ace';
