@@ -1,7 +1,8 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
 // former mode names of the language table, Emmet's core read when needed, the
-// caret's blink, the size above which Ace's background syntax worker stays off
-// and a quicker soft-wrap layout of lines too short to break.
+// caret's blink, the size above which Ace's background syntax worker stays
+// off, a quicker soft-wrap layout of lines too short to break, and word
+// completion that reads only the rows near the caret on a long text.
 (function () {
   'use strict';
   var base = 'ace';
@@ -86,6 +87,23 @@
       wrapData[row] = width <= wrapLimit ? []
         : this.$computeWrapSplits(this.$getDisplayTokens(line), wrapLimit, tabSize);
     }
+  };
+
+  // The completer of words from the document splits the whole text into
+  // words on every key typed: on a text of hundreds of thousands of lines
+  // each key costs a second. On a long text it takes its words from the
+  // rows around the caret, where the nearest words score best anyway.
+  var textCompleter = ace.require('ace/autocomplete/text_completer');
+  var Document = ace.require('ace/document').Document;
+  var completeFrom = textCompleter.getCompletions;
+  var NEAR_ROWS = 2000;
+  textCompleter.getCompletions = function (editor, session, pos, prefix, callback) {
+    if (session.getLength() <= 2 * NEAR_ROWS)
+      return completeFrom.call(this, editor, session, pos, prefix, callback);
+    var first = Math.max(0, pos.row - NEAR_ROWS);
+    var last = Math.min(session.getLength() - 1, pos.row + NEAR_ROWS);
+    var near = new Document(session.getLines(first, last));
+    return completeFrom.call(this, editor, near, { row: pos.row - first, column: pos.column }, prefix, callback);
   };
 
   // A page that was sent to a line while hidden (behind another tab, or

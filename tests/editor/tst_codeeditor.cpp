@@ -170,6 +170,33 @@ private slots:
     QCOMPARE(js.eval(QStringLiteral("typeof window.emmet")), QStringLiteral("undefined"));
   }
 
+  // Word completion on a long text reads the rows near the caret only (it
+  // split the whole text on every key); a short text offers all its words.
+  void wordCompletion_longTextReadsNearRows()
+  {
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    const QString script = QStringLiteral(R"(
+      function offered(count) {
+        var lines = [];
+        for (var i = 0; i < count; i++)
+          lines.push('filler' + (i % 7));
+        lines[count - 10] = 'nearbyword';
+        lines[10] = 'farawayword';
+        editor.setValue(lines.join('\n'), -1);
+        editor.moveCursorTo(count - 5, 0);
+        var words = [];
+        ace.require('ace/autocomplete/text_completer').getCompletions(editor, editor.session,
+          editor.getCursorPosition(), '', function (error, list) {
+            words = list.map(function (c) { return c.value; });
+          });
+        return (words.indexOf('nearbyword') >= 0) + '/' + (words.indexOf('farawayword') >= 0);
+      }
+      offered(100) + ' ' + offered(10000);
+    )");
+    QCOMPARE(h.eval(script), QStringLiteral("true/true true/false"));
+  }
+
   void newDocument_takesTitleAsPath()
   {
     Harness h{QString(), QStringLiteral("Source3"), 3};
