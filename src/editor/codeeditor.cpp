@@ -397,12 +397,17 @@ bool CCodeEditor::isResponsive() const
 
 // --- Calls -------------------------------------------------------------------------
 
+void CCodeEditor::postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind)
+{
+  if (setup)
+    m_calls->postSetup(name, args, kind);
+  else
+    m_calls->post(name, args, kind);
+}
+
 void CCodeEditor::PostScript(const QString &script, CallKind kind)
 {
-  if (m_settlingAtLoad)
-    m_calls->postSetup(QStringLiteral("eval"), {script}, kind);
-  else
-    m_calls->post(QStringLiteral("eval"), {script}, kind);
+  postCall(m_settlingAtLoad, QStringLiteral("eval"), {script}, kind);
 }
 
 void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
@@ -497,10 +502,7 @@ void CCodeEditor::SetText(const QString &text)
 void CCodeEditor::postContent(const QString &text, bool setup)
 {
   const auto post = [this, setup](const QString &name, const QVariantList &args) {
-    if (setup)
-      m_calls->postSetup(name, args, CallKind::Transfer);
-    else
-      m_calls->post(name, args, CallKind::Transfer);
+    postCall(setup, name, args, CallKind::Transfer);
   };
   if (text.size() <= kContentPiece) {
     post(QStringLiteral("setContent"), {text});
@@ -596,10 +598,7 @@ void CCodeEditor::ApplyTheme()
   if (!m_pageStarted)
     return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
-  if (m_settlingAtLoad)
-    m_calls->postSetup(QStringLiteral("setTheme"), {theme}, CallKind::Command);
-  else
-    m_calls->post(QStringLiteral("setTheme"), {theme}, CallKind::Command);
+  postCall(m_settlingAtLoad, QStringLiteral("setTheme"), {theme}, CallKind::Command);
 }
 
 void CCodeEditor::Reload()

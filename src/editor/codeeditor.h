@@ -291,6 +291,8 @@ private:
   void postStartupScripts(const QString &path);
   // `lines`: the text already split, when the caller has them.
   void finishSetup(const QString &text, bool resetUndo, QStringList lines = {});
+  // Posts a call, as a setup call (ahead of ordinary calls) or not.
+  void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.
   void postContent(const QString &text, bool setup);
   // The page has set the long text of `transfer`: the shadow becomes it.
