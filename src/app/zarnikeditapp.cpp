@@ -1,5 +1,6 @@
 #include "app/zarnikeditapp.h"
 
+#include "app/directrendering.h"
 #include "app/projecttemplate.h"
 #include "app/singleinstance.h"
 #include "app/sourcetemplate.h"
@@ -180,6 +181,7 @@ int CZarnikEditApp::run(int argc, char **argv)
     return 0;
   }
 
+  AvoidSoftwareOpenGL();
   PrepareWebEngineFlags();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   CZarnikEditApp app(argc, argv);

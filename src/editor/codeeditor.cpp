@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QScopedValueRollback>
+#include <QStyleHints>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
@@ -271,8 +272,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_pageUrl = QUrl::fromLocalFile(folder + QStringLiteral("/scripts/index.html"));
   if (!s_pagesOnDemand) {
     m_pageStarted = true;
-    m_page->allowNextNavigation();
-    m_page->setUrl(m_pageUrl);
+    loadPage();
   }
 }
 
@@ -287,8 +287,25 @@ void CCodeEditor::startPage()
     return;
   m_pageStarted = true;
   m_calls->setPageWanted();
+  loadPage();
+}
+
+// The engine's own caret blinks in the editor's hidden text field, where
+// nobody sees it, and each blink draws a frame of the page: about 1 % of a
+// core while nothing happens. The engine takes the blink time from the
+// desktop's cursor flash time when a page first loads, so the page loads
+// with a flash time of 0, which keeps that caret still. The editor's own
+// caret, and every other widget's, blinks as before.
+void CCodeEditor::loadPage()
+{
+  QStyleHints *hints = QGuiApplication::styleHints();
+  const int flashTime = hints->cursorFlashTime();
+  if (flashTime != 0)
+    hints->setCursorFlashTime(0);
   m_page->allowNextNavigation();
   m_page->setUrl(m_pageUrl);
+  if (flashTime != 0)
+    hints->setCursorFlashTime(flashTime);
 }
 
 // Nothing of this editor may run while it goes (its children outlive this
@@ -887,10 +904,7 @@ void CCodeEditor::onRenderProcessTerminated()
     emit pageRecovering();
     emit stateChanged();
   }
-  QTimer::singleShot(0, this, [this] {
-    m_page->allowNextNavigation();
-    m_page->setUrl(m_pageUrl);
-  });
+  QTimer::singleShot(0, this, [this] { loadPage(); });
 }
 
 // --- Keyboard, mouse and menu --------------------------------------------------

@@ -279,6 +279,8 @@ private:
   void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
   void onPageEvents(const QVariantList &deltas, const QVariantList &state);
   void onRenderProcessTerminated();
+  // Loads the editor page into this view (a first load or a restart).
+  void loadPage();
   // A file read for the load sequence, with its lines for the shadow.
   struct LoadedSource
   {

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 using namespace EditorScripts;
 
@@ -52,10 +53,38 @@ bool CCodeEditor::CanCopy() const { return m_loaded && m_state.hasSelection; }
 bool CCodeEditor::CanCut() const { return m_loaded && m_state.hasSelection; }
 
 // The page's own answer would need a call; what it pastes is the clipboard's text.
+namespace {
+
+// Whether the clipboard holds text, asked again only once it changed: on X11
+// each question is a round trip to the display, and the status tick asks
+// twice a second.
+bool clipboardHasText()
+{
+  static QPointer<QClipboard> watched;
+  static bool known = false;
+  static bool hasText = false;
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  if (watched != clipboard) {
+    watched = clipboard;
+    known = false;
+    QObject::connect(clipboard, &QClipboard::changed, clipboard, [](QClipboard::Mode mode) {
+      if (mode == QClipboard::Clipboard)
+        known = false;
+    });
+  }
+  if (!known) {
+    const QMimeData *data = clipboard->mimeData();
+    hasText = data && data->hasText();
+    known = true;
+  }
+  return hasText;
+}
+
+} // namespace
+
 bool CCodeEditor::CanPaste() const
 {
-  const QMimeData *data = m_loaded ? QGuiApplication::clipboard()->mimeData() : nullptr;
-  return data && data->hasText();
+  return m_loaded && clipboardHasText();
 }
 
 bool CCodeEditor::CanSelectAll() const { return m_loaded; }

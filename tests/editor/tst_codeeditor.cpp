@@ -8,7 +8,11 @@
 #include "editor/codeeditor.h"
 #include "ui/messagebox.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStyleHints>
 #include <QPointer>
 #include <QFile>
 #include <QTimer>
@@ -507,6 +511,30 @@ private slots:
     QTRY_COMPARE(replace.count(), 1);
     QCOMPARE(find.first().first().toString(), QStringLiteral("{\"needle\":\"a\"}"));
     QCOMPARE(replace.first().first().toString(), QStringLiteral("{\"needle\":\"b\"}"));
+  }
+
+  // Paste follows what the clipboard holds, changed after the first
+  // question too; loading a page leaves the desktop's caret flash time as
+  // it was for every other widget.
+  void canPaste_followsClipboard_andFlashTimeIsKept()
+  {
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    Harness h{QString()};
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(hints->cursorFlashTime(), flashTime);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("words"));
+    QVERIFY(h.editor->CanPaste());
+    auto *image = new QMimeData;
+    image->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    clipboard->setMimeData(image);
+    QVERIFY(!h.editor->CanPaste());
+    clipboard->setText(QStringLiteral("more words"));
+    QVERIFY(h.editor->CanPaste());
+    clipboard->clear();
+    QVERIFY(!h.editor->CanPaste());
   }
 
   void compatibilityScript_keepsNativeObjectAssign()
