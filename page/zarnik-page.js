@@ -1,8 +1,9 @@
 // Page set-up that the host's start-up scripts rely on: module paths, the
 // former mode names of the language table, Emmet's core read when needed, the
-// caret's blink, the size above which Ace's background syntax worker stays
-// off, a quicker soft-wrap layout of lines too short to break, and word
-// completion that reads only the rows near the caret on a long text.
+// caret's blink (handed to the host while the caret rests), the size above
+// which Ace's background syntax worker stays off, a quicker soft-wrap layout
+// of lines too short to break, and word completion that reads only the rows
+// near the caret on a long text.
 (function () {
   'use strict';
   var base = 'ace';
@@ -58,6 +59,59 @@
   // animation it keeps the compositor drawing frames all the time, even
   // while nothing happens.
   ace.require('ace/lib/dom').HAS_CSS_ANIMATION = false;
+
+  // While the caret rests, the host blinks it over the view: each blink
+  // drawn here is a frame of the whole page. After a change the caret shows
+  // here as always; at its first step off, the page stops blinking and tells
+  // the host where the caret is. The next change shows it here again and
+  // takes it back. Several carets, the overwrite caret and a caret out of
+  // sight blink here as before.
+  var Cursor = ace.require('ace/layer/cursor').Cursor;
+  var setOpacity = Cursor.prototype.$updateOpacity;
+  Cursor.prototype.$updateOpacity = function (visible) {
+    setOpacity.call(this, visible);
+    var tell = window.zarnikHostCaret;
+    if (visible) {
+      if (this.$hostBlinks) {
+        this.$hostBlinks = false;
+        if (tell)
+          tell(null);
+      }
+      return;
+    }
+    if (!tell || this.$hostBlinks || this.cursors.length !== 1 || this.overwrite || !this.isVisible || !this.isBlinking)
+      return;
+    var caret = restingCaret(this);
+    if (!caret)
+      return;
+    clearInterval(this.intervalId);
+    clearTimeout(this.timeoutId);
+    this.$hostBlinks = true;
+    tell(caret);
+  };
+
+  // [left, top, width, height, red, green, blue, alpha] of the caret's bar
+  // in page pixels, cut to the part of the text area that shows, or null.
+  function restingCaret(layer) {
+    var element = layer.cursor;
+    var style = getComputedStyle(element);
+    var width = parseFloat(style.borderLeftWidth) || 0;
+    var box = element.getBoundingClientRect();
+    var scroller = layer.element.parentNode && layer.element.parentNode.parentNode;
+    if (!scroller || style.display === 'none' || !width || !box.height)
+      return null;
+    var view = scroller.getBoundingClientRect();
+    var top = Math.max(box.top, view.top), bottom = Math.min(box.bottom, view.bottom);
+    if (bottom <= top || box.left < view.left || box.left + width > view.right)
+      return null;
+    var rgba = (style.borderLeftColor.match(/[\d.]+/g) || []).map(Number);
+    if (rgba.length < 3)
+      return null;
+    var alpha = rgba.length > 3 ? rgba[3] : 1;
+    if (!alpha)
+      return null;
+    return [box.left, top, width, bottom - top, rgba[0], rgba[1], rgba[2], alpha];
+  }
 
   // Texts longer than this (UTF-16 units) are edited without the syntax
   // worker: on a 10 MB file it keeps the page busy for half a minute.

@@ -51,6 +51,9 @@
     };
     Object.defineProperty(window, 'external', { value: external, configurable: true, writable: true });
 
+    // The resting caret, blinked by the host (see the page's set-up).
+    window.zarnikHostCaret = function (caret) { host.caretHandover(caret || []); };
+
     // Change tracking: deltas and state, sent together.
     var MIN_INTERVAL = 50;
     var pending = [], timer = 0, lastSent = 0, lastState = null, tracked = false, toldReplacing = 0;

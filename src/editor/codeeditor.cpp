@@ -10,6 +10,7 @@
 #include "core/textshadow.h"
 #include "editor/editorbridge.h"
 #include "editor/editorpage.h"
+#include "editor/hostcaret.h"
 #include "ui/commandactions.h"
 #include "ui/messagebox.h"
 
@@ -255,6 +256,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   });
 
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  m_hostCaret = new CHostCaret(this);
 
   m_freezeTimer = new QTimer(this);
   m_freezeTimer->setSingleShot(true);
@@ -298,6 +300,7 @@ void CCodeEditor::startPage()
 // caret, and every other widget's, blinks as before.
 void CCodeEditor::loadPage()
 {
+  m_hostCaret->release();
   QStyleHints *hints = QGuiApplication::styleHints();
   const int flashTime = hints->cursorFlashTime();
   if (flashTime != 0)
@@ -663,7 +666,29 @@ int CCodeEditor::GetZoom() const
 void CCodeEditor::SetZoom(int percent)
 {
   // The engine accepts 25 % to 500 %.
+  m_hostCaret->restartOff(); // the page lays out again and moves its caret
   setZoomFactor(qBound(25, percent, 500) / 100.0);
+}
+
+void CCodeEditor::resizeEvent(QResizeEvent *event)
+{
+  m_hostCaret->restartOff();
+  QWebEngineView::resizeEvent(event);
+}
+
+void CCodeEditor::onCaretHandover(const QVariantList &caret)
+{
+  if (caret.size() != 8) {
+    m_hostCaret->release();
+    return;
+  }
+  // Edges rounded one by one, as the engine snaps a border to whole pixels.
+  const qreal zoom = zoomFactor();
+  const auto pixels = [&](int i) { return qRound(caret.at(i).toDouble() * zoom); };
+  const QRect rect = QRect(pixels(0), pixels(1), qMax(1, pixels(2)), pixels(3)) & this->rect();
+  const QColor color(qBound(0, caret.at(4).toInt(), 255), qBound(0, caret.at(5).toInt(), 255),
+                     qBound(0, caret.at(6).toInt(), 255), qBound(0, qRound(caret.at(7).toDouble() * 255), 255));
+  m_hostCaret->takeOver(rect, color);
 }
 
 QString CCodeEditor::shadowText() const
@@ -887,6 +912,7 @@ void CCodeEditor::onRenderProcessTerminated()
   // Everything sent to the page fails now; the page comes back with the
   // last text the host knows, and calls made meanwhile wait for it.
   const bool wasLoaded = m_loaded;
+  m_hostCaret->release();
   m_pageReady = false;
   m_loaded = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
@@ -944,11 +970,18 @@ bool CCodeEditor::eventFilter(QObject *watched, QEvent *e)
     }
     break;
   }
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::InputMethod:
+    m_hostCaret->restartOff();
+    break;
   case QEvent::KeyPress:
+    m_hostCaret->restartOff();
     if (handleKey(static_cast<QKeyEvent *>(e)))
       return true;
     break;
   case QEvent::Wheel:
+    m_hostCaret->restartOff();
     // Only the application zooms.
     if (static_cast<QWheelEvent *>(e)->modifiers() & Qt::ControlModifier)
       return true;

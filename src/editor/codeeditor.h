@@ -47,6 +47,7 @@ class QTimer;
 class QWebChannel;
 class QWebEnginePage;
 class CEditorBridge;
+class CHostCaret;
 class CEditorPage;
 class TextShadow;
 
@@ -272,12 +273,16 @@ protected:
   // woken when shown again and before every call made to it.
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   friend class CEditorBridge;
   void onPageReady();
   void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
   void onPageEvents(const QVariantList &deltas, const QVariantList &state);
+  // The page's resting caret, [left, top, width, height, red, green, blue,
+  // alpha] in page pixels, or [] when the page draws it again.
+  void onCaretHandover(const QVariantList &caret);
   void onRenderProcessTerminated();
   // Loads the editor page into this view (a first load or a restart).
   void loadPage();
@@ -312,6 +317,7 @@ private:
   CEditorCallChannel *m_calls = nullptr;
   QPointer<QWidget> m_filteredProxy;
   QTimer *m_freezeTimer = nullptr;
+  CHostCaret *m_hostCaret = nullptr;
   TextShadow *m_shadow = nullptr;
 
   QString m_sourcePath;

@@ -48,3 +48,9 @@ void CEditorBridge::pageEvents(const QVariantList &deltas, const QVariantList &s
   if (m_editor)
     m_editor->onPageEvents(deltas, state);
 }
+
+void CEditorBridge::caretHandover(const QVariantList &caret)
+{
+  if (m_editor)
+    m_editor->onCaretHandover(caret);
+}

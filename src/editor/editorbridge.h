@@ -32,6 +32,8 @@ public slots:
   // [canUndo, canRedo, hasSelection, row, column, lineCount] (empty when it
   // did not change).
   void pageEvents(const QVariantList &deltas, const QVariantList &state);
+  // The caret rests and the host blinks it, or [] when the page takes it back.
+  void caretHandover(const QVariantList &caret);
 
 private:
   QPointer<CCodeEditor> m_editor;

@@ -6,6 +6,7 @@
 #include "core/commandids.h"
 #include "core/textshadow.h"
 #include "editor/codeeditor.h"
+#include "editor/hostcaret.h"
 #include "ui/messagebox.h"
 
 #include <QClipboard>
@@ -535,6 +536,47 @@ private slots:
     QVERIFY(h.editor->CanPaste());
     clipboard->clear();
     QVERIFY(!h.editor->CanPaste());
+  }
+
+  // A resting caret is blinked by the host at the page caret's own place,
+  // with the page's caret hidden; a change gives it back to the page, which
+  // hands it over again where it now rests. Several carets stay the page's.
+  void restingCaret_blinksInHost_changeTakesItBack()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("caret.js"), "function greet(name) {\n  return name;\n}\n");
+    Harness h{path};
+    QVERIFY(h.waitLoaded());
+    h.parent.activateWindow();
+    h.editor->setFocus();
+    h.eval(QStringLiteral("editor.focus(); editor.gotoLine(2, 0)"));
+    auto *caret = h.editor->findChild<CHostCaret *>();
+    QVERIFY(caret);
+    const auto pageCaret = [&] {
+      const QVariantList box = ZarnikTest::evalIn(h.editor, QStringLiteral(
+        "(function () { var c = editor.renderer.$cursorLayer.cursor, r = c.getBoundingClientRect();"
+        " return [Math.round(r.left), Math.round(r.top), c.style.opacity]; })()")).toList();
+      return box;
+    };
+
+    QVERIFY(ZarnikTest::waitFor([&] { return caret->isHeld(); }, 10000));
+    QVariantList box = pageCaret();
+    QCOMPARE(box.at(2).toString(), QStringLiteral("0"));
+    QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    const int restX = caret->x();
+
+    h.eval(QStringLiteral("editor.navigateLineEnd()"));
+    QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
+    QVERIFY(ZarnikTest::waitFor([&] { return caret->isHeld(); }, 10000));
+    box = pageCaret();
+    QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QVERIFY(caret->x() > restX);
+
+    h.eval(QStringLiteral("editor.selection.addRange(new (ace.require('ace/range').Range)(0, 0, 0, 0))"));
+    QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
+    // The page blinks its carets itself: off, then on again.
+    QVERIFY(ZarnikTest::waitFor([&] { return pageCaret().at(2).toString() == QLatin1String("0"); }, 10000));
+    QVERIFY(ZarnikTest::waitFor([&] { return pageCaret().at(2).toString().isEmpty(); }, 10000));
+    QVERIFY(!caret->isHeld());
   }
 
   void compatibilityScript_keepsNativeObjectAssign()
