@@ -571,6 +571,16 @@ private slots:
     QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
     QVERIFY(caret->x() > restX);
 
+    // Page pixels are view pixels times the zoom.
+    h.editor->SetZoom(150);
+    QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
+    QVERIFY(ZarnikTest::waitFor([&] { return caret->isHeld(); }, 10000));
+    box = pageCaret();
+    QVERIFY2((caret->geometry().topLeft() - QPoint(qRound(box.at(0).toInt() * 1.5), qRound(box.at(1).toInt() * 1.5)))
+                 .manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2 for %3,%4").arg(caret->x()).arg(caret->y()).arg(box.at(0).toInt()).arg(box.at(1).toInt())));
+    h.editor->SetZoom(100);
+
     h.eval(QStringLiteral("editor.selection.addRange(new (ace.require('ace/range').Range)(0, 0, 0, 0))"));
     QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
     // The page blinks its carets itself: off, then on again.
