@@ -63,46 +63,53 @@
   // While the caret rests, the host blinks it over the view: each blink
   // drawn here is a frame of the whole page. After a change the caret shows
   // here as always; at its first step off, the page stops blinking and tells
-  // the host where the caret is. The next change shows it here again and
-  // takes it back. Several carets, the overwrite caret and a caret out of
-  // sight blink here as before.
+  // the host where the caret is, or that it is out of sight, where nothing
+  // blinks at all. The next change shows it here again and takes it back.
+  // Several carets and the overwrite caret blink here as before.
   var Cursor = ace.require('ace/layer/cursor').Cursor;
   var setOpacity = Cursor.prototype.$updateOpacity;
   Cursor.prototype.$updateOpacity = function (visible) {
     setOpacity.call(this, visible);
     var tell = window.zarnikHostCaret;
     if (visible) {
-      if (this.$hostBlinks) {
-        this.$hostBlinks = false;
+      if (this.$resting) {
+        this.$resting = false;
         if (tell)
           tell(null);
       }
       return;
     }
-    if (!tell || this.$hostBlinks || this.cursors.length !== 1 || this.overwrite || !this.isVisible || !this.isBlinking)
+    if (!tell || this.$resting || this.cursors.length !== 1 || this.overwrite || !this.isVisible || !this.isBlinking)
       return;
     var caret = restingCaret(this);
     if (!caret)
       return;
     clearInterval(this.intervalId);
     clearTimeout(this.timeoutId);
-    this.$hostBlinks = true;
-    tell(caret);
+    this.$resting = true;
+    tell(caret === OUT_OF_SIGHT ? null : caret);
   };
 
+  var OUT_OF_SIGHT = 'out of sight';
+
   // [left, top, width, height, red, green, blue, alpha] of the caret's bar
-  // in page pixels, cut to the part of the text area that shows, or null.
+  // in page pixels, cut to the part of the text area that shows;
+  // OUT_OF_SIGHT; or null when its look cannot be told.
   function restingCaret(layer) {
     var element = layer.cursor;
     var style = getComputedStyle(element);
+    if (style.display === 'none')
+      return OUT_OF_SIGHT;
     var width = parseFloat(style.borderLeftWidth) || 0;
     var box = element.getBoundingClientRect();
     var scroller = layer.element.parentNode && layer.element.parentNode.parentNode;
-    if (!scroller || style.display === 'none' || !width || !box.height)
+    if (!scroller || !width || !box.height)
       return null;
     var view = scroller.getBoundingClientRect();
     var top = Math.max(box.top, view.top), bottom = Math.min(box.bottom, view.bottom);
-    if (bottom <= top || box.left < view.left || box.left + width > view.right)
+    if (bottom <= top || box.left + width <= view.left || box.left >= view.right)
+      return OUT_OF_SIGHT;
+    if (box.left < view.left || box.left + width > view.right)
       return null;
     var rgba = (style.borderLeftColor.match(/[\d.]+/g) || []).map(Number);
     if (rgba.length < 3)

@@ -589,6 +589,24 @@ private slots:
     QVERIFY(!caret->isHeld());
   }
 
+  // A caret scrolled out of sight blinks nowhere: the page stops its steps
+  // and the host holds nothing.
+  void caretOutOfSight_blinksNowhere()
+  {
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+      text += "var line" + QByteArray::number(i) + " = " + QByteArray::number(i) + ";\n";
+    Harness h{writeFile(m_dir, QStringLiteral("rows.js"), text)};
+    QVERIFY(h.waitLoaded());
+    h.parent.activateWindow();
+    h.editor->setFocus();
+    h.eval(QStringLiteral("editor.focus(); editor.gotoLine(1, 0); editor.renderer.scrollToRow(300)"));
+    QVERIFY(ZarnikTest::waitFor(
+      [&] { return h.eval(QStringLiteral("String(editor.renderer.$cursorLayer.$resting === true)")) == QLatin1String("true"); },
+      10000));
+    QVERIFY(!h.editor->findChild<CHostCaret *>()->isHeld());
+  }
+
   void compatibilityScript_keepsNativeObjectAssign()
   {
     Harness h{QString()};
