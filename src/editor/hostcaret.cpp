@@ -26,21 +26,29 @@ void CHostCaret::takeOver(const QRect &rect, const QColor &color)
     release();
     return;
   }
-  m_held = true;
   m_color = color;
   m_on = false;
   setGeometry(rect);
   raise();
   show();
+  setHeld(true);
   restartOff();
 }
 
 void CHostCaret::release()
 {
-  m_held = false;
   m_on = false;
   m_blink.stop();
   hide();
+  setHeld(false);
+}
+
+void CHostCaret::setHeld(bool held)
+{
+  if (held == m_held)
+    return;
+  m_held = held;
+  emit heldChanged(held);
 }
 
 void CHostCaret::restartOff()

@@ -28,12 +28,16 @@ public:
   void restartOff();
   bool isHeld() const { return m_held; }
 
+signals:
+  void heldChanged(bool held);
+
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
   void step();
   void setOn(bool on);
+  void setHeld(bool held);
   int halfPeriod() const;
 
   QTimer m_blink;

@@ -564,17 +564,22 @@ private slots:
     QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
     const int restX = caret->x();
 
+    // Given back, then handed over again: one change, two turns.
+    const auto givenBackAndHandedOver = [&](QSignalSpy &turns) {
+      return ZarnikTest::waitFor([&] { return turns.count() >= 2 && caret->isHeld(); }, 10000)
+             && !turns.first().first().toBool();
+    };
+    QSignalSpy moved(caret, &CHostCaret::heldChanged);
     h.eval(QStringLiteral("editor.navigateLineEnd()"));
-    QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
-    QVERIFY(ZarnikTest::waitFor([&] { return caret->isHeld(); }, 10000));
+    QVERIFY(givenBackAndHandedOver(moved));
     box = pageCaret();
     QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
     QVERIFY(caret->x() > restX);
 
     // Page pixels are view pixels times the zoom.
+    QSignalSpy zoomed(caret, &CHostCaret::heldChanged);
     h.editor->SetZoom(150);
-    QVERIFY(ZarnikTest::waitFor([&] { return !caret->isHeld(); }, 10000));
-    QVERIFY(ZarnikTest::waitFor([&] { return caret->isHeld(); }, 10000));
+    QVERIFY(givenBackAndHandedOver(zoomed));
     box = pageCaret();
     QVERIFY2((caret->geometry().topLeft() - QPoint(qRound(box.at(0).toInt() * 1.5), qRound(box.at(1).toInt() * 1.5)))
                  .manhattanLength() <= 2,
