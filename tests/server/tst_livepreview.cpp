@@ -78,10 +78,15 @@ void TestLivePreview::init()
 
   CPreviewWindow::openWindow(QWebEngineProfile::defaultProfile());
   m_window = CPreviewWindow::openWindows().constLast();
-  QSignalSpy loaded(m_window->view(), &QWebEngineView::loadFinished);
   m_window->view()->load(QUrl(QStringLiteral("http://127.0.0.1:%1//page.html").arg(port)));
-  QVERIFY(loaded.wait(30000));
-  QCOMPARE(eval(QStringLiteral("document.getElementById('m').textContent")).toString(), QStringLiteral("first"));
+  // A load the window started itself may finish first: wait for the page.
+  QVERIFY(ZarnikTest::waitFor(
+    [&] {
+      return eval(QStringLiteral("String(document.getElementById('m') && document.getElementById('m').textContent)"))
+               .toString()
+             == QLatin1String("first");
+    },
+    30000));
 }
 
 void TestLivePreview::cleanup()
