@@ -1,6 +1,8 @@
 // Prints, in the composed program:
 //  - tab switch to a document never shown, until its page shows the document
-//    and answers (it takes keys), median and p95 over 12 documents;
+//    and answers (it takes keys), median and p95: over 11 documents each
+//    shown a second after the one before (a glance at each; the page made
+//    ahead is ready), and over 11 more shown back to back;
 //  - tab switch to a document already shown (frozen while hidden), until
 //    its page answers, median and p95 over 40 switches;
 //  - a 50 MB text of 800,000 lines: the longest the window's event loop was
@@ -70,7 +72,8 @@ int main(int argc, char **argv)
   app.setQuitOnLastWindowClosed(false);
   CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
 
-  constexpr int kDocuments = 12;
+  constexpr int kDocuments = 23;
+  constexpr int kGlanced = 11; // the first shown after a pause, the rest back to back
   QStringList files;
   for (int i = 0; i < kDocuments; ++i) {
     files << home.filePath(QStringLiteral("part%1.js").arg(i));
@@ -90,10 +93,13 @@ int main(int argc, char **argv)
     return 1;
   }
 
-  std::vector<double> first;
+  std::vector<double> glanced, first;
   for (CZarnikEditDoc *doc : docs) {
     if (doc->editor()->isPageStarted())
       continue;
+    const bool glance = glanced.size() < kGlanced;
+    if (glance)
+      waitFor([] { return false; }, 1000);
     QElapsedTimer t;
     t.start();
     frame->ActivateFrameOf(doc->view());
@@ -101,10 +107,15 @@ int main(int argc, char **argv)
       std::printf("  a document did not load\n");
       return 1;
     }
-    first.push_back(t.nsecsElapsed() / 1e6);
+    (glance ? glanced : first).push_back(t.nsecsElapsed() / 1e6);
   }
+  if (!glanced.empty())
+    std::printf("tab switch to a document never shown, a second after the last, until its page answers: "
+                "median %.0f ms, p95 %.0f ms (%zu)\n",
+                percentile(glanced, 0.5), percentile(glanced, 0.95), glanced.size());
   if (!first.empty())
-    std::printf("tab switch to a document never shown, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",
+    std::printf("tab switch to a document never shown, back to back, until its page answers: "
+                "median %.0f ms, p95 %.0f ms (%zu)\n",
                 percentile(first, 0.5), percentile(first, 0.95), first.size());
 
   std::vector<double> again;

@@ -201,59 +201,16 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   : QWebEngineView(parent), m_shadow(new TextShadow)
 {
   initEditorResources();
-  m_page = new CEditorPage(this);
-  m_page->setWindowFactory([this]() -> QWebEnginePage * {
-    return s_windowFactory ? s_windowFactory(this) : nullptr;
-  });
-  setPage(m_page);
-
-  QWebEngineSettings *s = m_page->settings();
-  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-  s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-  s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-  s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  // A page loading behind other documents must not take the keyboard; the
-  // frame gives the focus to the document in front.
-  s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-
   m_calls = new CEditorCallChannel(
     [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, this);
   connect(m_calls, &CEditorCallChannel::responsivenessChanged, this, &CCodeEditor::responsivenessChanged);
   connect(m_calls, &CEditorCallChannel::pageNeeded, this, &CCodeEditor::startPage);
 
-  m_bridge = new CEditorBridge(this);
+  m_page = new CEditorPage(this);
   m_channel = new QWebChannel(this);
-  m_channel->registerObject(QStringLiteral("zarnikHost"), m_bridge);
-  m_page->setWebChannel(m_channel);
-
-  QWebEngineScript channelLib;
-  channelLib.setName(QStringLiteral("zarnik-webchannel"));
-  channelLib.setSourceCode(webChannelLibrary());
-  channelLib.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  channelLib.setWorldId(QWebEngineScript::MainWorld);
-  channelLib.setRunsOnSubFrames(false);
-  m_page->scripts().insert(channelLib);
-
-  // The channel's library, injected above, now and then does not reach a
-  // page (the engine's scripts race a fresh render process): put it in and
-  // connect once the page has loaded, if the page has not reported itself.
-  connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-    if (!ok || m_pageReady)
-      return;
-    m_page->runJavaScript(QStringLiteral("if (typeof QWebChannel === 'undefined') {\n") + webChannelLibrary()
-                            + QStringLiteral("\n}\nif (window.zarnikConnectHost) window.zarnikConnectHost();"),
-                          QWebEngineScript::MainWorld);
-  });
-  connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-          [this](QWebEnginePage::RenderProcessTerminationStatus, int) { onRenderProcessTerminated(); });
-  // A navigation the engine let through anyway (about:blank is not asked
-  // about) loses the page like a dead render process: restore it the same way.
-  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
-    if (!m_pageUrl.isEmpty() && url != m_pageUrl && (m_loaded || m_pageReady))
-      onRenderProcessTerminated();
-  });
+  m_bridge = new CEditorBridge(this, this);
+  preparePage(m_page, m_channel, m_bridge);
+  bindPage();
 
   setContextMenuPolicy(Qt::DefaultContextMenu);
   m_hostCaret = new CHostCaret(this);
@@ -275,7 +232,67 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   if (!s_pagesOnDemand) {
     m_pageStarted = true;
     loadPage();
+  } else {
+    countUnstartedPages(1);
   }
+}
+
+// Settings, the host's channel and the channel's library for an editor page,
+// whichever editor ends up showing it.
+void CCodeEditor::preparePage(CEditorPage *page, QWebChannel *channel, CEditorBridge *bridge)
+{
+  QWebEngineSettings *s = page->settings();
+  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+  s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  // A page loading behind other documents must not take the keyboard; the
+  // frame gives the focus to the document in front.
+  s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+
+  channel->registerObject(QStringLiteral("zarnikHost"), bridge);
+  page->setWebChannel(channel);
+
+  QWebEngineScript channelLib;
+  channelLib.setName(QStringLiteral("zarnik-webchannel"));
+  channelLib.setSourceCode(webChannelLibrary());
+  channelLib.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  channelLib.setWorldId(QWebEngineScript::MainWorld);
+  channelLib.setRunsOnSubFrames(false);
+  page->scripts().insert(channelLib);
+}
+
+// The channel's library, injected at the document's creation, now and then
+// does not reach a page (the engine's scripts race a fresh render process):
+// put it in and connect once the page has loaded.
+void CCodeEditor::connectChannelLate(QWebEnginePage *page)
+{
+  page->runJavaScript(QStringLiteral("if (typeof QWebChannel === 'undefined') {\n") + webChannelLibrary()
+                        + QStringLiteral("\n}\nif (window.zarnikConnectHost) window.zarnikConnectHost();"),
+                      QWebEngineScript::MainWorld);
+}
+
+// This editor's page in this view, its signals to this editor.
+void CCodeEditor::bindPage()
+{
+  m_page->setWindowFactory([this]() -> QWebEnginePage * {
+    return s_windowFactory ? s_windowFactory(this) : nullptr;
+  });
+  setPage(m_page);
+  connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok && !m_pageReady)
+      connectChannelLate(m_page); // the page has not reported itself
+  });
+  connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int) { onRenderProcessTerminated(); });
+  // A navigation the engine let through anyway (about:blank is not asked
+  // about) loses the page like a dead render process: restore it the same way.
+  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    if (!m_pageUrl.isEmpty() && url != m_pageUrl && (m_loaded || m_pageReady))
+      onRenderProcessTerminated();
+  });
 }
 
 void CCodeEditor::setPagesOnDemand(bool onDemand)
@@ -289,7 +306,9 @@ void CCodeEditor::startPage()
     return;
   m_pageStarted = true;
   m_calls->setPageWanted();
-  loadPage();
+  if (!adoptSparePage())
+    loadPage();
+  countUnstartedPages(-1); // after the adoption: the last one drops the spare
 }
 
 // The engine's own caret blinks in the editor's hidden text field, where
@@ -298,17 +317,24 @@ void CCodeEditor::startPage()
 // desktop's cursor flash time when a page first loads, so the page loads
 // with a flash time of 0, which keeps that caret still. The editor's own
 // caret, and every other widget's, blinks as before.
-void CCodeEditor::loadPage()
+void CCodeEditor::navigatePage(CEditorPage *page, const QUrl &url)
 {
-  m_hostCaret->release();
   QStyleHints *hints = QGuiApplication::styleHints();
   const int flashTime = hints->cursorFlashTime();
   if (flashTime != 0)
     hints->setCursorFlashTime(0);
-  m_page->allowNextNavigation();
-  m_page->setUrl(m_pageUrl);
+  page->allowNextNavigation();
+  page->setUrl(url);
   if (flashTime != 0)
     hints->setCursorFlashTime(flashTime);
+}
+
+void CCodeEditor::loadPage()
+{
+  m_hostCaret->release();
+  m_pageBooted = false;
+  notePageLoading(true);
+  navigatePage(m_page, m_pageUrl);
 }
 
 // Nothing of this editor may run while it goes (its children outlive this
@@ -320,6 +346,9 @@ CCodeEditor::~CCodeEditor()
   disconnect(m_page, nullptr, this, nullptr);
   m_bridge->detach();
   m_freezeTimer->stop();
+  notePageLoading(false);
+  if (!m_pageStarted && !m_pageUrl.isEmpty())
+    countUnstartedPages(-1);
   m_calls->forgetContext(this);
   delete m_calls;
   m_calls = nullptr;
@@ -757,14 +786,34 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
   emit stateChanged();
 }
 
+QString CCodeEditor::currentThemePath()
+{
+  return (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
+}
+
+// The page's start: the editor (for the file at `path`, in the theme), then
+// the compatibility and search scripts.
+QStringList CCodeEditor::startupScripts(const QString &path, const QString &themePath)
+{
+  return {formatBootstrap(resourceText(BootstrapScript), EditorScripts::QuoteScriptPath(path), QuoteForScript(themePath)),
+          resourceText(CompatScript), resourceText(SearchExtensionScript)};
+}
+
 void CCodeEditor::postStartupScripts(const QString &path)
 {
-  const QString themePath = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
-  const QString bootstrap =
-    formatBootstrap(resourceText(BootstrapScript), pathForPage(path), QuoteForScript(themePath));
-  m_calls->postSetup(QStringLiteral("eval"), {bootstrap}, CallKind::Transfer);
-  m_calls->postSetup(QStringLiteral("eval"), {resourceText(CompatScript)}, CallKind::Transfer);
-  m_calls->postSetup(QStringLiteral("eval"), {resourceText(SearchExtensionScript)}, CallKind::Transfer);
+  const QString themePath = currentThemePath();
+  if (m_pageBooted) {
+    // A page made ahead ran them for no file: it learns the file's path and
+    // mode, and the theme if it has changed since.
+    QString script = QStringLiteral("filePath = '") + pathForPage(path)
+                     + QStringLiteral("';\nmode = modelist.getModeForPath(filePath).mode;\neditor.session.setMode(mode);\n");
+    if (themePath != m_bootTheme)
+      script += QStringLiteral("editor.setTheme('") + QuoteForScript(themePath) + QStringLiteral("');\n");
+    m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
+    return;
+  }
+  for (const QString &script : startupScripts(path, themePath))
+    m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
 }
 
 // The load sequence: read the file, start the page's editor, settle the
@@ -903,7 +952,9 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, QStringList l
                        m_calls->setLoaded(true);
                        update();
                        emit stateChanged();
+                       notePageLoading(false);
                        emit loadFinishedSequence();
+                       planSparePage(m_pageUrl);
                      });
 }
 
@@ -913,6 +964,8 @@ void CCodeEditor::onRenderProcessTerminated()
   // last text the host knows, and calls made meanwhile wait for it.
   const bool wasLoaded = m_loaded;
   m_hostCaret->release();
+  m_adoptedReady = false;
+  m_pageBooted = false; // the page comes back fresh
   m_pageReady = false;
   m_loaded = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);

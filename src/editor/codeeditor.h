@@ -204,6 +204,8 @@ public:
   // for it).
   void startPage();
   bool isPageStarted() const { return m_pageStarted; }
+  // A page made ahead has started its editor and waits for a document.
+  static bool sparePageWaiting();
   // True once the load sequence has run (the page shows the document).
   bool isLoaded() const { return m_loaded; }
   bool isPageReady() const { return m_pageReady; }
@@ -311,6 +313,21 @@ private:
   void installFocusProxyFilter();
   QString pathForPage(const QString &path) const;
 
+  // --- Pages (codeeditor.cpp) and the page made ahead (codeeditorspare.cpp)
+  static void preparePage(CEditorPage *page, QWebChannel *channel, CEditorBridge *bridge);
+  static QString currentThemePath();
+  static QStringList startupScripts(const QString &path, const QString &themePath);
+  static void navigatePage(CEditorPage *page, const QUrl &url);
+  static void connectChannelLate(QWebEnginePage *page);
+  void bindPage();
+  // Takes the page made ahead, if one is ready, in place of loading its own.
+  bool adoptSparePage();
+  // Editors whose page has not started: while there are any, one page is
+  // made ahead once the loop has been quiet for a while.
+  static void countUnstartedPages(int delta);
+  static void planSparePage(const QUrl &url);
+  void notePageLoading(bool loading) const;
+
   CEditorPage *m_page = nullptr;
   QWebChannel *m_channel = nullptr;
   CEditorBridge *m_bridge = nullptr;
@@ -331,6 +348,9 @@ private:
   bool m_everLoaded = false;
   bool m_recovering = false;
   bool m_pageStarted = false;
+  bool m_adoptedReady = false; // a page made ahead was taken; ready on the next turn
+  bool m_pageBooted = false;   // the page has run its start-up scripts, for no file
+  QString m_bootTheme;         // in this theme
   int m_restartsBeforeLoad = 0;
   bool m_reading = false;     // the load sequence's file read is under way
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text

@@ -2,15 +2,18 @@
 
 #include "editor/codeeditor.h"
 
-CEditorBridge::CEditorBridge(CCodeEditor *editor)
-  : QObject(editor), m_editor(editor)
+CEditorBridge::CEditorBridge(CCodeEditor *editor, QObject *parent)
+  : QObject(parent), m_editor(editor)
 {
 }
 
 void CEditorBridge::pageReady()
 {
+  m_pageReported = true;
   if (m_editor)
     m_editor->onPageReady();
+  else
+    emit readyWithoutEditor();
 }
 
 void CEditorBridge::callFinished(int id, bool ok, const QString &type, const QVariant &value)

@@ -14,11 +14,18 @@ class CEditorBridge : public QObject
   Q_OBJECT
 
 public:
-  explicit CEditorBridge(CCodeEditor *editor);
+  CEditorBridge(CCodeEditor *editor, QObject *parent);
   // From now on the page's calls reach nobody (the editor is going).
   void detach() { m_editor = nullptr; }
+  // The page's calls reach `editor` from now on: a page made ahead is taken
+  // by the editor that first shows it.
+  void setEditor(CCodeEditor *editor) { m_editor = editor; }
+  // The page has reported itself ready at least once.
+  bool pageReported() const { return m_pageReported; }
 
 signals:
+  // The page reported itself ready while no editor had it.
+  void readyWithoutEditor();
   // A host call: the page runs window[name](...args) and answers callFinished(id, ...).
   void callRequested(int id, const QString &name, const QVariantList &args);
 
@@ -37,4 +44,5 @@ public slots:
 
 private:
   QPointer<CCodeEditor> m_editor;
+  bool m_pageReported = false;
 };

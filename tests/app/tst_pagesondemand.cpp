@@ -4,10 +4,13 @@
 // break: a document never shown (no page, not modified, still searched by
 // Find All in document order), the undo history of a document switched away
 // from and back to, and a crash of the shared render process, which must
-// bring back every document with its unsaved text.
+// bring back every document with its unsaved text. While documents wait to be
+// shown, a page is made ahead; the next one shown takes it and must come up
+// as if it had loaded its own.
 
 #include "common/apptest.h"
 
+#include "core/appsettings.h"
 #include "core/commandids.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
@@ -36,6 +39,7 @@ private slots:
   void undoHistory_keptAcrossTabSwitches();
   void findAll_searchesDocumentsNeverShown_inDocumentOrder();
   void sharedRendererCrash_restoresEveryDocument();
+  void pageMadeAhead_takenByTheNextShown_asItsOwn();
 
 private:
   // Opens the files one after another, as the command line does; the last
@@ -182,6 +186,8 @@ void TestPagesOnDemand::sharedRendererCrash_restoresEveryDocument()
   const qint64 pid = docs.at(2)->editor()->page()->renderProcessPid();
   QVERIFY(pid > 0);
   QCOMPARE(docs.at(0)->editor()->page()->renderProcessPid(), pid);
+  // The page made ahead for the hidden one goes down with them.
+  QTRY_VERIFY_WITH_TIMEOUT(CCodeEditor::sparePageWaiting(), 10000);
   QSignalSpy recovering0(docs.at(0)->editor(), &CCodeEditor::pageRecovering);
   QSignalSpy recovering2(docs.at(2)->editor(), &CCodeEditor::pageRecovering);
   ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -197,6 +203,55 @@ void TestPagesOnDemand::sharedRendererCrash_restoresEveryDocument()
   QVERIFY(!docs.at(1)->isModified());
   QVERIFY(show(docs.at(1)));
   QCOMPARE(ZarnikTest::pageText(docs.at(1)->editor()), QStringLiteral("one();\n"));
+}
+
+void TestPagesOnDemand::pageMadeAhead_takenByTheNextShown_asItsOwn()
+{
+  const QList<CZarnikEditDoc *> docs = openAll({{QStringLiteral("s0.js"), "let s0 = 0;\n"},
+                                                {QStringLiteral("s1.css"), "body { color: red; }\n"},
+                                                {QStringLiteral("s2.js"), "let s2 = 2;\n"}});
+  QVERIFY(ZarnikTest::waitFor([&] { return docs.at(2)->editor()->isLoaded(); }, kLoadTimeout));
+  QTRY_VERIFY_WITH_TIMEOUT(CCodeEditor::sparePageWaiting(), 10000);
+  // Made ahead in the old theme; the document is shown in the new one.
+  AppSettings settings;
+  const QString oldTheme = settings.theme();
+  settings.setTheme(QStringLiteral("Monokai"));
+
+  struct Case
+  {
+    CZarnikEditDoc *doc;
+    QString text;
+    QString mode;
+  };
+  const Case cases[] = {{docs.at(0), QStringLiteral("let s0 = 0;\n"), QStringLiteral("ace/mode/javascript")},
+                        {docs.at(1), QStringLiteral("body { color: red; }\n"), QStringLiteral("ace/mode/css")}};
+  for (const Case &c : cases) {
+    QTRY_VERIFY_WITH_TIMEOUT(CCodeEditor::sparePageWaiting(), 10000);
+    const qint64 pid = docs.at(2)->editor()->page()->renderProcessPid();
+    QVERIFY(show(c.doc));
+    QVERIFY(!CCodeEditor::sparePageWaiting()); // taken
+    CCodeEditor *editor = c.doc->editor();
+    QCOMPARE(editor->page()->renderProcessPid(), pid);
+    QCOMPARE(ZarnikTest::pageText(editor), c.text);
+    QCOMPARE(ZarnikTest::evalInPage(editor->page(), QStringLiteral("editor.session.$modeId")).toString(), c.mode);
+    QCOMPARE(ZarnikTest::evalInPage(editor->page(), QStringLiteral("editor.getTheme()")).toString(),
+             QStringLiteral("ace/theme/monokai"));
+    QCOMPARE(ZarnikTest::evalInPage(editor->page(), QStringLiteral("filePath")).toString(),
+             c.doc->pathName());
+    QVERIFY(!c.doc->isModified());
+
+    // Its changes reach the host, and undo stops at the file's text.
+    editor->InsertAtCursor(QStringLiteral("typed"));
+    QTRY_VERIFY_WITH_TIMEOUT(c.doc->isModified() && editor->shadowText().contains(QStringLiteral("typed")), 10000);
+    {
+      CCodeEditor::UserAction action;
+      QVERIFY(c.doc->view()->OnCommand(CommandId::Undo));
+      QVERIFY(c.doc->view()->OnCommand(CommandId::Undo));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), c.text, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.doc->isModified(), 10000);
+  }
+  settings.setTheme(oldTheme);
 }
 
 ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)

@@ -1,0 +1,181 @@
+// The page made ahead. Loading an editor page and starting its editor cost a
+// few hundred milliseconds, which a first switch to a document would
+// otherwise wait for. While documents wait to be shown for the first time,
+// one page is loaded in the background (with no view) once no other page is
+// loading, and runs its start-up scripts for no file. The first of those
+// documents shown takes it, with its channel and bridge, in place of loading
+// its own, and only tells it its file. Another is made ahead after that
+// document has loaded.
+
+#include "editor/codeeditor.h"
+
+#include "editor/editorbridge.h"
+#include "editor/editorpage.h"
+#include "editor/hostcaret.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineScript>
+
+namespace {
+
+// After a document's load: its first paint comes first, as the page made
+// ahead shares its renderer.
+constexpr int kSpareDelayMs = 250;
+
+// A page loaded ahead, its channel and bridge, owned until an editor takes them.
+class SparePage : public QObject
+{
+public:
+  enum class Stage { Loading, Starting, Started };
+
+  SparePage(const QUrl &url, const QString &themePath, CEditorPage *page, QWebChannel *channel,
+            CEditorBridge *bridge)
+    : QObject(QCoreApplication::instance()), url(url), themePath(themePath), page(page), channel(channel),
+      bridge(bridge)
+  {
+    for (QObject *piece : {static_cast<QObject *>(page), static_cast<QObject *>(channel),
+                           static_cast<QObject *>(bridge)})
+      piece->setParent(this);
+  }
+
+  const QUrl url;
+  const QString themePath;
+  CEditorPage *const page;
+  QWebChannel *const channel;
+  CEditorBridge *const bridge;
+  Stage stage = Stage::Loading;
+};
+
+QPointer<SparePage> s_spare;
+bool s_planned = false;
+int s_unstartedPages = 0;
+// Editors whose page is loading: a page made ahead would slow them down.
+QSet<const CCodeEditor *> s_loadingPages;
+
+void dropSpare()
+{
+  delete s_spare.data();
+}
+
+} // namespace
+
+bool CCodeEditor::sparePageWaiting()
+{
+  return s_spare && s_spare->stage == SparePage::Stage::Started;
+}
+
+void CCodeEditor::countUnstartedPages(int delta)
+{
+  s_unstartedPages += delta;
+  if (s_unstartedPages <= 0)
+    dropSpare(); // no document left that could take it
+}
+
+void CCodeEditor::notePageLoading(bool loading) const
+{
+  if (loading)
+    s_loadingPages.insert(this);
+  else
+    s_loadingPages.remove(this);
+}
+
+void CCodeEditor::planSparePage(const QUrl &url)
+{
+  if (s_spare || s_planned || s_unstartedPages <= 0 || url.isEmpty())
+    return;
+  s_planned = true;
+  QTimer::singleShot(kSpareDelayMs, QCoreApplication::instance(), [url] {
+    s_planned = false;
+    // A page loading meanwhile plans again when it has loaded.
+    if (s_spare || s_unstartedPages <= 0 || !s_loadingPages.isEmpty())
+      return;
+    auto *page = new CEditorPage(nullptr);
+    auto *channel = new QWebChannel;
+    auto *bridge = new CEditorBridge(nullptr, nullptr);
+    preparePage(page, channel, bridge);
+    auto *spare = new SparePage(url, currentThemePath(), page, channel, bridge);
+    s_spare = spare;
+    QObject::connect(page, &QWebEnginePage::loadFinished, spare, [spare](bool ok) {
+      if (ok && !spare->bridge->pageReported())
+        connectChannelLate(spare->page);
+    });
+    QObject::connect(bridge, &CEditorBridge::readyWithoutEditor, spare, [spare] {
+      if (spare->stage != SparePage::Stage::Loading)
+        return;
+      spare->stage = SparePage::Stage::Starting;
+      for (const QString &script : startupScripts(QString(), spare->themePath))
+        spare->page->runJavaScript(script, QWebEngineScript::MainWorld);
+      QPointer<SparePage> alive(spare);
+      spare->page->runJavaScript(QStringLiteral("typeof editor === 'object'"), QWebEngineScript::MainWorld,
+                                 [alive](const QVariant &started) {
+                                   if (!alive)
+                                     return;
+                                   if (!started.toBool()) {
+                                     alive->deleteLater(); // no use; documents load their own pages
+                                     return;
+                                   }
+                                   alive->stage = SparePage::Stage::Started;
+                                   // Nothing runs in it until it is taken.
+                                   alive->page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+                                 });
+    });
+    // Lost with its renderer: the next document's load plans another.
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, spare, [spare] {
+      if (s_spare == spare)
+        s_spare = nullptr;
+      spare->deleteLater();
+    });
+    navigatePage(page, url);
+  });
+}
+
+bool CCodeEditor::adoptSparePage()
+{
+  SparePage *spare = s_spare;
+  // A page still loading is taken too (it is ahead of a new one) and starts
+  // as this editor's; one running its start-up scripts is not.
+  if (!spare || spare->url != m_pageUrl || spare->stage == SparePage::Stage::Starting)
+    return false;
+  s_spare = nullptr;
+  const qreal zoom = zoomFactor();
+
+  // This editor's own page, never loaded, goes with its channel and bridge.
+  disconnect(m_page, nullptr, this, nullptr);
+  m_bridge->detach();
+  const QList<QObject *> unused = {m_page, m_channel, m_bridge};
+
+  m_page = spare->page;
+  m_channel = spare->channel;
+  m_bridge = spare->bridge;
+  for (QObject *piece : {static_cast<QObject *>(m_page), static_cast<QObject *>(m_channel),
+                         static_cast<QObject *>(m_bridge)})
+    piece->setParent(this);
+  const bool started = spare->stage == SparePage::Stage::Started;
+  m_pageBooted = started;
+  m_bootTheme = spare->themePath;
+  delete spare; // its connections go with it
+  m_bridge->setEditor(this);
+  bindPage();
+  qDeleteAll(unused);
+  m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  setZoomFactor(zoom);
+  m_hostCaret->release();
+  notePageLoading(true);
+  if (!started)
+    return true; // the page reports itself to this editor
+
+  // Ready as from the page, but from the loop: a caller waiting on a call
+  // that asked for this page has queued the call by then.
+  m_adoptedReady = true;
+  QTimer::singleShot(0, this, [this] {
+    if (!m_adoptedReady)
+      return; // lost meanwhile; the page reloads and reports itself
+    m_adoptedReady = false;
+    onPageReady();
+  });
+  return true;
+}
