@@ -795,8 +795,9 @@ QString CCodeEditor::currentThemePath()
 // the compatibility and search scripts.
 QStringList CCodeEditor::startupScripts(const QString &path, const QString &themePath)
 {
-  return {formatBootstrap(resourceText(BootstrapScript), EditorScripts::QuoteScriptPath(path), QuoteForScript(themePath)),
-          resourceText(CompatScript), resourceText(SearchExtensionScript)};
+  const QString bootstrap =
+    formatBootstrap(resourceText(BootstrapScript), EditorScripts::QuoteScriptPath(path), QuoteForScript(themePath));
+  return {bootstrap, resourceText(CompatScript), resourceText(SearchExtensionScript)};
 }
 
 void CCodeEditor::postStartupScripts(const QString &path)
@@ -805,8 +806,8 @@ void CCodeEditor::postStartupScripts(const QString &path)
   if (m_pageBooted) {
     // A page made ahead ran them for no file: it learns the file's path and
     // mode, and the theme if it has changed since.
-    QString script = QStringLiteral("filePath = '") + pathForPage(path)
-                     + QStringLiteral("';\nmode = modelist.getModeForPath(filePath).mode;\neditor.session.setMode(mode);\n");
+    QString script = QStringLiteral("filePath = '") + pathForPage(path) + QStringLiteral("';\n")
+                     + QStringLiteral("mode = modelist.getModeForPath(filePath).mode;\neditor.session.setMode(mode);\n");
     if (themePath != m_bootTheme)
       script += QStringLiteral("editor.setTheme('") + QuoteForScript(themePath) + QStringLiteral("');\n");
     m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
@@ -890,6 +891,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                        if (!r.ok() || r.value.typeId() != QMetaType::QString) {
                          // Nothing more is set; commands to this page do nothing.
                          m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);
+                         notePageLoading(false);
                          ShowAppMessage(QStringLiteral("Javascript error!"));
                          return;
                        }
@@ -953,8 +955,9 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, QStringList l
                        update();
                        emit stateChanged();
                        notePageLoading(false);
+                       const QUrl url = m_pageUrl; // a slot may close this document
                        emit loadFinishedSequence();
-                       planSparePage(m_pageUrl);
+                       planSparePage(url);
                      });
 }
 
