@@ -655,16 +655,32 @@ void CCodeEditor::Reload()
   ReloadFile(std::nullopt, true);
 }
 
-bool CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory)
+void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory,
+                             std::function<void(bool read)> done)
 {
-  const auto file = as ? ReadSourceFileAs(m_sourcePath, *as) : ReadSourceFile(m_sourcePath);
-  if (!file)
-    return false;
-  setEncoding(file->encoding);
-  SetText(file->text);
-  if (!keepHistory)
-    PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
-  return true;
+  const int reload = ++m_reloads;
+  auto promise = std::make_shared<QPromise<std::optional<DecodedSource>>>();
+  auto *watcher = new QFutureWatcher<std::optional<DecodedSource>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reload, keepHistory, done] {
+    watcher->deleteLater();
+    if (reload != m_reloads || watcher->future().resultCount() == 0)
+      return;
+    const std::optional<DecodedSource> file = watcher->future().result();
+    if (file) {
+      setEncoding(file->encoding);
+      SetText(file->text);
+      if (!keepHistory)
+        PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+    }
+    if (done)
+      done(file.has_value());
+  });
+  watcher->setFuture(promise->future());
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, as, path = m_sourcePath] {
+    promise->addResult(as ? ReadSourceFileAs(path, *as) : ReadSourceFile(path));
+    promise->finish();
+  });
 }
 
 void CCodeEditor::setEncoding(const SourceEncoding &encoding)

@@ -117,8 +117,11 @@ public:
   void Reload();
   // Reads the file again, in `as` or else the encoding found in it, and
   // replaces the text; without `keepHistory` the undo history is reset, so
-  // the text counts as just loaded. False when the file cannot be read.
-  bool ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory);
+  // the text counts as just loaded. The file is read on a worker (a big one
+  // would hold the window); `done` then learns whether it could be read. A
+  // reload asked meanwhile replaces this one, which then does nothing.
+  void ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory,
+                  std::function<void(bool read)> done = {});
   // The encoding the file was read in, written back in by saves (UTF-8 for
   // a new document).
   SourceEncoding encoding() const { return m_encoding; }
@@ -357,5 +360,6 @@ private:
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QHash<int, QFuture<QStringList>> m_sentTexts; // their lines, until the page has set them
   int m_lastSentTextTaken = 0;
+  int m_reloads = 0; // numbers the reloads, the last one wins
   QUrl m_pageUrl;
 };

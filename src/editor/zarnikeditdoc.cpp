@@ -349,10 +349,12 @@ bool CZarnikEditDoc::ReopenWithEncoding(const SourceEncoding &encoding)
   CCodeEditor *e = editor();
   if (m_pathName.isEmpty() || !e || !e->isLoaded())
     return false;
-  if (!e->ReloadFile(encoding, isModified())) {
-    ShowAppMessage(QStringLiteral("The file ") + m_pathName + QStringLiteral(" could not be read."), dialogParent());
-    return false;
-  }
+  QPointer<CZarnikEditDoc> self(this);
+  e->ReloadFile(encoding, isModified(), [self](bool read) {
+    if (self && !read)
+      ShowAppMessage(QStringLiteral("The file ") + self->m_pathName + QStringLiteral(" could not be read."),
+                     self->dialogParent());
+  });
   return true;
 }
 

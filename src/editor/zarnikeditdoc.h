@@ -104,7 +104,8 @@ public:
   bool SaveWithEncoding(const SourceEncoding &encoding);
   // Reopen with Encoding: reads the file again in `encoding`. An unmodified
   // document counts as just opened; a modified one keeps its undo history,
-  // so nothing typed is lost. False without a file or when it cannot be read.
+  // so nothing typed is lost. False without a file; a file that cannot be
+  // read is told once the read has failed.
   bool ReopenWithEncoding(const SourceEncoding &encoding);
   // The encoding the document's file is read and written in.
   SourceEncoding encoding() const;

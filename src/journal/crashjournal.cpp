@@ -460,10 +460,19 @@ void CCrashJournal::discardRestored()
     if (!editor)
       continue;
     // Back to the file as it is, with nothing to undo.
-    if (doc->pathName().isEmpty() || !editor->ReloadFile(std::nullopt, false)) {
+    const auto empty = [editor = QPointer<CCodeEditor>(editor)] {
+      if (!editor)
+        return;
       editor->SetText(QString());
       editor->PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
-    }
+    };
+    if (doc->pathName().isEmpty())
+      empty();
+    else
+      editor->ReloadFile(std::nullopt, false, [empty](bool read) {
+        if (!read)
+          empty();
+      });
   }
   if (m_bar)
     m_bar->deleteLater();

@@ -322,6 +322,31 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("first\n!"), 10000);
   }
 
+  // The file is read on a worker: reloads asked back to back may finish in
+  // any order, and only the last one asked sets its text and is told.
+  void reload_lastAskedWins_failureTold()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("twice.txt"), "caf\xc3\xa9\n");
+    Harness h(path);
+    QVERIFY(h.waitLoaded());
+    const SourceEncoding latin1{QStringLiteral("ISO-8859-1"), false};
+    QList<bool> told;
+    const auto tell = [&told](bool read) { told << read; };
+    for (int i = 0; i < 4; ++i) {
+      h.editor->ReloadFile(SourceEncoding::utf8(), true, tell);
+      h.editor->ReloadFile(latin1, true, tell);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(told, QList<bool>{true}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("caf\u00c3\u00a9\n"), 10000);
+    QCOMPARE(h.editor->encoding().name, QStringLiteral("ISO-8859-1"));
+
+    told.clear();
+    QFile::remove(path);
+    h.editor->ReloadFile(std::nullopt, true, tell);
+    QTRY_COMPARE_WITH_TIMEOUT(told, QList<bool>{false}, 10000);
+    QCOMPARE(h.text(), QStringLiteral("caf\u00c3\u00a9\n"));
+  }
+
   // The page tells its state on every change; the host never asks.
   void pageState_followsCaretSelectionUndoAndLines()
   {
