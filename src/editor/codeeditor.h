@@ -323,10 +323,10 @@ private:
   static void navigatePage(CEditorPage *page, const QUrl &url);
   static void connectChannelLate(QWebEnginePage *page);
   void bindPage();
-  // Takes the page made ahead, if one is ready, in place of loading its own.
+  // Takes the page made ahead, if there is one, in place of loading its own.
   bool adoptSparePage();
   // Editors whose page has not started: while there are any, one page is
-  // made ahead once the loop has been quiet for a while.
+  // made ahead whenever no page is loading.
   static void countUnstartedPages(int delta);
   static void planSparePage(const QUrl &url);
   void notePageLoading(bool loading) const;
