@@ -42,6 +42,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 static void initEditorResources()
 {
@@ -49,6 +50,32 @@ static void initEditorResources()
 }
 
 namespace {
+
+// Starts `work` on the thread pool; its result comes in the future.
+template <typename Work>
+QFuture<std::invoke_result_t<Work>> startOnWorker(Work work)
+{
+  auto promise = std::make_shared<QPromise<std::invoke_result_t<Work>>>();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    promise->addResult(work());
+    promise->finish();
+  });
+  return promise->future();
+}
+
+// Runs `work` on the thread pool and hands its result to `then` on this
+// thread, unless `context` has gone meanwhile.
+template <typename Work, typename Then>
+void runOnWorker(QObject *context, Work work, Then then)
+{
+  auto *watcher = new QFutureWatcher<std::invoke_result_t<Work>>(context);
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
+    watcher->deleteLater();
+    then(watcher->future().result());
+  });
+  watcher->setFuture(startOnWorker(std::move(work)));
+}
 
 constexpr int kFreezeDelayMs = 3000;
 // How often deferred tasks look again while a modal dialog keeps them back.
@@ -332,7 +359,7 @@ void CCodeEditor::navigatePage(CEditorPage *page, const QUrl &url)
 void CCodeEditor::loadPage()
 {
   m_hostCaret->release();
-  m_pageBooted = false;
+  m_bootTheme.clear();
   notePageLoading(true);
   navigatePage(m_page, m_pageUrl);
 }
@@ -561,13 +588,7 @@ void CCodeEditor::postContent(const QString &text, bool setup)
   if (!setup) {
     // The page tells this text's arrival by its number; split the lines for
     // the host's copy meanwhile, away from this thread.
-    auto promise = std::make_shared<QPromise<QStringList>>();
-    m_sentTexts.insert(transfer, promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, text] {
-      promise->addResult(TextShadow::splitLines(text));
-      promise->finish();
-    });
+    m_sentTexts.insert(transfer, startOnWorker([text] { return TextShadow::splitLines(text); }));
   }
   int index = 0;
   qsizetype at = 0;
@@ -659,13 +680,10 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
                              std::function<void(bool read)> done)
 {
   const int reload = ++m_reloads;
-  auto promise = std::make_shared<QPromise<std::optional<DecodedSource>>>();
-  auto *watcher = new QFutureWatcher<std::optional<DecodedSource>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reload, keepHistory, done] {
-    watcher->deleteLater();
-    if (reload != m_reloads || watcher->future().resultCount() == 0)
+  const auto read = [as, path = m_sourcePath] { return as ? ReadSourceFileAs(path, *as) : ReadSourceFile(path); };
+  runOnWorker(this, read, [this, reload, keepHistory, done](const std::optional<DecodedSource> &file) {
+    if (reload != m_reloads)
       return;
-    const std::optional<DecodedSource> file = watcher->future().result();
     if (file) {
       setEncoding(file->encoding);
       SetText(file->text);
@@ -674,12 +692,6 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
     }
     if (done)
       done(file.has_value());
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, as, path = m_sourcePath] {
-    promise->addResult(as ? ReadSourceFileAs(path, *as) : ReadSourceFile(path));
-    promise->finish();
   });
 }
 
@@ -819,7 +831,7 @@ QStringList CCodeEditor::startupScripts(const QString &path, const QString &them
 void CCodeEditor::postStartupScripts(const QString &path)
 {
   const QString themePath = currentThemePath();
-  if (m_pageBooted) {
+  if (!m_bootTheme.isEmpty()) {
     // A page made ahead ran them for no file: it learns the file's path and
     // mode, and the theme if it has changed since.
     QString script = QStringLiteral("filePath = '") + pathForPage(path) + QStringLiteral("';\n")
@@ -848,12 +860,15 @@ void CCodeEditor::runLoadSequence()
   // Read and split on a worker: a big file would hold the window for
   // seconds. Nothing goes to the page until the text is here.
   m_reading = true;
-  auto promise = std::make_shared<QPromise<LoadedSource>>();
-  auto *watcher = new QFutureWatcher<LoadedSource>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
+  const auto read = [path = m_sourcePath] {
+    LoadedSource source;
+    source.file = ReadSourceFile(path);
+    if (source.file)
+      source.lines = TextShadow::splitLines(source.file->text);
+    return source;
+  };
+  runOnWorker(this, read, [this](const LoadedSource &source) {
     m_reading = false;
-    const QList<LoadedSource> results = watcher->future().results();
     // The page may have gone meanwhile; a page back since then, or one
     // that was restored, has its own sequence to run.
     if (!m_pageReady || m_loaded)
@@ -861,17 +876,7 @@ void CCodeEditor::runLoadSequence()
     if (m_recovering)
       runRecoverySequence();
     else
-      continueLoadSequence(results.isEmpty() ? LoadedSource() : results.first());
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, path = m_sourcePath] {
-    LoadedSource source;
-    source.file = ReadSourceFile(path);
-    if (source.file)
-      source.lines = TextShadow::splitLines(source.file->text);
-    promise->addResult(std::move(source));
-    promise->finish();
+      continueLoadSequence(source);
   });
 }
 
@@ -984,7 +989,7 @@ void CCodeEditor::onRenderProcessTerminated()
   const bool wasLoaded = m_loaded;
   m_hostCaret->release();
   m_adoptedReady = false;
-  m_pageBooted = false; // the page comes back fresh
+  m_bootTheme.clear(); // the page comes back fresh
   m_pageReady = false;
   m_loaded = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);

@@ -352,8 +352,7 @@ private:
   bool m_recovering = false;
   bool m_pageStarted = false;
   bool m_adoptedReady = false; // a page made ahead was taken; ready on the next turn
-  bool m_pageBooted = false;   // the page has run its start-up scripts, for no file
-  QString m_bootTheme;         // in this theme
+  QString m_bootTheme; // the theme a page made ahead started in, for no file; empty otherwise
   int m_restartsBeforeLoad = 0;
   bool m_reading = false;     // the load sequence's file read is under way
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text

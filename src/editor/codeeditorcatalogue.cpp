@@ -52,7 +52,6 @@ void CCodeEditor::SelectAllText() { ExecDocumentCommand(documentCommand(Clipboar
 bool CCodeEditor::CanCopy() const { return m_loaded && m_state.hasSelection; }
 bool CCodeEditor::CanCut() const { return m_loaded && m_state.hasSelection; }
 
-// The page's own answer would need a call; what it pastes is the clipboard's text.
 namespace {
 
 // Whether the clipboard holds text, asked again only once it changed: on X11
@@ -82,6 +81,7 @@ bool clipboardHasText()
 
 } // namespace
 
+// The page's own answer would need a call; what it pastes is the clipboard's text.
 bool CCodeEditor::CanPaste() const
 {
   return m_loaded && clipboardHasText();

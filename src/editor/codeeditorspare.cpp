@@ -20,6 +20,8 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 
+#include <initializer_list>
+
 namespace {
 
 // After a document's load: its first paint comes first, as the page made
@@ -32,14 +34,10 @@ class SparePage : public QObject
 public:
   enum class Stage { Loading, Starting, Started };
 
-  SparePage(const QUrl &url, const QString &themePath, CEditorPage *page, QWebChannel *channel,
-            CEditorBridge *bridge)
-    : QObject(QCoreApplication::instance()), url(url), themePath(themePath), page(page), channel(channel),
-      bridge(bridge)
+  SparePage(const QUrl &url, const QString &themePath)
+    : QObject(QCoreApplication::instance()), url(url), themePath(themePath), page(new CEditorPage(this)),
+      channel(new QWebChannel(this)), bridge(new CEditorBridge(nullptr, this))
   {
-    for (QObject *piece : {static_cast<QObject *>(page), static_cast<QObject *>(channel),
-                           static_cast<QObject *>(bridge)})
-      piece->setParent(this);
   }
 
   const QUrl url;
@@ -93,17 +91,14 @@ void CCodeEditor::planSparePage(const QUrl &url)
     // A page loading meanwhile plans again when it has loaded.
     if (s_spare || s_unstartedPages <= 0 || !s_loadingPages.isEmpty())
       return;
-    auto *page = new CEditorPage(nullptr);
-    auto *channel = new QWebChannel;
-    auto *bridge = new CEditorBridge(nullptr, nullptr);
-    preparePage(page, channel, bridge);
-    auto *spare = new SparePage(url, currentThemePath(), page, channel, bridge);
+    auto *spare = new SparePage(url, currentThemePath());
     s_spare = spare;
-    QObject::connect(page, &QWebEnginePage::loadFinished, spare, [spare](bool ok) {
-      if (ok && !spare->bridge->pageReported())
-        connectChannelLate(spare->page);
+    preparePage(spare->page, spare->channel, spare->bridge);
+    QObject::connect(spare->page, &QWebEnginePage::loadFinished, spare, [spare](bool ok) {
+      if (ok && spare->stage == SparePage::Stage::Loading)
+        connectChannelLate(spare->page); // the page has not reported itself
     });
-    QObject::connect(bridge, &CEditorBridge::readyWithoutEditor, spare, [spare] {
+    QObject::connect(spare->bridge, &CEditorBridge::readyWithoutEditor, spare, [spare] {
       if (spare->stage != SparePage::Stage::Loading)
         return;
       spare->stage = SparePage::Stage::Starting;
@@ -124,12 +119,12 @@ void CCodeEditor::planSparePage(const QUrl &url)
                                  });
     });
     // Lost with its renderer: the next document's load plans another.
-    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, spare, [spare] {
+    QObject::connect(spare->page, &QWebEnginePage::renderProcessTerminated, spare, [spare] {
       if (s_spare == spare)
         s_spare = nullptr;
       spare->deleteLater();
     });
-    navigatePage(page, url);
+    navigatePage(spare->page, url);
   });
 }
 
@@ -151,12 +146,11 @@ bool CCodeEditor::adoptSparePage()
   m_page = spare->page;
   m_channel = spare->channel;
   m_bridge = spare->bridge;
-  for (QObject *piece : {static_cast<QObject *>(m_page), static_cast<QObject *>(m_channel),
-                         static_cast<QObject *>(m_bridge)})
+  for (QObject *piece : std::initializer_list<QObject *>{m_page, m_channel, m_bridge})
     piece->setParent(this);
-  const bool started = spare->stage == SparePage::Stage::Started;
-  m_pageBooted = started;
-  m_bootTheme = spare->themePath;
+  const bool started = spare->stage == SparePage::Stage::Started; // else still loading
+  if (started)
+    m_bootTheme = spare->themePath;
   delete spare; // its connections go with it
   m_bridge->setEditor(this);
   bindPage();

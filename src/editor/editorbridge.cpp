@@ -9,7 +9,6 @@ CEditorBridge::CEditorBridge(CCodeEditor *editor, QObject *parent)
 
 void CEditorBridge::pageReady()
 {
-  m_pageReported = true;
   if (m_editor)
     m_editor->onPageReady();
   else

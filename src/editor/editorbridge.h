@@ -20,8 +20,6 @@ public:
   // The page's calls reach `editor` from now on: a page made ahead is taken
   // by the editor that first shows it.
   void setEditor(CCodeEditor *editor) { m_editor = editor; }
-  // The page has reported itself ready at least once.
-  bool pageReported() const { return m_pageReported; }
 
 signals:
   // The page reported itself ready while no editor had it.
@@ -44,5 +42,4 @@ public slots:
 
 private:
   QPointer<CCodeEditor> m_editor;
-  bool m_pageReported = false;
 };

@@ -56,13 +56,9 @@ void CHostCaret::restartOff()
   if (!m_held)
     return;
   setOn(false);
+  // A caret that does not blink comes back after the input settles.
   const int half = halfPeriod();
-  if (half <= 0) {
-    // A caret that does not blink comes back after the input settles.
-    m_blink.start(500);
-    return;
-  }
-  m_blink.start(half);
+  m_blink.start(half > 0 ? half : 500);
 }
 
 void CHostCaret::step()
