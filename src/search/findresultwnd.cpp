@@ -54,7 +54,6 @@ CFindResultWnd::CFindResultWnd(QWidget *parent) : QWebEngineView(parent)
   // as they would be after a Clear).
   connect(page(), &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) { loadPage(); });
-  loadPage();
 }
 
 CFindResultWnd::~CFindResultWnd() = default;
@@ -63,6 +62,20 @@ void CFindResultWnd::loadPage()
 {
   m_pageReady = false;
   load(QUrl(QStringLiteral("qrc:/search/findresults.html")));
+}
+
+void CFindResultWnd::startPage()
+{
+  if (m_pageStarted)
+    return;
+  m_pageStarted = true;
+  loadPage();
+}
+
+void CFindResultWnd::showEvent(QShowEvent *event)
+{
+  QWebEngineView::showEvent(event);
+  startPage();
 }
 
 void CFindResultWnd::onPageReady()
@@ -76,10 +89,12 @@ void CFindResultWnd::onPageReady()
 
 void CFindResultWnd::runPageScript(const QString &script)
 {
-  if (m_pageReady)
+  if (m_pageReady) {
     page()->runJavaScript(script);
-  else
-    m_queued.append(script);
+    return;
+  }
+  m_queued.append(script);
+  startPage();
 }
 
 void CFindResultWnd::AppendResultRows(const QString &markup)
@@ -92,7 +107,8 @@ void CFindResultWnd::ClearResults()
 {
   // Rows still waiting for the page belong to the search being cleared.
   m_queued.clear();
-  runPageScript(QStringLiteral("clearRows();"));
+  if (m_pageStarted) // a page never loaded has no rows
+    runPageScript(QStringLiteral("clearRows();"));
 }
 
 void CFindResultWnd::CopySelection()

@@ -10,6 +10,9 @@
 // the page keeps only the elements and attributes a result row uses, so a
 // file name or line with markup in it cannot run script in the page. Calls
 // made before the page is ready are queued and run in order once it is.
+//
+// The page is loaded the first time the tab is shown or rows arrive: until
+// then no render process is spent on a pane nobody has looked at.
 
 #include <QPointer>
 #include <QStringList>
@@ -44,6 +47,8 @@ public:
 
   // True once the page has loaded and its channel is connected.
   bool isPageReady() const { return m_pageReady; }
+  // True once the page has been asked for (shown, or rows arrived).
+  bool isPageStarted() const { return m_pageStarted; }
 
 signals:
   void rowsAppended();
@@ -54,14 +59,17 @@ signals:
 
 protected:
   void contextMenuEvent(QContextMenuEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   friend class CFindResultBridge;
   void onPageReady();
   void runPageScript(const QString &script);
   void loadPage();
+  void startPage();
 
   QWebChannel *m_channel = nullptr;
+  bool m_pageStarted = false;
   bool m_pageReady = false;
   QStringList m_queued; // scripts waiting for the page
 };

@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -67,6 +68,14 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWi
 
   // The dark band around the client area (painted in paintEvent).
   setContentsMargins(BorderBand, BorderBand, BorderBand, BorderBand);
+
+  // Web views draw through Qt Quick widgets. A window that gets its first
+  // one after it is shown is made again for it: it flickers and loses the
+  // keyboard. Pages load only when first needed, so this hidden one makes
+  // the window of the right kind from the start.
+  auto *quickSurface = new QQuickWidget(this);
+  quickSurface->setObjectName(QStringLiteral("QuickSurface"));
+  quickSurface->hide();
 
   // The document tab groups, side by side; one to begin with.
   m_groups = new QSplitter(Qt::Horizontal, this);

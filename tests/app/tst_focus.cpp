@@ -60,6 +60,14 @@ void TestFocus::initTestCase()
   m_frame = CZarnikEditApp::instance()->mainFrame();
   m_manager = CZarnikEditApp::instance()->docManager();
   QVERIFY(QTest::qWaitForWindowActive(m_frame));
+  // The new document's page comes after the window was shown: the window is
+  // not made again for it, and keeps the keyboard.
+  const WId window = m_frame->winId();
+  const QList<CCodeEditor *> editors = m_frame->findChildren<CCodeEditor *>();
+  QCOMPARE(editors.size(), 1);
+  QVERIFY(ZarnikTest::waitFor([&] { return editors.first()->isLoaded(); }, 30000));
+  QCOMPARE(m_frame->winId(), window);
+  QVERIFY(m_frame->isActiveWindow());
   cleanup();
 }
 

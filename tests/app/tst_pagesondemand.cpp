@@ -142,10 +142,11 @@ void TestPagesOnDemand::findAll_searchesDocumentsNeverShown_inDocumentOrder()
 
   auto *results = frame()->findChild<CFindResultWnd *>();
   QVERIFY(results);
-  QTRY_VERIFY_WITH_TIMEOUT(results->isPageReady(), kLoadTimeout);
   QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
   CFindAll::instance()->OnStartFindAll(QStringLiteral("{\"needle\":\"needle\",\"caseSensitive\":true}"));
   QVERIFY(!finished.isEmpty() || finished.wait(2 * kLoadTimeout));
+  // The results page may first load now, with the rows waiting for it.
+  QTRY_VERIFY_WITH_TIMEOUT(results->isPageReady(), kLoadTimeout);
 
   const QStringList headers =
     ZarnikTest::evalInPage(results->page(),

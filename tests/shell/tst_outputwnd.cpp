@@ -46,6 +46,7 @@ private slots:
   void commands_actOnActiveTab();
   void contextMenu_sameMenuOverBothTabs();
   void hiddenPane_showsAgainForOutput();
+  void resultsPage_loadedWhenFirstNeeded();
 
 private:
   QMainWindow *m_frame = nullptr;
@@ -60,7 +61,7 @@ void TestOutputWnd::init()
   m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_output);
   m_frame->resize(800, 600);
   m_frame->show();
-  QTRY_VERIFY_WITH_TIMEOUT(m_output->findResults()->isPageReady(), 30000);
+  QVERIFY(QTest::qWaitForWindowExposed(m_frame));
 }
 
 void TestOutputWnd::cleanup()
@@ -95,7 +96,7 @@ void TestOutputWnd::commands_actOnActiveTab()
 {
   CFindResultWnd *results = m_output->findResults();
   results->AppendResultRows(Rows);
-  QTRY_COMPARE(rowCount(results), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(rowCount(results), 2, 30000);
   AppendConsoleText(QStringLiteral("console line"), ConsoleBlue);
   QTRY_VERIFY(!m_output->console()->hasPendingText());
 
@@ -141,7 +142,7 @@ void TestOutputWnd::contextMenu_sameMenuOverBothTabs()
   // Over the results page the right-click goes through the web engine.
   m_output->setActiveTab(COutputWnd::FindResultsTab);
   m_output->findResults()->AppendResultRows(Rows);
-  QTRY_COMPARE(rowCount(m_output->findResults()), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(rowCount(m_output->findResults()), 2, 30000);
   QWidget *pageWidget = m_output->findResults()->focusProxy();
   QVERIFY(pageWidget);
   QTest::mousePress(pageWidget, Qt::RightButton, {}, QPoint(30, 10));
@@ -171,6 +172,31 @@ void TestOutputWnd::hiddenPane_showsAgainForOutput()
   QVERIFY(m_output->executeCommand(CommandId::HidePane));
   m_output->findResults()->AppendResultRows(Rows);
   QVERIFY(m_output->isVisible());
+}
+
+void TestOutputWnd::resultsPage_loadedWhenFirstNeeded()
+{
+  // Behind the console tab, the results page costs nothing: a Clear has
+  // nothing to empty and loads nothing.
+  CFindResultWnd *results = m_output->findResults();
+  QCOMPARE(m_output->activeTab(), int(COutputWnd::ConsoleTab));
+  results->ClearResults();
+  QVERIFY(!results->isPageStarted());
+
+  // Shown, it loads and comes up empty.
+  m_output->setActiveTab(COutputWnd::FindResultsTab);
+  QVERIFY(results->isPageStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(results->isPageReady(), 30000);
+  QCOMPARE(rowCount(results), 0);
+
+  // In a new pane, rows arriving behind the console tab load it too.
+  delete m_frame;
+  init();
+  results = m_output->findResults();
+  QVERIFY(!results->isPageStarted());
+  results->AppendResultRows(Rows);
+  QVERIFY(results->isPageStarted());
+  QTRY_COMPARE_WITH_TIMEOUT(rowCount(results), 2, 30000);
 }
 
 ZARNIK_TEST_MAIN(TestOutputWnd)
