@@ -2,7 +2,7 @@
 // former mode names of the language table, Emmet's core read when needed, the
 // caret's blink (handed to the host while the caret rests), the size above
 // which Ace's background syntax worker stays off, a quicker soft-wrap layout
-// of lines too short to break, and word completion that reads only the rows
+// of lines too short to break, shared break lists, and word completion that reads only the rows
 // near the caret on a long text.
 (function () {
   'use strict';
@@ -145,10 +145,29 @@
         var c = line.charCodeAt(i);
         width += c === 9 ? tabSize - (width % tabSize) : c >= 0x1100 ? 2 : 1;
       }
-      wrapData[row] = width <= wrapLimit ? []
-        : this.$computeWrapSplits(this.$getDisplayTokens(line), wrapLimit, tabSize);
+      wrapData[row] = width <= wrapLimit ? NO_BREAKS
+        : sharedBreaks(this.$computeWrapSplits(this.$getDisplayTokens(line), wrapLimit, tabSize));
     }
   };
+
+  // Ace only reads a line's list of breaks once it is made, and most lines
+  // of a text break alike: lines that break alike share one list. Each list
+  // of its own held some 150 bytes, a quarter of the page's memory on a long
+  // text of wrapped lines.
+  var NO_BREAKS = [];
+  var breakLists = new Map();
+  function sharedBreaks(splits) {
+    if (!splits.length)
+      return NO_BREAKS;
+    var key = (splits.indent || 0) + ':' + splits.join(',');
+    var shared = breakLists.get(key);
+    if (shared)
+      return shared;
+    if (breakLists.size >= 20000)
+      breakLists.clear();
+    breakLists.set(key, splits);
+    return splits;
+  }
 
   // The completer of words from the document splits the whole text into
   // words on every key typed: on a text of hundreds of thousands of lines

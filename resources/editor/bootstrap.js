@@ -82,6 +82,13 @@ function setContent(text) {
     colourOnlyWhatIsSeen(editor.session);
   editor.setValue(text);
   editor.clearSelection();
+  // Taking a long text in leaves several times its size behind (the pieces,
+  // their messages, the joined whole), which the engine would keep for a
+  // long while: it is collected once the text has been drawn.
+  if (text.length > limit && typeof window.zarnikCollectGarbage === 'function') {
+    clearTimeout(setContent.collecting);
+    setContent.collecting = setTimeout(window.zarnikCollectGarbage, 300);
+  }
 }
 
 // The background tokenizer colours a whole text after every load and edit:

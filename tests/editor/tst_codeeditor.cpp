@@ -130,8 +130,9 @@ private slots:
     QCOMPARE(h.text(), QStringLiteral("var a = 1;\n"));
   }
 
-  // Lines too short to break skip the layout work; every line still breaks
-  // exactly where the editor's own layout breaks it.
+  // Lines too short to break skip the layout work, and lines that break alike
+  // share one list of breaks; every line still breaks exactly where the
+  // editor's own layout breaks it, also after one of two alike was edited.
   void softWrap_layoutMatchesTheEditors()
   {
     Harness h{QString()};
@@ -142,16 +143,19 @@ private slots:
       s.setWrapLimitRange(20, 20);
       var wide = '\u4e2d\u6587\u5b57';
       var lines = ['', 'short', 'x'.repeat(20), 'x'.repeat(21), '\tindented\tby tabs\t\tand more', wide.repeat(6),
-                   wide.repeat(7), 'words that go on past the limit of the line', '    code(that, wraps, at, commas);'];
+                   wide.repeat(7), 'words that go on past the limit of the line', '    code(that, wraps, at, commas);',
+                   'x'.repeat(21), '    code(that, wraps, at, commas);'];
       s.setValue(lines.join('\n'));
+      var sharedAtLoad = s.$wrapData[3] === s.$wrapData[9] && s.$wrapData[8] === s.$wrapData[10];
       s.insert({row: 1, column: 5}, ' grown past the wrap limit now');
+      s.insert({row: 9, column: 4}, 'a few more words, ');
       var own = s.doc.getAllLines().map(function (l) {
         var splits = s.$computeWrapSplits(s.$getDisplayTokens(l), s.$wrapLimit, s.getTabSize());
         return [splits.slice(), splits.indent];
       });
       var kept = s.$wrapData.map(function (splits) { return [splits.slice(), splits.indent]; });
-      JSON.stringify(own) === JSON.stringify(kept) && kept.some(function (k) { return k[0].length > 0; })
-        ? 'same' : JSON.stringify([own, kept]);
+      JSON.stringify(own) === JSON.stringify(kept) && kept.some(function (k) { return k[0].length > 0; }) && sharedAtLoad
+        ? 'same' : JSON.stringify([sharedAtLoad, own, kept]);
     )");
     QCOMPARE(h.eval(script), QStringLiteral("same"));
   }
@@ -257,6 +261,14 @@ private slots:
     QVERIFY(!h.editor->CanUndo());
     // The syntax worker stays off for such a text.
     QCOMPARE(h.eval(QStringLiteral("String(editor.session.getUseWorker())")), QStringLiteral("false"));
+
+    // What taking such a text in leaves behind is collected once it is in.
+    QCOMPARE(h.eval(QStringLiteral("typeof zarnikCollectGarbage")), QStringLiteral("function"));
+    h.eval(QStringLiteral("window.collections = 0; var collectNow = zarnikCollectGarbage;"
+                          "window.zarnikCollectGarbage = function () { ++window.collections; collectNow(); }; ''"));
+    h.editor->SetText(text + QStringLiteral("// again"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("String(window.collections)")), QStringLiteral("1"), 20000);
+    QVERIFY(h.text().endsWith(QStringLiteral("// again")));
   }
 
   void emptyFile_leavesEditorEmpty()
