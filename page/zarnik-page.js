@@ -2,8 +2,8 @@
 // former mode names of the language table, Emmet's core read when needed, the
 // caret's blink (handed to the host while the caret rests), the size above
 // which Ace's background syntax worker stays off, a quicker soft-wrap layout
-// of lines too short to break, shared break lists, and word completion that reads only the rows
-// near the caret on a long text.
+// of lines too short to break, break lists shared by lines that break alike,
+// and word completion that reads only the rows near the caret on a long text.
 (function () {
   'use strict';
   var base = 'ace';
