@@ -28,11 +28,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QPromise>
 #include <QScopedValueRollback>
 #include <QStyleHints>
-#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -51,19 +50,6 @@ static void initEditorResources()
 
 namespace {
 
-// Starts `work` on the thread pool; its result comes in the future.
-template <typename Work>
-QFuture<std::invoke_result_t<Work>> startOnWorker(Work work)
-{
-  auto promise = std::make_shared<QPromise<std::invoke_result_t<Work>>>();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return promise->future();
-}
-
 // Runs `work` on the thread pool and hands its result to `then` on this
 // thread, unless `context` has gone meanwhile.
 template <typename Work, typename Then>
@@ -74,7 +60,7 @@ void runOnWorker(QObject *context, Work work, Then then)
     watcher->deleteLater();
     then(watcher->future().result());
   });
-  watcher->setFuture(startOnWorker(std::move(work)));
+  watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 constexpr int kFreezeDelayMs = 3000;
@@ -588,7 +574,7 @@ void CCodeEditor::postContent(const QString &text, bool setup)
   if (!setup) {
     // The page tells this text's arrival by its number; split the lines for
     // the host's copy meanwhile, away from this thread.
-    m_sentTexts.insert(transfer, startOnWorker([text] { return TextShadow::splitLines(text); }));
+    m_sentTexts.insert(transfer, QtConcurrent::run([text] { return TextShadow::splitLines(text); }));
   }
   int index = 0;
   qsizetype at = 0;
@@ -621,7 +607,7 @@ void CCodeEditor::takeSentText(int transfer)
     it = it.key() <= transfer ? m_sentTexts.erase(it) : std::next(it);
 }
 
-QString CCodeEditor::pathForPage(const QString &path) const
+QString CCodeEditor::pathForPage(const QString &path)
 {
   return EditorScripts::QuoteScriptPath(path);
 }
@@ -824,7 +810,7 @@ QString CCodeEditor::currentThemePath()
 QStringList CCodeEditor::startupScripts(const QString &path, const QString &themePath)
 {
   const QString bootstrap =
-    formatBootstrap(resourceText(BootstrapScript), EditorScripts::QuoteScriptPath(path), QuoteForScript(themePath));
+    formatBootstrap(resourceText(BootstrapScript), pathForPage(path), QuoteForScript(themePath));
   return {bootstrap, resourceText(CompatScript), resourceText(SearchExtensionScript)};
 }
 

@@ -314,7 +314,7 @@ private:
   void sendToPage(int id, const QString &name, const QVariantList &args);
   bool handleKey(QKeyEvent *key);
   void installFocusProxyFilter();
-  QString pathForPage(const QString &path) const;
+  static QString pathForPage(const QString &path);
 
   // --- Pages (codeeditor.cpp) and the page made ahead (codeeditorspare.cpp)
   static void preparePage(CEditorPage *page, QWebChannel *channel, CEditorBridge *bridge);

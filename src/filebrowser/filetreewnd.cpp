@@ -11,12 +11,11 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLineEdit>
-#include <QPromise>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 
@@ -217,16 +216,12 @@ void CFileTreeWnd::FillFolderItem(QTreeWidgetItem *item, const QString &path)
   fill->path = path;
   item->setData(0, RequestRole, id);
 
-  auto promise = std::make_shared<QPromise<FolderListing>>();
   fill->watcher = new QFutureWatcher<FolderListing>(this);
   connect(fill->watcher, &QFutureWatcherBase::finished, this, [this, id] { onListingReady(id); });
-  fill->watcher->setFuture(promise->future());
-  promise->start();
   const QStringList patterns = SplitFilterPatterns(m_filterPatterns);
-  QThreadPool::globalInstance()->start([promise, path, patterns, cancel = fill->cancel] {
-    promise->addResult(FolderReader::Read(path, patterns, cancel.get()));
-    promise->finish();
-  });
+  fill->watcher->setFuture(QtConcurrent::run([path, patterns, cancel = fill->cancel] {
+    return FolderReader::Read(path, patterns, cancel.get());
+  }));
   m_fills.insert(id, fill);
   updateBusyCursor();
 }
