@@ -182,7 +182,10 @@ int main(int argc, char **argv)
       doc->editor()->AppendText(QStringLiteral("y"));
       // The copy's last line, not its whole text: joining 50 MB on every
       // look would itself hold the loop.
-      const auto endsWithY = [&] { return doc->editor()->shadowSnapshot().lines.constLast().endsWith(QLatin1Char('y')); };
+      const auto endsWithY = [&] {
+        const ShadowText content = doc->editor()->shadowSnapshot().content;
+        return content.line(content.lineCount() - 1).endsWith(QLatin1Char('y'));
+      };
       waitFor(endsWithY, 60000);
       holds.clear();
       longest = 0;

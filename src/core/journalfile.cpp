@@ -64,10 +64,9 @@ FileStampInfo FileStampInfo::of(const QString &path)
   return s;
 }
 
-bool WriteJournalEntry(const QString &file, JournalEntry entry, const QStringList &lines, const QString &newline,
-                       QString *why)
+bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &content, QString *why)
 {
-  const QByteArray text = lines.join(newline).toUtf8();
+  const QByteArray text = content.toUtf8();
   entry.writtenMs = QDateTime::currentMSecsSinceEpoch();
   entry.disk = FileStampInfo::of(entry.path);
   const QJsonObject header{

@@ -46,11 +46,10 @@ struct JournalEntry
   QString text;
 };
 
-// Writes `entry` to `file`, the text given as the lines and separator the
-// editor keeps (`entry.text` is ignored); the time and the disk state are
-// taken here. False with the reason in `why` when it cannot be written.
-bool WriteJournalEntry(const QString &file, JournalEntry entry, const QStringList &lines, const QString &newline,
-                       QString *why = nullptr);
+// Writes `entry` to `file` with `text` (`entry.text` is ignored); the time
+// and the disk state are taken here. False with the reason in `why` when it
+// cannot be written.
+bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &text, QString *why = nullptr);
 
 // Reads an entry; std::nullopt with the reason in `why` when it is missing,
 // damaged or truncated.

@@ -8,6 +8,8 @@
 // the shadow as out of step; text() then still returns the best copy, and
 // isInStep() tells the caller not to trust it fully.
 
+#include "shadowtext.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -16,12 +18,11 @@ class TextShadow
 {
 public:
   // Starts over from `text`; `newline` is the page's line separator ("\n",
-  // "\r\n" or "\r") used to split the text and to join it again.
+  // "\r\n" or "\r") used to join the lines again.
   void reset(const QString &text, const QString &newline = QStringLiteral("\n"));
-  // Starts over from lines already split (splitLines), e.g. on a worker.
-  void resetLines(QStringList lines, const QString &newline = QStringLiteral("\n"));
-  // The text's lines as the page splits them: at every "\r\n", "\r" and "\n".
-  static QStringList splitLines(const QString &text);
+  // Starts over from a text already split (ShadowText::fromText), e.g. on a
+  // worker.
+  void reset(ShadowText content, const QString &newline = QStringLiteral("\n"));
 
   // Applies one delta: insert (true) or remove, from (startRow, startColumn)
   // to (endRow, endColumn), with the inserted or removed lines.
@@ -34,24 +35,24 @@ public:
   // a whole text the host sent, is for the host to apply: see CCodeEditor.)
   bool applyBatch(const QVariantList &deltas);
 
-  QString text() const;
-  // The lines and their separator as kept (copying the list is cheap: it is
-  // shared until one of them changes), for joining away from this thread.
-  const QStringList &lines() const { return m_lines; }
+  QString text() const { return m_content.join(m_newline); }
+  // The text as kept (a copy is cheap: it is shared until one side
+  // changes), for joining away from this thread.
+  const ShadowText &content() const { return m_content; }
   QString newline() const { return m_newline; }
-  int lineCount() const { return m_lines.size(); }
+  int lineCount() const { return m_content.lineCount(); }
   bool isInStep() const { return m_inStep; }
   void markOutOfStep() { m_inStep = false; }
-  bool isEmpty() const { return m_lines.size() == 1 && m_lines.first().isEmpty(); }
+  bool isEmpty() const { return m_content.length() == 0; }
   // "lines:length:h1:h2:newline", two 32-bit hashes (FNV-1a and the
   // multiply-by-31 string hash) over the UTF-16 units of the lines, a 10
   // between lines, then the separator's units joined by dots ("13.10"). The
   // page computes the same (zarnikTextDigest): equal digests let a save take
   // the text from here instead of copying it out of the page.
-  QString digest() const;
+  QString digest() const { return m_content.digest(m_newline); }
 
 private:
-  QStringList m_lines{QString()};
+  ShadowText m_content;
   QString m_newline = QStringLiteral("\n");
   bool m_inStep = true;
 };

@@ -5,6 +5,7 @@
 #include "core/commandids.h"
 #include "core/commandtable.h"
 #include "core/editorscripts.h"
+#include "core/heaptrim.h"
 #include "core/languagetable.h"
 #include "core/sourcetext.h"
 #include "core/textshadow.h"
@@ -572,9 +573,9 @@ void CCodeEditor::postContent(const QString &text, bool setup)
   }
   const int transfer = ++m_contentTransfers;
   if (!setup) {
-    // The page tells this text's arrival by its number; split the lines for
+    // The page tells this text's arrival by its number; split the text for
     // the host's copy meanwhile, away from this thread.
-    m_sentTexts.insert(transfer, QtConcurrent::run([text] { return TextShadow::splitLines(text); }));
+    m_sentTexts.insert(transfer, QtConcurrent::run([text] { return ShadowText::fromText(text); }));
   }
   int index = 0;
   qsizetype at = 0;
@@ -598,9 +599,10 @@ void CCodeEditor::takeSentText(int transfer)
       m_shadow->markOutOfStep(); // not a text of ours: the page is asked instead
   } else {
     m_lastSentTextTaken = transfer;
-    QFuture<QStringList> lines = *sent;
-    lines.waitForFinished(); // split long before the page has set the text
-    m_shadow->resetLines(lines.result(), m_shadow->newline());
+    QFuture<ShadowText> split = *sent;
+    split.waitForFinished(); // split long before the page has set the text
+    m_shadow->reset(split.result(), m_shadow->newline());
+    ReleaseFreedHeapSoon(); // a long text: it came in pieces
   }
   // Older transfers can no longer arrive.
   for (auto it = m_sentTexts.begin(); it != m_sentTexts.end();)
@@ -741,7 +743,7 @@ QString CCodeEditor::shadowText() const
 
 CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
 {
-  return {m_shadow->lines(), m_shadow->newline()};
+  return {m_shadow->content(), m_shadow->newline()};
 }
 
 // --- Page events -------------------------------------------------------------
@@ -850,7 +852,7 @@ void CCodeEditor::runLoadSequence()
     LoadedSource source;
     source.file = ReadSourceFile(path);
     if (source.file)
-      source.lines = TextShadow::splitLines(source.file->text);
+      source.split = ShadowText::fromText(source.file->text);
     return source;
   };
   runOnWorker(this, read, [this](const LoadedSource &source) {
@@ -869,7 +871,7 @@ void CCodeEditor::runLoadSequence()
 void CCodeEditor::continueLoadSequence(const LoadedSource &source)
 {
   QString content;
-  QStringList lines;
+  std::optional<ShadowText> split;
   if (!m_sourcePath.isEmpty()) {
     const auto &file = source.file;
     if (!file) {
@@ -881,17 +883,17 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
         ShowAppMessage(message);
     } else {
       content = file->text;
-      lines = source.lines;
+      split = source.split;
       setEncoding(file->encoding);
     }
   }
   postStartupScripts(m_sourcePath);
   if (!parentWidget()) {
-    finishSetup(content, true, lines);
+    finishSetup(content, true, split);
     return;
   }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
-                     [this, content, lines](const CallResult &r) {
+                     [this, content, split](const CallResult &r) {
                        if (r.failure == CEditorCallChannel::Failure::PageLost
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile
@@ -910,7 +912,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                          const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
                          settleLanguage(r.value);
                        }
-                       finishSetup(content, true, lines);
+                       finishSetup(content, true, split);
                      });
 }
 
@@ -919,7 +921,7 @@ void CCodeEditor::runRecoverySequence()
   if (!m_pageReady || m_loaded)
     return;
   const QString text = m_shadow->text();
-  const QStringList lines = m_shadow->lines();
+  const ShadowText split = m_shadow->content();
   postStartupScripts(m_sourcePath);
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this](const CallResult &r) {
@@ -927,10 +929,10 @@ void CCodeEditor::runRecoverySequence()
                          settleLanguage(r.value);
                      });
   // The restored text is one undoable change, so the document stays modified.
-  finishSetup(text, false, lines);
+  finishSetup(text, false, split);
 }
 
-void CCodeEditor::finishSetup(const QString &text, bool resetUndo, QStringList lines)
+void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split)
 {
   if (!text.isEmpty()) {
     postContent(text, true);
@@ -938,11 +940,13 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, QStringList l
       m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.getSession().getUndoManager().reset();")},
                          CallKind::Query);
   }
-  if (lines.isEmpty())
-    lines = TextShadow::splitLines(text);
+  if (!split)
+    split = ShadowText::fromText(text);
   m_calls->postSetup(QStringLiteral("zarnikStartTracking"), {}, CallKind::Query, this,
-                     [this, lines](const CallResult &r) {
-                       m_shadow->resetLines(lines, r.ok() ? r.value.toString() : QStringLiteral("\n"));
+                     [this, split = *split](const CallResult &r) {
+                       m_shadow->reset(split, r.ok() ? r.value.toString() : QStringLiteral("\n"));
+                       if (split.length() > kContentPiece)
+                         ReleaseFreedHeapSoon();
                      });
   if (m_sourcePath.isEmpty())
     m_sourcePath = m_documentTitle;

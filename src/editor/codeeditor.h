@@ -25,6 +25,7 @@
 // during the wait. Only one synchronous call runs at a time; the wait
 // processes no user input.
 
+#include "core/shadowtext.h"
 #include "core/sourcetext.h"
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
@@ -234,12 +235,13 @@ public:
 
   // Shadow of the page's text kept for recovery (see above).
   QString shadowText() const;
-  // The shadow's lines and line separator, shared rather than joined: cheap
+  // The shadow's text and line separator, shared rather than joined: cheap
   // on this thread, joined by whoever reads it (the crash journal's writer).
   struct ShadowSnapshot
   {
-    QStringList lines;
+    ShadowText content;
     QString newline;
+    QString text() const { return content.join(newline); }
   };
   ShadowSnapshot shadowSnapshot() const;
   // Calls sent to the page since the editor was made (for benchmarks).
@@ -295,14 +297,14 @@ private:
   struct LoadedSource
   {
     std::optional<DecodedSource> file;
-    QStringList lines;
+    ShadowText split; // the file's text, for the shadow
   };
   void runLoadSequence();
   void continueLoadSequence(const LoadedSource &source);
   void runRecoverySequence();
   void postStartupScripts(const QString &path);
-  // `lines`: the text already split, when the caller has them.
-  void finishSetup(const QString &text, bool resetUndo, QStringList lines = {});
+  // `split`: the text already split for the shadow, when the caller has it.
+  void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt);
   // Posts a call, as a setup call (ahead of ordinary calls) or not.
   void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.
@@ -357,7 +359,7 @@ private:
   bool m_reading = false;     // the load sequence's file read is under way
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
-  QHash<int, QFuture<QStringList>> m_sentTexts; // their lines, until the page has set them
+  QHash<int, QFuture<ShadowText>> m_sentTexts; // split for the shadow, until the page has set them
   int m_lastSentTextTaken = 0;
   int m_reloads = 0; // numbers the reloads, the last one wins
   QUrl m_pageUrl;

@@ -215,7 +215,7 @@ void CCrashJournal::writeNow(Tracked &t)
   entry.encodingBom = editor->encoding().bom;
   entry.row = editor->state().row;
   entry.column = editor->state().column;
-  // A shared copy: the lines are joined on the writer's thread.
+  // A shared copy: the text is joined on the writer's thread.
   CCodeEditor::ShadowSnapshot snapshot = editor->shadowSnapshot();
   const QString file = t.entryFile;
   const QStringList dead = std::exchange(t.deadEntries, {});
@@ -223,7 +223,7 @@ void CCrashJournal::writeNow(Tracked &t)
   post([this, shared, file, entry = std::move(entry), snapshot = std::move(snapshot), dead] {
     QElapsedTimer writer;
     writer.start();
-    const bool ok = WriteJournalEntry(file, entry, snapshot.lines, snapshot.newline);
+    const bool ok = WriteJournalEntry(file, entry, snapshot.text());
     shared->lastWriterMicros = writer.nsecsElapsed() / 1000;
     if (!ok)
       return; // the dead instance's entries stay: they still hold the text

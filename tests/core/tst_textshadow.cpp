@@ -5,6 +5,7 @@
 #include "core/sourcetext.h"
 #include "core/textshadow.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 class TestTextShadow : public QObject
@@ -68,7 +69,7 @@ private slots:
     QVERIFY(!shadow.isInStep());
   }
 
-  void splitLines_data()
+  void split_data()
   {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
@@ -79,12 +80,72 @@ private slots:
     QTest::newRow("lone cr") << QStringLiteral("a\rb\r") << QStringList{"a", "b", ""};
     QTest::newRow("lf then cr is two") << QStringLiteral("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("only ends") << QStringLiteral("\r\n\r\n") << QStringList{"", "", ""};
+    QTest::newRow("beyond latin-1") << QStringLiteral("\u00e9\r\n\u4e2d\U0001F600") << QStringList{"\u00e9", "\u4e2d\U0001F600"};
   }
-  void splitLines()
+  void split()
   {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(TextShadow::splitLines(text), lines);
+    const ShadowText split = ShadowText::fromText(text);
+    QStringList got;
+    for (int row = 0; row < split.lineCount(); ++row)
+      got << split.line(row);
+    QCOMPARE(got, lines);
+    QCOMPARE(split.join(QStringLiteral("\r\n")), lines.join(QStringLiteral("\r\n")));
+  }
+
+  // Many edits at scattered places (the gap moves back and forth and grows),
+  // a character beyond Latin-1 half way (the text widens), and a removal of
+  // nearly everything (the room is given back), against a plain list of lines.
+  void edits_matchAListOfLines()
+  {
+    QStringList model;
+    for (int i = 0; i < 3000; ++i)
+      model << QStringLiteral("line %1 of the text").arg(i);
+    ShadowText text = ShadowText::fromText(model.join(QLatin1Char('\n')));
+    QVERIFY(text.isNarrow());
+    const ShadowText before = text; // a copy taken by a writer stays as it was
+
+    QRandomGenerator random(21);
+    const auto pick = [&](int below) { return int(random.bounded(below)); };
+    for (int step = 0; step < 4000; ++step) {
+      const int row = pick(model.size());
+      const int column = pick(model.at(row).size() + 1);
+      if (pick(3) > 0) {
+        QStringList lines{step == 2000 ? QStringLiteral("\u4e2d") : QStringLiteral("ab")};
+        for (int extra = pick(3); extra > 0; --extra)
+          lines << QString(pick(40), QLatin1Char('x'));
+        QVERIFY(text.insert(row, column, lines));
+        const QString tail = model.at(row).mid(column);
+        model[row] = model.at(row).left(column) + lines.first();
+        model.insert(row + 1, lines.size() - 1, QString());
+        for (int i = 1; i < lines.size(); ++i)
+          model[row + i] = lines.at(i);
+        model[row + lines.size() - 1] += tail;
+      } else {
+        const int endRow = std::min<int>(model.size() - 1, row + pick(3));
+        const int endColumn = endRow == row ? column + pick(model.at(row).size() - column + 1)
+                                            : pick(model.at(endRow).size() + 1);
+        QVERIFY(text.remove(row, column, endRow, endColumn));
+        model[row] = model.at(row).left(column) + model.at(endRow).mid(endColumn);
+        model.remove(row + 1, endRow - row);
+      }
+    }
+    QVERIFY(!text.isNarrow());
+    QCOMPARE(text.lineCount(), model.size());
+    QCOMPARE(text.join(QStringLiteral("\n")), model.join(QLatin1Char('\n')));
+    for (int row : {0, int(model.size() / 2), int(model.size() - 1)})
+      QCOMPARE(text.line(row), model.at(row));
+    QCOMPARE(text.digest(QStringLiteral("\n")), ShadowText::fromText(model.join(QLatin1Char('\n'))).digest("\n"));
+
+    const int last = text.lineCount() - 1;
+    QVERIFY(text.remove(0, 1, last, text.lineLength(last)));
+    QCOMPARE(text.join(QStringLiteral("\n")), model.first().left(1));
+    QVERIFY(text.insert(0, 1, {QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(text.join(QStringLiteral("\r\n")), model.first().left(1) + QStringLiteral("b\r\nc"));
+
+    QCOMPARE(before.lineCount(), 3000);
+    QCOMPARE(before.line(2999), QStringLiteral("line 2999 of the text"));
   }
 
   void decode_data()

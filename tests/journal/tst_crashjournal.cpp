@@ -189,11 +189,10 @@ void TestCrashJournal::restore_damagedSkipped_changedFileTold_discardKeepsFiles(
   a.path = kept;
   a.row = 1;
   a.column = 3;
-  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-1.entry"), a, {QStringLiteral("disk text"), QStringLiteral("unsaved")},
-                            QStringLiteral("\n")));
+  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-1.entry"), a, QStringLiteral("disk text\nunsaved")));
   JournalEntry b;
   b.path = changed;
-  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-2.entry"), b, {QStringLiteral("journalled")}, QStringLiteral("\n")));
+  QVERIFY(WriteJournalEntry(dead + QStringLiteral("/doc-2.entry"), b, QStringLiteral("journalled")));
   // Changed by another program after the entry was written.
   QVERIFY(!ZarnikTest::writeFile(changed, "new disk text\n").isEmpty());
   // A truncated copy and something that is not an entry at all.
@@ -251,7 +250,7 @@ void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
   JournalEntry e;
   e.path = path;
   const QString liveEntry = running.instanceFolder() + QStringLiteral("/doc-7.entry");
-  QVERIFY(WriteJournalEntry(liveEntry, e, {QStringLiteral("theirs")}, QStringLiteral("\n")));
+  QVERIFY(WriteJournalEntry(liveEntry, e, QStringLiteral("theirs")));
 
   // Another user's dead folder.
   QString foreignEntry;
@@ -259,7 +258,7 @@ void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
     const QString foreign = journalBase + QStringLiteral("/4000001-foreign");
     QVERIFY(QDir().mkpath(foreign));
     foreignEntry = foreign + QStringLiteral("/doc-1.entry");
-    QVERIFY(WriteJournalEntry(foreignEntry, e, {QStringLiteral("someone else's")}, QStringLiteral("\n")));
+    QVERIFY(WriteJournalEntry(foreignEntry, e, QStringLiteral("someone else's")));
     QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
     QVERIFY(::chown(QFile::encodeName(foreignEntry).constData(), 65534, 65534) == 0);
   }
