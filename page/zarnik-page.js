@@ -123,6 +123,15 @@
   // Texts longer than this (UTF-16 units) are edited without the syntax
   // worker: on a 10 MB file it keeps the page busy for half a minute.
   window.zarnikWorkerLimit = 1000000;
+  // The host tells the length of the text it is about to set before the
+  // editor takes the file's mode: for a text too long for the worker, the
+  // mode then starts none.
+  window.zarnikTextComing = function (length) {
+    window.zarnikTextLength = length;
+    if (window.editor)
+      window.editor.session.setUseWorker(length <= window.zarnikWorkerLimit);
+    return true;
+  };
 
   // With soft wrap on, every change lays out the changed lines: a token per
   // character, then the places to break. A line whose widest possible width
@@ -168,6 +177,21 @@
     breakLists.set(key, splits);
     return splits;
   }
+
+  // Ace looks for right-to-left script in an inserted text by joining its
+  // lines into one string: on a long text, a copy of the whole that is at
+  // once garbage. Its lines are looked at one by one instead.
+  var BidiHandler = ace.require('ace/bidihandler').BidiHandler;
+  var RIGHT_TO_LEFT = /[\u0590-\u05f4\u0600-\u06ff\u0700-\u08ac\u202B]/;
+  var lookForBidi = BidiHandler.prototype.onChange;
+  BidiHandler.prototype.onChange = function (delta) {
+    if (this.seenBidi || delta.action !== 'insert' || delta.lines.length < 1000)
+      return lookForBidi.call(this, delta);
+    if (delta.lines.some(function (line) { return RIGHT_TO_LEFT.test(line); })) {
+      this.seenBidi = true;
+      this.currentRow = null;
+    }
+  };
 
   // The completer of words from the document splits the whole text into
   // words on every key typed: on a text of hundreds of thousands of lines

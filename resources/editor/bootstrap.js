@@ -32,6 +32,7 @@ editor.setOptions({
   enableLiveAutocompletion: true,
   enableEmmet: true
 });
+editor.session.setUseWorker(!(window.zarnikTextLength > window.zarnikWorkerLimit));
 editor.session.setMode(mode);
 editor.setOption('wrap', true);
 inlineEnv.split = split;
@@ -77,17 +78,46 @@ function setContent(text) {
   // Very long texts are edited without the background syntax worker, and
   // coloured only as far as they are seen.
   var limit = window.zarnikWorkerLimit || 1000000;
-  editor.session.setUseWorker(text.length <= limit);
-  if (text.length > limit)
-    colourOnlyWhatIsSeen(editor.session);
+  var long = text.length > limit;
+  var session = editor.session;
+  session.setUseWorker(!long);
+  if (long)
+    colourOnlyWhatIsSeen(session);
+  // A long text is laid out for soft wrap once, at the width it ends up
+  // with. Laid out as it comes in, every line was laid out again when the
+  // gutter widened for the line numbers, and again when the scroll bar came.
+  var wrapOnce = long && session.getUseWrapMode();
+  var gutter = editor.renderer.$gutterLayer;
+  var fixedGutter = gutter.$fixedWidth;
+  if (wrapOnce) {
+    session.setUseWrapMode(false);
+    gutter.$fixedWidth = true; // sized for the last line number, as with wrap
+  }
   editor.setValue(text);
   editor.clearSelection();
+  if (wrapOnce) {
+    editor.renderer.updateFull(true);
+    editor.renderer.adjustWrapLimit(); // not followed while wrap is off
+    gutter.$fixedWidth = fixedGutter;
+    session.setUseWrapMode(true);
+  }
   // Taking a long text in leaves several times its size behind (the pieces,
   // their messages, the joined whole), which the engine would keep for a
-  // long while: it is collected once the text has been drawn.
-  if (text.length > limit && typeof window.zarnikCollectGarbage === 'function') {
-    clearTimeout(setContent.collecting);
-    setContent.collecting = setTimeout(window.zarnikCollectGarbage, 300);
+  // long while: it is collected once the text has been drawn, or after
+  // 300 ms in a page that draws nothing (a hidden one).
+  if (long && typeof window.zarnikCollectGarbage === 'function') {
+    var collection = setContent.collection = {};
+    var collect = function () {
+      if (setContent.collection !== collection)
+        return;
+      setContent.collection = null;
+      clearTimeout(collection.timer);
+      window.zarnikCollectGarbage();
+    };
+    collection.timer = setTimeout(collect, 300);
+    requestAnimationFrame(function () {
+      setTimeout(collect, 0); // after the frame
+    });
   }
 }
 

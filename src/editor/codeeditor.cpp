@@ -816,8 +816,10 @@ QStringList CCodeEditor::startupScripts(const QString &path, const QString &them
   return {bootstrap, resourceText(CompatScript), resourceText(SearchExtensionScript)};
 }
 
-void CCodeEditor::postStartupScripts(const QString &path)
+void CCodeEditor::postStartupScripts(const QString &path, qsizetype textLength)
 {
+  // Before the mode: a long text's mode starts no syntax worker.
+  m_calls->postSetup(QStringLiteral("zarnikTextComing"), {textLength}, CallKind::Query);
   const QString themePath = currentThemePath();
   if (!m_bootTheme.isEmpty()) {
     // A page made ahead ran them for no file: it learns the file's path and
@@ -887,7 +889,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
       setEncoding(file->encoding);
     }
   }
-  postStartupScripts(m_sourcePath);
+  postStartupScripts(m_sourcePath, content.size());
   if (!parentWidget()) {
     finishSetup(content, true, split);
     return;
@@ -922,7 +924,7 @@ void CCodeEditor::runRecoverySequence()
     return;
   const QString text = m_shadow->text();
   const ShadowText split = m_shadow->content();
-  postStartupScripts(m_sourcePath);
+  postStartupScripts(m_sourcePath, text.size());
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this](const CallResult &r) {
                        if (r.ok() && r.value.typeId() == QMetaType::QString)

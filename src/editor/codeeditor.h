@@ -302,7 +302,7 @@ private:
   void runLoadSequence();
   void continueLoadSequence(const LoadedSource &source);
   void runRecoverySequence();
-  void postStartupScripts(const QString &path);
+  void postStartupScripts(const QString &path, qsizetype textLength);
   // `split`: the text already split for the shadow, when the caller has it.
   void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt);
   // Posts a call, as a setup call (ahead of ordinary calls) or not.

@@ -247,8 +247,9 @@ private slots:
   {
     QByteArray bytes;
     const QByteArray line = "var value = 'a fairly long line of text for the large file test';\r\n";
-    while (bytes.size() < 20 * 1024 * 1024)
-      bytes += line;
+    const QByteArray wraps = "var wide = '" + QByteArray(300, 'w') + "';\r\n";
+    for (int row = 0; bytes.size() < 20 * 1024 * 1024; ++row)
+      bytes += row % 1000 == 1 ? wraps : line;
     const QString path = writeFile(m_dir, QStringLiteral("large.js"), bytes);
     Harness h(path);
     QVERIFY(h.waitLoaded());
@@ -261,6 +262,18 @@ private slots:
     QVERIFY(!h.editor->CanUndo());
     // The syntax worker stays off for such a text.
     QCOMPARE(h.eval(QStringLiteral("String(editor.session.getUseWorker())")), QStringLiteral("false"));
+    // Soft wrap is on, laid out at the width the view ended up with (the
+    // gutter sized for all the line numbers): lines break as Ace breaks them.
+    const QString layout = QStringLiteral(R"(
+      var s = editor.session, r = editor.renderer;
+      var rows = [0, 1, 1001, 5001, s.getLength() - 2];
+      var same = rows.every(function (row) {
+        var own = s.$computeWrapSplits(s.$getDisplayTokens(s.getLine(row)), s.$wrapLimit, s.getTabSize());
+        return JSON.stringify(own) === JSON.stringify(s.$wrapData[row]);
+      });
+      [s.getUseWrapMode(), !!r.$gutterLayer.$fixedWidth, r.adjustWrapLimit(), s.$wrapData[1001].length > 0, same].join()
+    )");
+    QCOMPARE(h.eval(layout), QStringLiteral("true,false,false,true,true"));
 
     // What taking such a text in leaves behind is collected once it is in.
     QCOMPARE(h.eval(QStringLiteral("typeof zarnikCollectGarbage")), QStringLiteral("function"));
