@@ -101,24 +101,6 @@ function setContent(text) {
     gutter.$fixedWidth = fixedGutter;
     session.setUseWrapMode(true);
   }
-  // Taking a long text in leaves several times its size behind (the pieces,
-  // their messages, the joined whole), which the engine would keep for a
-  // long while: it is collected once the text has been drawn, or after
-  // 300 ms in a page that draws nothing (a hidden one).
-  if (long && typeof window.zarnikCollectGarbage === 'function') {
-    var collection = setContent.collection = {};
-    var collect = function () {
-      if (setContent.collection !== collection)
-        return;
-      setContent.collection = null;
-      clearTimeout(collection.timer);
-      window.zarnikCollectGarbage();
-    };
-    collection.timer = setTimeout(collect, 300);
-    requestAnimationFrame(function () {
-      setTimeout(collect, 0); // after the frame
-    });
-  }
 }
 
 // The background tokenizer colours a whole text after every load and edit:

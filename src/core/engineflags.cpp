@@ -2,11 +2,9 @@
 
 #include <QList>
 
-#include <algorithm>
-
 QByteArray WebEngineFlags()
 {
-  return QByteArrayLiteral("--process-per-site --js-flags=--expose-gc-as=zarnikCollectGarbage");
+  return QByteArrayLiteral("--process-per-site");
 }
 
 void PrepareWebEngineFlags()
@@ -15,10 +13,6 @@ void PrepareWebEngineFlags()
   const QList<QByteArray> present = flags.split(' ');
   for (const QByteArray &flag : WebEngineFlags().split(' ')) {
     if (present.contains(flag))
-      continue;
-    // The engine takes one set of script-engine switches: the user's stand.
-    if (flag.startsWith("--js-flags=") &&
-        std::any_of(present.begin(), present.end(), [](const QByteArray &f) { return f.startsWith("--js-flags="); }))
       continue;
     if (!flags.isEmpty())
       flags.append(' ');

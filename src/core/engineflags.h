@@ -5,9 +5,6 @@
 // All editor pages come from one origin (the page beside the executable):
 // they share one render process instead of one each. Pages of other origins
 // (previews of the user's sites) keep processes of their own.
-//
-// Pages may collect the script engine's garbage at once (zarnikCollectGarbage):
-// an editor page does after taking in a long text.
 
 #include <QByteArray>
 

@@ -319,6 +319,7 @@ void CCodeEditor::startPage()
   if (m_pageStarted || m_pageUrl.isEmpty())
     return;
   m_pageStarted = true;
+  readSource(); // while the page comes up
   m_calls->setPageWanted();
   if (!adoptSparePage())
     loadPage();
@@ -835,6 +836,31 @@ void CCodeEditor::postStartupScripts(const QString &path, qsizetype textLength)
     m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
 }
 
+// Reads and splits the file on a worker: a big file would hold the window
+// for seconds. It starts with the page, so that the file is read while the
+// page comes up; the load sequence goes on once both are there.
+void CCodeEditor::readSource()
+{
+  if (m_sourcePath.isEmpty() || m_loaded || m_reading || (m_source && m_source->path == m_sourcePath))
+    return;
+  m_reading = true;
+  const auto read = [path = m_sourcePath] {
+    LoadedSource source;
+    source.path = path;
+    source.file = ReadSourceFile(path);
+    if (source.file)
+      source.split = ShadowText::fromText(source.file->text);
+    return source;
+  };
+  runOnWorker(this, read, [this](const LoadedSource &source) {
+    m_reading = false;
+    if (m_loaded)
+      return;
+    m_source = source;
+    runLoadSequence();
+  });
+}
+
 // The load sequence: read the file, start the page's editor, settle the
 // language, then the text, the path, the document id and the focus. The
 // steps are pipelined: all go out at once, in order, and the answers only
@@ -843,31 +869,21 @@ void CCodeEditor::runLoadSequence()
 {
   if (!m_pageReady || m_loaded || m_reading)
     return;
+  if (m_recovering) {
+    runRecoverySequence();
+    return;
+  }
   if (m_sourcePath.isEmpty()) {
     continueLoadSequence(LoadedSource());
     return;
   }
-  // Read and split on a worker: a big file would hold the window for
-  // seconds. Nothing goes to the page until the text is here.
-  m_reading = true;
-  const auto read = [path = m_sourcePath] {
-    LoadedSource source;
-    source.file = ReadSourceFile(path);
-    if (source.file)
-      source.split = ShadowText::fromText(source.file->text);
-    return source;
-  };
-  runOnWorker(this, read, [this](const LoadedSource &source) {
-    m_reading = false;
-    // The page may have gone meanwhile; a page back since then, or one
-    // that was restored, has its own sequence to run.
-    if (!m_pageReady || m_loaded)
-      return;
-    if (m_recovering)
-      runRecoverySequence();
-    else
-      continueLoadSequence(source);
-  });
+  if (!m_source || m_source->path != m_sourcePath) {
+    readSource(); // comes back here
+    return;
+  }
+  const LoadedSource source = std::move(*m_source);
+  m_source.reset();
+  continueLoadSequence(source);
 }
 
 void CCodeEditor::continueLoadSequence(const LoadedSource &source)
@@ -922,6 +938,7 @@ void CCodeEditor::runRecoverySequence()
 {
   if (!m_pageReady || m_loaded)
     return;
+  m_source.reset(); // a restored page takes the host's copy, not the file
   const QString text = m_shadow->text();
   const ShadowText split = m_shadow->content();
   postStartupScripts(m_sourcePath, text.size());

@@ -296,9 +296,11 @@ private:
   // A file read for the load sequence, with its lines for the shadow.
   struct LoadedSource
   {
+    QString path;
     std::optional<DecodedSource> file;
     ShadowText split; // the file's text, for the shadow
   };
+  void readSource();
   void runLoadSequence();
   void continueLoadSequence(const LoadedSource &source);
   void runRecoverySequence();
@@ -357,6 +359,7 @@ private:
   QString m_bootTheme; // the theme a page made ahead started in, for no file; empty otherwise
   int m_restartsBeforeLoad = 0;
   bool m_reading = false;     // the load sequence's file read is under way
+  std::optional<LoadedSource> m_source; // the file read, until the page is ready for it
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QHash<int, QFuture<ShadowText>> m_sentTexts; // split for the shadow, until the page has set them

@@ -1,5 +1,5 @@
 // The web engine's start-up switches: ours are added to what the user set,
-// never twice, and a user's own script-engine switches stand.
+// never twice.
 #include "core/engineflags.h"
 
 #include <QTest>
@@ -22,7 +22,7 @@ void TestEngineFlags::merge_data()
   QTest::newRow("user's switches kept first") << QByteArray("--disable-gpu")
                                               << QByteArray("--disable-gpu ") + ours;
   QTest::newRow("already there") << ours << ours;
-  QTest::newRow("user's script-engine switches stand")
+  QTest::newRow("user's script-engine switches kept")
     << QByteArray("--js-flags=--max-old-space-size=512")
     << QByteArray("--js-flags=--max-old-space-size=512 --process-per-site");
 }

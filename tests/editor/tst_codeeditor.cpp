@@ -275,13 +275,10 @@ private slots:
     )");
     QCOMPARE(h.eval(layout), QStringLiteral("true,false,false,true,true"));
 
-    // What taking such a text in leaves behind is collected once it is in.
-    QCOMPARE(h.eval(QStringLiteral("typeof zarnikCollectGarbage")), QStringLiteral("function"));
-    h.eval(QStringLiteral("window.collections = 0; var collectNow = zarnikCollectGarbage;"
-                          "window.zarnikCollectGarbage = function () { ++window.collections; collectNow(); }; ''"));
+    // Set again by the host, in pieces: whole, and still wrapped.
     h.editor->SetText(text + QStringLiteral("// again"));
-    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("String(window.collections)")), QStringLiteral("1"), 20000);
-    QVERIFY(h.text().endsWith(QStringLiteral("// again")));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text().endsWith(QStringLiteral("// again")), 20000);
+    QCOMPARE(h.eval(layout), QStringLiteral("true,false,false,true,true"));
   }
 
   void emptyFile_leavesEditorEmpty()
