@@ -33,6 +33,12 @@ template <typename Unit> qsizetype splitInto(Unit *out, const QString &text, QLi
   return o;
 }
 
+// Room kept for edits to come: 1.5 % of a long text.
+qsizetype spareRoom(qsizetype length)
+{
+  return std::max<qsizetype>(4096, length / 64);
+}
+
 bool fitsLatin1(const QChar *units, qsizetype size)
 {
   char16_t any = 0;
@@ -65,23 +71,21 @@ template <typename F> auto ShadowText::withUnits(F f)
 
 ShadowText ShadowText::fromText(const QString &text)
 {
+  // The buffer ends in a gap, so the first edit does not copy the whole.
+  const qsizetype room = text.size() + spareRoom(text.size());
   ShadowText t;
   t.m_starts.reserve(text.size() / 32 + 1);
+  qsizetype used = 0;
   if (fitsLatin1(text.constData(), text.size())) {
-    t.m_narrowUnits = QByteArray(text.size(), Qt::Uninitialized);
-    const qsizetype used = splitInto(reinterpret_cast<uchar *>(t.m_narrowUnits.data()), text, t.m_starts);
-    t.m_narrowUnits.truncate(used);
+    t.m_narrowUnits = QByteArray(room, Qt::Uninitialized);
+    used = splitInto(reinterpret_cast<uchar *>(t.m_narrowUnits.data()), text, t.m_starts);
   } else {
     t.m_wide = true;
-    t.m_wideUnits = QString(text.size(), Qt::Uninitialized);
-    const qsizetype used = splitInto(reinterpret_cast<char16_t *>(t.m_wideUnits.data()), text, t.m_starts);
-    t.m_wideUnits.truncate(used);
+    t.m_wideUnits = QString(room, Qt::Uninitialized);
+    used = splitInto(reinterpret_cast<char16_t *>(t.m_wideUnits.data()), text, t.m_starts);
   }
-  // A "\r\n" text came out shorter than its buffer; give back the room.
-  if (t.bufferSize() < text.size()) {
-    t.m_narrowUnits.squeeze();
-    t.m_wideUnits.squeeze();
-  }
+  t.m_gapStart = used;
+  t.m_gapLength = room - used;
   t.m_starts.squeeze();
   return t;
 }
@@ -137,7 +141,7 @@ void ShadowText::reserveGap(qsizetype units)
   if (m_gapLength >= units)
     return;
   // Room for this edit and for a good many after it.
-  const qsizetype gap = units + std::max<qsizetype>(4096, length() / 64);
+  const qsizetype gap = units + spareRoom(length());
   const qsizetype tail = bufferSize() - m_gapStart - m_gapLength;
   const auto grow = [&](auto &buffer) {
     std::remove_reference_t<decltype(buffer)> next(length() + gap, Qt::Uninitialized);
