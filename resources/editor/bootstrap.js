@@ -32,6 +32,8 @@ editor.setOptions({
   enableLiveAutocompletion: true,
   enableEmmet: true
 });
+// A text too long for the syntax worker is coming (zarnikTextComing): the
+// mode starts none.
 editor.session.setUseWorker(!(window.zarnikTextLength > window.zarnikWorkerLimit));
 editor.session.setMode(mode);
 editor.setOption('wrap', true);
@@ -84,8 +86,9 @@ function setContent(text) {
   if (long)
     colourOnlyWhatIsSeen(session);
   // A long text is laid out for soft wrap once, at the width it ends up
-  // with. Laid out as it comes in, every line was laid out again when the
-  // gutter widened for the line numbers, and again when the scroll bar came.
+  // with. Laid out as it came in, every line would be laid out again when
+  // the gutter widens for the line numbers, and again when the scroll bar
+  // comes.
   var wrapOnce = long && session.getUseWrapMode();
   var gutter = editor.renderer.$gutterLayer;
   var fixedGutter = gutter.$fixedWidth;

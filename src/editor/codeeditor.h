@@ -293,7 +293,7 @@ private:
   void onRenderProcessTerminated();
   // Loads the editor page into this view (a first load or a restart).
   void loadPage();
-  // A file read for the load sequence, with its lines for the shadow.
+  // A file read for the load sequence, with its text split for the shadow.
   struct LoadedSource
   {
     QString path;
