@@ -867,7 +867,8 @@ void CCodeEditor::readSource()
 // settle what depends on them.
 void CCodeEditor::runLoadSequence()
 {
-  if (!m_pageReady || m_loaded || m_reading)
+  // Once per page: the read and the page's readiness each come back here.
+  if (!m_pageReady || m_loaded || m_reading || m_sequenceStarted)
     return;
   if (m_recovering) {
     runRecoverySequence();
@@ -888,6 +889,7 @@ void CCodeEditor::runLoadSequence()
 
 void CCodeEditor::continueLoadSequence(const LoadedSource &source)
 {
+  m_sequenceStarted = true;
   QString content;
   std::optional<ShadowText> split;
   if (!m_sourcePath.isEmpty()) {
@@ -938,6 +940,7 @@ void CCodeEditor::runRecoverySequence()
 {
   if (!m_pageReady || m_loaded)
     return;
+  m_sequenceStarted = true;
   m_source.reset(); // a restored page takes the host's copy, not the file
   const QString text = m_shadow->text();
   const ShadowText split = m_shadow->content();
@@ -1001,6 +1004,7 @@ void CCodeEditor::onRenderProcessTerminated()
   m_bootTheme.clear(); // the page comes back fresh
   m_pageReady = false;
   m_loaded = false;
+  m_sequenceStarted = false;
   m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
   m_sentTexts.clear(); // the restored page gets the host's copy, not these
   if (!m_pageStarted || m_pageUrl.isEmpty())

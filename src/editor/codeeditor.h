@@ -360,6 +360,7 @@ private:
   int m_restartsBeforeLoad = 0;
   bool m_reading = false;     // the load sequence's file read is under way
   std::optional<LoadedSource> m_source; // the file read, until the page is ready for it
+  bool m_sequenceStarted = false;         // this page's load or recovery sequence has begun
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QHash<int, QFuture<ShadowText>> m_sentTexts; // split for the shadow, until the page has set them
