@@ -3,7 +3,8 @@
 // caret's blink (handed to the host while the caret rests), the size above
 // which Ace's background syntax worker stays off, a quicker soft-wrap layout
 // of lines too short to break, break lists shared by lines that break alike,
-// and word completion that reads only the rows near the caret on a long text.
+// word completion that reads only the rows near the caret on a long text, and
+// the syntax worker put to sleep while the page is frozen.
 (function () {
   'use strict';
   var base = 'ace';
@@ -209,6 +210,38 @@
     var near = new Document(session.getLines(first, last));
     return completeFrom.call(this, editor, near, { row: pos.row - first, column: pos.column }, prefix, callback);
   };
+
+  // The syntax worker is a thread with a script heap of its own, some 10 MB.
+  // A page frozen behind another tab has no use for it: it stops, and its
+  // marks stay in the gutter. A second after the page is shown again, a new
+  // one starts (not within the switch, whose first frames it would slow),
+  // reads the text as it is then and replaces the marks when it has looked.
+  // A page woken while hidden (for a search, a replace) leaves it asleep.
+  var WORKER_WAKE_DELAY_MS = 1000;
+  var workerAsleep = false;
+  document.addEventListener('freeze', function () {
+    var session = window.editor && window.editor.session;
+    if (!session || !session.$worker)
+      return;
+    var marks = session.getAnnotations();
+    session.$stopWorker(); // the mode clears the marks as its worker ends
+    session.setAnnotations(marks);
+    workerAsleep = true;
+  });
+  function wakeWorker() {
+    if (!workerAsleep || document.visibilityState !== 'visible')
+      return;
+    workerAsleep = false;
+    var session = window.editor && window.editor.session;
+    if (session && !session.$worker && session.getUseWorker())
+      session.$startWorker();
+  }
+  function wakeWorkerSoon() {
+    if (workerAsleep && document.visibilityState === 'visible')
+      setTimeout(wakeWorker, WORKER_WAKE_DELAY_MS);
+  }
+  document.addEventListener('resume', wakeWorkerSoon);
+  document.addEventListener('visibilitychange', wakeWorkerSoon);
 
   // A page that was sent to a line while hidden (behind another tab, or
   // before the window showed) scrolled without knowing its height: once

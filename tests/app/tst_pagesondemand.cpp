@@ -6,7 +6,8 @@
 // from and back to, and a crash of the shared render process, which must
 // bring back every document with its unsaved text. While documents wait to be
 // shown, a page is made ahead; the next one shown takes it and must come up
-// as if it had loaded its own.
+// as if it had loaded its own. A page frozen behind another tab lets its
+// syntax worker go and keeps its marks.
 
 #include "common/apptest.h"
 
@@ -40,6 +41,7 @@ private slots:
   void findAll_searchesDocumentsNeverShown_inDocumentOrder();
   void sharedRendererCrash_restoresEveryDocument();
   void pageMadeAhead_takenByTheNextShown_asItsOwn();
+  void frozenPage_syntaxWorkerSleeps_marksKept();
 
 private:
   // Opens the files one after another, as the command line does; the last
@@ -253,6 +255,32 @@ void TestPagesOnDemand::pageMadeAhead_takenByTheNextShown_asItsOwn()
     QTRY_VERIFY_WITH_TIMEOUT(!c.doc->isModified(), 10000);
   }
   settings.setTheme(oldTheme);
+}
+
+void TestPagesOnDemand::frozenPage_syntaxWorkerSleeps_marksKept()
+{
+  const QList<CZarnikEditDoc *> docs =
+    openAll({{QStringLiteral("w0.js"), "var a = 1\nvar b = 2\n"}, {QStringLiteral("w1.js"), "var fine = 1;\n"}});
+  QVERIFY(show(docs.at(0)));
+  QWebEnginePage *page = docs.at(0)->editor()->page();
+  const QString state = QStringLiteral("[!!editor.session.$worker, editor.session.getAnnotations().length]");
+  const auto workerAndMarks = [&] { return ZarnikTest::evalInPage(page, state).toList(); };
+  // A missing semicolon is a mark on each line.
+  const int marks = 2;
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks}), 10000);
+
+  QVERIFY(show(docs.at(1)));
+  QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), QWebEnginePage::LifecycleState::Frozen, 10000);
+  // Woken while hidden, as for a search: no worker, the marks as they were.
+  page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  QCOMPARE(workerAndMarks(), (QVariantList{false, marks}));
+
+  // Shown again: a new worker, and the same marks once it has looked.
+  QVERIFY(show(docs.at(0)));
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks}), 10000);
+  // It looks at the text as it is now.
+  docs.at(0)->editor()->AppendText(QStringLiteral("var c = 3\n"));
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks + 1}), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)
