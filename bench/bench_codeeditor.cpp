@@ -40,6 +40,7 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 bytes)
   return path;
 }
 
+using Bench::totalPssMb;
 using Bench::waitFor;
 
 struct Loaded
@@ -67,33 +68,6 @@ Loaded load(const QString &path)
     std::printf("  (editor did not load in time)\n");
   l.ms = t.nsecsElapsed() / 1e6;
   return l;
-}
-
-// Sum of PSS over this process and the engine's processes, in MB.
-double totalPssMb()
-{
-  double kb = 0;
-  const QDir proc(QStringLiteral("/proc"));
-  const QString self = QString::number(getpid());
-  for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    pid.toInt(&ok);
-    if (!ok)
-      continue;
-    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmd.open(QIODevice::ReadOnly))
-      continue;
-    const QByteArray line = cmd.readAll();
-    if (pid != self && !line.contains("QtWebEngineProcess"))
-      continue;
-    QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!smaps.open(QIODevice::ReadOnly))
-      continue;
-    for (const QByteArray &l : smaps.readAll().split('\n'))
-      if (l.startsWith("Pss:"))
-        kb += l.mid(4).trimmed().split(' ').first().toDouble();
-  }
-  return kb / 1024.0;
 }
 
 } // namespace

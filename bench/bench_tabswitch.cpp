@@ -5,6 +5,8 @@
 //    ahead is ready), and over 11 more shown back to back;
 //  - tab switch to a document already shown (frozen while hidden), until
 //    its page answers, median and p95 over 40 switches;
+//  - memory (PSS of the program and the engine's processes) with one
+//    document shown, and once all were shown and the hidden ones froze;
 //  - a 50 MB text of 800,000 lines: the longest the window's event loop was
 //    held (it cannot answer input for that long) from the open until the
 //    page shows the text, the time until then, and Save.
@@ -93,6 +95,10 @@ int main(int argc, char **argv)
     return 1;
   }
 
+  // Memory with the last one shown, once the page made ahead rests.
+  waitFor([] { return false; }, 4000);
+  const double pssOneShown = Bench::totalPssMb();
+
   std::vector<double> glanced, first;
   for (CZarnikEditDoc *doc : docs) {
     if (doc->editor()->isPageStarted())
@@ -134,6 +140,12 @@ int main(int argc, char **argv)
   }
   std::printf("tab switch to a document already shown, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",
               percentile(again, 0.5), percentile(again, 0.95), again.size());
+
+  waitFor([] { return false; }, 4000); // every hidden page frozen
+  const double pssAllShown = Bench::totalPssMb();
+  std::printf("memory: %.0f MB PSS with one document shown, %.0f MB once all %d were shown (hidden ones "
+              "frozen): %.1f MB for each further document shown\n",
+              pssOneShown, pssAllShown, kDocuments, (pssAllShown - pssOneShown) / (kDocuments - 1));
 
   if (qEnvironmentVariableIntValue("SKIP_BIG") != 1) {
     const QString big = home.filePath(QStringLiteral("big.txt"));

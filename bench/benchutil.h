@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the bench programs.
 #include <QByteArray>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,33 @@ inline void prepareHeadless(const char *argv0, const QString &home)
   qputenv("HOME", QFile::encodeName(home));
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+}
+
+// Sum of PSS over this process and the engine's processes, in MB.
+inline double totalPssMb()
+{
+  double kb = 0;
+  const QDir proc(QStringLiteral("/proc"));
+  const QString self = QString::number(getpid());
+  for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    pid.toInt(&ok);
+    if (!ok)
+      continue;
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmd.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray line = cmd.readAll();
+    if (pid != self && !line.contains("QtWebEngineProcess"))
+      continue;
+    QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+      continue;
+    for (const QByteArray &l : smaps.readAll().split('\n'))
+      if (l.startsWith("Pss:"))
+        kb += l.mid(4).trimmed().split(' ').first().toDouble();
+  }
+  return kb / 1024.0;
 }
 
 } // namespace Bench
