@@ -2,16 +2,28 @@
 
 #include <QList>
 
-QByteArray WebEngineFlags()
+namespace {
+
+bool sandboxOff(const QList<QByteArray> &present)
 {
-  return QByteArrayLiteral("--process-per-site");
+  return qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") || present.contains("--no-sandbox");
+}
+
+} // namespace
+
+QByteArray WebEngineFlags(const QByteArray &present)
+{
+  QByteArray flags = QByteArrayLiteral("--process-per-site");
+  if (sandboxOff(present.split(' ')))
+    flags += QByteArrayLiteral(" --no-zygote");
+  return flags;
 }
 
 void PrepareWebEngineFlags()
 {
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const QList<QByteArray> present = flags.split(' ');
-  for (const QByteArray &flag : WebEngineFlags().split(' ')) {
+  for (const QByteArray &flag : WebEngineFlags(flags).split(' ')) {
     if (present.contains(flag))
       continue;
     if (!flags.isEmpty())

@@ -5,10 +5,15 @@
 // All editor pages come from one origin (the page beside the executable):
 // they share one render process instead of one each. Pages of other origins
 // (previews of the user's sites) keep processes of their own.
+//
+// Where the engine runs without its sandbox (as root, or when the user turns
+// it off), its zygote processes do nothing but start render processes: two
+// processes, some 9 MB, for the one or two renderers the program has. They
+// are left out then. With the sandbox on they are part of it, and stay.
 
 #include <QByteArray>
 
 // Adds the switches to QTWEBENGINE_CHROMIUM_FLAGS, keeping what is there.
 void PrepareWebEngineFlags();
-// The switches added.
-QByteArray WebEngineFlags();
+// The switches added to `present` (the user's switches).
+QByteArray WebEngineFlags(const QByteArray &present);

@@ -1,5 +1,5 @@
 // The web engine's start-up switches: ours are added to what the user set,
-// never twice.
+// never twice, and the zygote is left out only where the sandbox is off.
 #include "core/engineflags.h"
 
 #include <QTest>
@@ -15,22 +15,34 @@ private slots:
 
 void TestEngineFlags::merge_data()
 {
+  QTest::addColumn<bool>("sandboxOffByEnvironment");
   QTest::addColumn<QByteArray>("present");
   QTest::addColumn<QByteArray>("expected");
-  const QByteArray ours = WebEngineFlags();
-  QTest::newRow("none") << QByteArray() << ours;
-  QTest::newRow("user's switches kept first") << QByteArray("--disable-gpu")
-                                              << QByteArray("--disable-gpu ") + ours;
-  QTest::newRow("already there") << ours << ours;
+  const QByteArray sandboxed = "--process-per-site";
+  const QByteArray unsandboxed = "--process-per-site --no-zygote";
+  QTest::newRow("none") << false << QByteArray() << sandboxed;
+  QTest::newRow("user's switches kept first") << false << QByteArray("--disable-gpu")
+                                              << QByteArray("--disable-gpu ") + sandboxed;
+  QTest::newRow("already there") << false << sandboxed << sandboxed;
   QTest::newRow("user's script-engine switches kept")
-    << QByteArray("--js-flags=--max-old-space-size=512")
+    << false << QByteArray("--js-flags=--max-old-space-size=512")
     << QByteArray("--js-flags=--max-old-space-size=512 --process-per-site");
+  QTest::newRow("sandbox off by the environment") << true << QByteArray() << unsandboxed;
+  QTest::newRow("sandbox off by the user's switch")
+    << false << QByteArray("--no-sandbox") << QByteArray("--no-sandbox ") + unsandboxed;
+  QTest::newRow("no zygote already asked") << true << QByteArray("--no-zygote")
+                                           << QByteArray("--no-zygote --process-per-site");
 }
 
 void TestEngineFlags::merge()
 {
+  QFETCH(bool, sandboxOffByEnvironment);
   QFETCH(QByteArray, present);
   QFETCH(QByteArray, expected);
+  if (sandboxOffByEnvironment)
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  else
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", present);
   PrepareWebEngineFlags();
   QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), expected);
