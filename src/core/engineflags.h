@@ -10,10 +10,19 @@
 // it off), its zygote processes do nothing but start render processes: two
 // processes, some 9 MB, for the one or two renderers the program has. They
 // are left out then. With the sandbox on they are part of it, and stay.
+//
+// A few seconds after a page loads, the engine compresses the text of its
+// long scripts (Ace's) on a pool thread, and expands it again whenever a
+// function not yet compiled first runs. For the editor page that saves less
+// than 0.5 MB, and costs some 30 ms of CPU just as the program goes quiet:
+// it is turned off.
 
 #include <QByteArray>
+#include <QList>
 
 // Adds the switches to QTWEBENGINE_CHROMIUM_FLAGS, keeping what is there.
 void PrepareWebEngineFlags();
 // The switches added to `present` (the user's switches).
 QByteArray WebEngineFlags(const QByteArray &present);
+// The engine's features turned off, added to the user's list.
+QList<QByteArray> DisabledWebEngineFeatures();
