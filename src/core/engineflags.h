@@ -14,7 +14,7 @@
 // A few seconds after a page loads, the engine compresses the text of its
 // long scripts (Ace's) on a pool thread, and expands it again whenever a
 // function not yet compiled first runs. For the editor page that saves less
-// than 0.5 MB, and costs some 30 ms of CPU just as the program goes quiet:
+// than 0.5 MB, and costs 30 to 50 ms of CPU just as the program goes quiet:
 // it is turned off.
 
 #include <QByteArray>
