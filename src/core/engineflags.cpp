@@ -1,5 +1,6 @@
 #include "core/engineflags.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <algorithm>
@@ -28,29 +29,26 @@ void disableFeatures(QList<QByteArray> &flags, const QList<QByteArray> &features
       list->append((list->size() > kDisableFeatures.size() ? "," : "") + feature);
 }
 
-} // namespace
-
-QByteArray WebEngineFlags(const QByteArray &present)
+// Ours, for the user's switches `present`.
+QList<QByteArray> ourFlags(const QList<QByteArray> &present)
 {
-  QByteArray flags = QByteArrayLiteral("--process-per-site");
-  if (sandboxOff(present.split(' ')))
-    flags += QByteArrayLiteral(" --no-zygote");
+  QList<QByteArray> flags{QByteArrayLiteral("--process-per-site")};
+  if (sandboxOff(present))
+    flags.append(QByteArrayLiteral("--no-zygote"));
   return flags;
 }
 
-QList<QByteArray> DisabledWebEngineFeatures()
-{
-  return {QByteArrayLiteral("CompressParkableStrings")};
-}
+const QList<QByteArray> kFeaturesOff{QByteArrayLiteral("CompressParkableStrings")};
+
+} // namespace
 
 void PrepareWebEngineFlags()
 {
-  const QByteArray present = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  QList<QByteArray> flags = present.split(' ');
+  QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
   flags.removeAll(QByteArray());
-  for (const QByteArray &flag : WebEngineFlags(present).split(' '))
+  for (const QByteArray &flag : ourFlags(flags))
     if (!flags.contains(flag))
       flags.append(flag);
-  disableFeatures(flags, DisabledWebEngineFeatures());
+  disableFeatures(flags, kFeaturesOff);
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
 }

@@ -17,12 +17,7 @@
 // than 0.5 MB, and costs 30 to 50 ms of CPU just as the program goes quiet:
 // it is turned off.
 
-#include <QByteArray>
-#include <QList>
 
-// Adds the switches to QTWEBENGINE_CHROMIUM_FLAGS, keeping what is there.
+// Adds the switches to QTWEBENGINE_CHROMIUM_FLAGS, keeping what is there;
+// the features turned off join the user's list.
 void PrepareWebEngineFlags();
-// The switches added to `present` (the user's switches).
-QByteArray WebEngineFlags(const QByteArray &present);
-// The engine's features turned off, added to the user's list.
-QList<QByteArray> DisabledWebEngineFeatures();
