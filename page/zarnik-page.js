@@ -4,7 +4,7 @@
 // which Ace's background syntax worker stays off, a quicker soft-wrap layout
 // of lines too short to break, break lists shared by lines that break alike,
 // word completion that reads only the rows near the caret on a long text, and
-// the syntax worker put to sleep while the page is frozen.
+// the syntax worker at rest while the text stays as it last looked at it.
 (function () {
   'use strict';
   var base = 'ace';
@@ -211,33 +211,67 @@
     return completeFrom.call(this, editor, near, { row: pos.row - first, column: pos.column }, prefix, callback);
   };
 
-  // The syntax worker is a thread with a script heap of its own, some 10 MB.
-  // A page frozen behind another tab has no use for it: it stops, and its
-  // marks stay in the gutter. A second after the page is shown again, a new
-  // one starts (not within the switch, whose first frames it would slow),
-  // reads the text as it is then and replaces the marks when it has looked.
-  // A page woken while hidden (for a search, a replace) leaves it asleep.
+  // The syntax worker is a thread with a script heap of its own, some 10 MB,
+  // and it is only needed while the text changes. A few seconds after it has
+  // looked at the text as it is, it stops; a page frozen behind another tab
+  // stops it at once. Its marks stay in the gutter. The next change on a page
+  // shown starts a new one, which reads the whole text and replaces the marks.
+  // A text changed while its page was hidden (a search, a replace) is looked
+  // at a second after the page is shown again, not within the switch, whose
+  // first frames the new worker would slow.
+  var WORKER_REST_MS = 3000;
   var WORKER_WAKE_DELAY_MS = 1000;
-  var workerAsleep = false;
-  document.addEventListener('freeze', function () {
+  var workerRest = 0;
+  var resting = false;    // a worker was stopped here, and none runs
+  var marksStale = false; // the text changed since the worker last looked
+  function restWorker() {
+    clearTimeout(workerRest);
     var session = window.editor && window.editor.session;
     if (!session || !session.$worker)
       return;
-    var marks = session.getAnnotations();
-    session.$stopWorker(); // the mode clears the marks as its worker ends
-    session.setAnnotations(marks);
-    workerAsleep = true;
-  });
+    // The mode clears the marks as its worker ends: keep them, and spare the
+    // gutter a redraw.
+    session.clearAnnotations = function () {};
+    session.$stopWorker();
+    delete session.clearAnnotations;
+    resting = true;
+  }
   function wakeWorker() {
-    if (!workerAsleep || document.visibilityState !== 'visible')
-      return;
-    workerAsleep = false;
     var session = window.editor && window.editor.session;
-    if (session && !session.$worker && session.getUseWorker())
+    if (!resting || !marksStale || document.visibilityState !== 'visible' || !session)
+      return;
+    resting = false;
+    if (!session.$worker && session.getUseWorker())
       session.$startWorker();
   }
+  function watchWorker(session) {
+    session.on('change', function () {
+      marksStale = true;
+      clearTimeout(workerRest);
+      wakeWorker();
+    });
+    session.on('changeAnnotation', function () {
+      if (!session.$worker)
+        return;
+      marksStale = false;
+      clearTimeout(workerRest);
+      workerRest = setTimeout(function () {
+        if (!marksStale)
+          restWorker();
+      }, WORKER_REST_MS);
+    });
+  }
+  var startWorker = EditSession.prototype.$startWorker;
+  EditSession.prototype.$startWorker = function () {
+    startWorker.call(this);
+    if (this.$worker && !this.$zarnikWatched) {
+      this.$zarnikWatched = true;
+      watchWorker(this);
+    }
+  };
+  document.addEventListener('freeze', restWorker);
   function wakeWorkerSoon() {
-    if (workerAsleep && document.visibilityState === 'visible')
+    if (resting && marksStale && document.visibilityState === 'visible')
       setTimeout(wakeWorker, WORKER_WAKE_DELAY_MS);
   }
   document.addEventListener('resume', wakeWorkerSoon);

@@ -41,7 +41,7 @@ private slots:
   void findAll_searchesDocumentsNeverShown_inDocumentOrder();
   void sharedRendererCrash_restoresEveryDocument();
   void pageMadeAhead_takenByTheNextShown_asItsOwn();
-  void frozenPage_syntaxWorkerSleeps_marksKept();
+  void syntaxWorker_restsWhileTextStill_marksKept();
 
 private:
   // Opens the files one after another, as the command line does; the last
@@ -257,30 +257,36 @@ void TestPagesOnDemand::pageMadeAhead_takenByTheNextShown_asItsOwn()
   settings.setTheme(oldTheme);
 }
 
-void TestPagesOnDemand::frozenPage_syntaxWorkerSleeps_marksKept()
+void TestPagesOnDemand::syntaxWorker_restsWhileTextStill_marksKept()
 {
   const QList<CZarnikEditDoc *> docs =
     openAll({{QStringLiteral("w0.js"), "var a = 1\nvar b = 2\n"}, {QStringLiteral("w1.js"), "var fine = 1;\n"}});
   QVERIFY(show(docs.at(0)));
-  QWebEnginePage *page = docs.at(0)->editor()->page();
+  CCodeEditor *editor = docs.at(0)->editor();
+  QWebEnginePage *page = editor->page();
   const QString state = QStringLiteral("[!!editor.session.$worker, editor.session.getAnnotations().length]");
   const auto workerAndMarks = [&] { return ZarnikTest::evalInPage(page, state).toList(); };
-  // A missing semicolon is a mark on each line.
-  const int marks = 2;
-  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks}), 10000);
+  // A missing semicolon is a mark on each line. Once the worker has looked
+  // and the text stays as it was, it stops; the marks stay.
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, 2}), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 2}), 10000);
 
+  // A change starts a new one, which looks at the whole text, then rests.
+  editor->AppendText(QStringLiteral("var c = 3\n"));
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, 3}), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 3}), 10000);
+
+  // Frozen behind another tab, then woken and changed while hidden, as by a
+  // replace: no worker starts there.
   QVERIFY(show(docs.at(1)));
   QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), QWebEnginePage::LifecycleState::Frozen, 10000);
-  // Woken while hidden, as for a search: no worker, the marks as they were.
   page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-  QCOMPARE(workerAndMarks(), (QVariantList{false, marks}));
+  editor->AppendText(QStringLiteral("var d = 4\n"));
+  QCOMPARE(workerAndMarks(), (QVariantList{false, 3}));
 
-  // Shown again: a new worker, and the same marks once it has looked.
+  // Shown again, it looks at what changed meanwhile.
   QVERIFY(show(docs.at(0)));
-  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks}), 10000);
-  // It looks at the text as it is now.
-  docs.at(0)->editor()->AppendText(QStringLiteral("var c = 3\n"));
-  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, marks + 1}), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, 4}), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)
