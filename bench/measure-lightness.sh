@@ -55,7 +55,9 @@ EOF
 programs=("zarnik-edit|Zarnik|$build/zarnik-edit")
 [ -x "$build/bench/bench_bareview" ] && programs+=("bare-webview|Bare web view|$build/bench/bench_bareview")
 command -v geany >/dev/null && programs+=("geany|Geany|geany")
-command -v kate >/dev/null && programs+=("kate|Kate|kate")
+# Kate's title ends in " — Kate"; Qt cuts the plain X window name (the one
+# xdotool matches) at the dash, leaving the file's name.
+command -v kate >/dev/null && programs+=("kate|\\.js|kate")
 
 cases=("1 small file|$work/small.js" "10 files of 24 KB|$(ls "$work"/ten/*.js | tr '\n' ' ')" "10 MB, 200,000 lines|$work/big.js")
 

@@ -3,8 +3,9 @@
 // caret's blink (handed to the host while the caret rests), the size above
 // which Ace's background syntax worker stays off, a quicker soft-wrap layout
 // of lines too short to break, break lists shared by lines that break alike,
-// word completion that reads only the rows near the caret on a long text, and
-// the syntax worker at rest while the text stays as it last looked at it.
+// word completion that reads only the rows near the caret on a long text, the
+// syntax worker at rest while the text stays as it last looked at it, and no
+// pauses meant for typing after a text is set whole.
 (function () {
   'use strict';
   var base = 'ace';
@@ -89,6 +90,20 @@
     clearTimeout(this.timeoutId);
     this.$resting = true;
     tell(caret === OUT_OF_SIGHT ? null : caret);
+  };
+
+  // After a text is set whole (a file opened or reloaded), until it next
+  // changes, the caret rests a tenth of a second after it last moved instead
+  // of at its first step off: the engine goes quiet with the load rather
+  // than waking again a moment later to hand the caret over.
+  var QUICK_REST_MS = 100;
+  var restartTimer = Cursor.prototype.restartTimer;
+  Cursor.prototype.restartTimer = function () {
+    restartTimer.call(this);
+    if (!this.$zarnikTextSet || this.$resting || !this.isBlinking || !this.blinkInterval || !this.isVisible)
+      return; // Ace starts no steps then either
+    clearTimeout(this.timeoutId);
+    this.timeoutId = setTimeout(this.$updateCursors, QUICK_REST_MS, false);
   };
 
   var OUT_OF_SIGHT = 'out of sight';
@@ -211,6 +226,21 @@
     return completeFrom.call(this, editor, near, { row: pos.row - first, column: pos.column }, prefix, callback);
   };
 
+  // The background tokenizer colours the text 0.7 s after the last change
+  // (a pause in typing), and then redraws the lines it went over. After a text is set whole (a file opened or reloaded) there is
+  // nothing to wait for: its first pass runs at once, while the page is busy
+  // anyway, rather than waking the engine again once it has gone quiet. The
+  // set-up marks the tokenizer until the next change to the text.
+  var BackgroundTokenizer = ace.require('ace/background_tokenizer').BackgroundTokenizer;
+  var startTokenizer = BackgroundTokenizer.prototype.start;
+  BackgroundTokenizer.prototype.start = function (startRow) {
+    startTokenizer.call(this, startRow);
+    if (this.$zarnikTextSet && this.running) {
+      clearTimeout(this.running);
+      this.running = setTimeout(this.$worker, 0);
+    }
+  };
+
   // The syntax worker is a thread with a script heap of its own, some 10 MB,
   // and it is only needed while the text changes. A few seconds after it has
   // looked at the text as it is, it stops; a page frozen behind another tab
@@ -261,6 +291,34 @@
       }, WORKER_REST_MS);
     });
   }
+  // A worker looks at the text half a second after it last changed, so as
+  // not to look at every key. Its first look, at the whole text, need not
+  // wait: the file is opened, and the page is busy anyway. The later delay
+  // is each worker's own (Ace's coffee and xquery workers use a shorter one).
+  var WorkerClient = ace.require('ace/worker/worker_client').WorkerClient;
+  var ownDelays = { 'ace/mode/coffee_worker': 250, 'ace/mode/xquery_worker': 200 };
+  var fromOldConfig = WorkerClient.prototype.$createWorkerFromOldConfig;
+  WorkerClient.prototype.$createWorkerFromOldConfig = function (namespaces, module) {
+    this.$zarnikDelay = ownDelays[module] || 500;
+    return fromOldConfig.apply(this, arguments);
+  };
+  var attachToDocument = WorkerClient.prototype.attachToDocument;
+  WorkerClient.prototype.attachToDocument = function (doc) {
+    this.call('setTimeout', [0]);
+    attachToDocument.call(this, doc);
+    this.call('setTimeout', [this.$zarnikDelay || 500]);
+  };
+
+  // A new mode, or a text too long for a worker, stops the worker and with
+  // it its marks: those of one at rest go as well.
+  var stopWorker = EditSession.prototype.$stopWorker;
+  EditSession.prototype.$stopWorker = function () {
+    if (resting && !this.$worker) {
+      resting = false;
+      this.clearAnnotations();
+    }
+    stopWorker.call(this);
+  };
   var startWorker = EditSession.prototype.$startWorker;
   EditSession.prototype.$startWorker = function () {
     startWorker.call(this);

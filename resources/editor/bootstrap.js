@@ -96,14 +96,31 @@ function setContent(text) {
     session.setUseWrapMode(false);
     gutter.$fixedWidth = true; // sized for the last line number, as with wrap
   }
+  // Until the text next changes, the tokenizer's first pass runs at once and
+  // the caret rests early (see the page's set-up).
+  var doc = session.getDocument();
+  if (session.$zarnikTextChanged)
+    doc.off('change', session.$zarnikTextChanged);
+  markTextSetWhole(session, true);
   editor.setValue(text);
   editor.clearSelection();
+  session.$zarnikTextChanged = function () {
+    doc.off('change', session.$zarnikTextChanged);
+    session.$zarnikTextChanged = null;
+    markTextSetWhole(session, false);
+  };
+  doc.on('change', session.$zarnikTextChanged);
   if (wrapOnce) {
     editor.renderer.updateFull(true);
     editor.renderer.adjustWrapLimit(); // not followed while wrap is off
     gutter.$fixedWidth = fixedGutter;
     session.setUseWrapMode(true);
   }
+}
+
+function markTextSetWhole(session, set) {
+  session.bgTokenizer.$zarnikTextSet = set;
+  editor.renderer.$cursorLayer.$zarnikTextSet = set;
 }
 
 // The background tokenizer colours a whole text after every load and edit:

@@ -287,6 +287,11 @@ void TestPagesOnDemand::syntaxWorker_restsWhileTextStill_marksKept()
   // Shown again, it looks at what changed meanwhile.
   QVERIFY(show(docs.at(0)));
   QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{true, 4}), 10000);
+
+  // Marks kept by a worker at rest go with their mode.
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 4}), 10000);
+  editor->SetLanguage(QStringLiteral("Text"), QStringLiteral("ace/mode/text"));
+  QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 0}), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)

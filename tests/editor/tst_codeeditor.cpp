@@ -641,6 +641,25 @@ private slots:
     QVERIFY(!caret->isHeld());
   }
 
+  // A text set whole (opened, or set by the host) is coloured and its caret
+  // handed over without the pauses meant for typing, until it next changes.
+  void textSetWhole_noTypingPauses_untilItChanges()
+  {
+    Harness h{writeFile(m_dir, QStringLiteral("whole.js"), "var a = 1;\n")};
+    QVERIFY(h.waitLoaded());
+    const QString marks = QStringLiteral(
+      "String([editor.session.bgTokenizer.$zarnikTextSet, editor.renderer.$cursorLayer.$zarnikTextSet])");
+    QCOMPARE(h.eval(marks), QStringLiteral("true,true"));
+    h.eval(QStringLiteral("editor.insert('x')"));
+    QCOMPARE(h.eval(marks), QStringLiteral("false,false"));
+    h.editor->SetText(QStringLiteral("var b = 2;\nvar c = 3;\n"));
+    QVERIFY(ZarnikTest::waitFor([&] { return h.eval(marks) == QLatin1String("true,true"); }, 10000));
+    // Setting it whole is one change of its own, not the end of the mark.
+    h.editor->SetText(QStringLiteral("var d = 4;\n"));
+    QVERIFY(ZarnikTest::waitFor([&] { return h.eval(QStringLiteral("editor.getValue()")) == QLatin1String("var d = 4;\n"); }, 10000));
+    QCOMPARE(h.eval(marks), QStringLiteral("true,true"));
+  }
+
   // A caret scrolled out of sight blinks nowhere: the page stops its steps
   // and the host holds nothing.
   void caretOutOfSight_blinksNowhere()
