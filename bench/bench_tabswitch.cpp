@@ -7,6 +7,7 @@
 //    its page answers, median and p95 over 40 switches;
 //  - memory (PSS of the program and the engine's processes) with one
 //    document shown, and once all were shown and the hidden ones froze;
+//  - CPU then, while nothing happens;
 //  - a 50 MB text of 800,000 lines: the longest the window's event loop was
 //    held (it cannot answer input for that long) from the open until the
 //    page shows the text, the time until then, and Save.
@@ -146,6 +147,19 @@ int main(int argc, char **argv)
   std::printf("memory: %.0f MB PSS with one document shown, %.0f MB once all %d were shown (hidden ones "
               "frozen): %.1f MB for each further document shown\n",
               pssOneShown, pssAllShown, kDocuments, (pssAllShown - pssOneShown) / (kDocuments - 1));
+  // Counted once the script engine's collection after the switches is over
+  // (a third of a second of CPU, once, up to some 15 s after the last), in
+  // an event loop of its own: waitFor's polling would be counted.
+  const auto rest = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  rest(15000);
+  const qint64 ticksBefore = Bench::totalCpuTicks();
+  rest(5000);
+  std::printf("CPU with all %d shown once, nothing happening: %.1f %% of a core\n", kDocuments,
+              double(Bench::totalCpuTicks() - ticksBefore) * 100.0 / (5.0 * sysconf(_SC_CLK_TCK)));
 
   if (qEnvironmentVariableIntValue("SKIP_BIG") != 1) {
     const QString big = home.filePath(QStringLiteral("big.txt"));

@@ -62,10 +62,10 @@ inline void prepareHeadless(const char *argv0, const QString &home)
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
 }
 
-// Sum of PSS over this process and the engine's processes, in MB.
-inline double totalPssMb()
+// This process and the engine's processes.
+inline QStringList ownProcesses()
 {
-  double kb = 0;
+  QStringList pids;
   const QDir proc(QStringLiteral("/proc"));
   const QString self = QString::number(getpid());
   for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -76,9 +76,17 @@ inline double totalPssMb()
     QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmd.open(QIODevice::ReadOnly))
       continue;
-    const QByteArray line = cmd.readAll();
-    if (pid != self && !line.contains("QtWebEngineProcess"))
-      continue;
+    if (pid == self || cmd.readAll().contains("QtWebEngineProcess"))
+      pids << pid;
+  }
+  return pids;
+}
+
+// Sum of PSS over this process and the engine's processes, in MB.
+inline double totalPssMb()
+{
+  double kb = 0;
+  for (const QString &pid : ownProcesses()) {
     QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!smaps.open(QIODevice::ReadOnly))
       continue;
@@ -87,6 +95,23 @@ inline double totalPssMb()
         kb += l.mid(4).trimmed().split(' ').first().toDouble();
   }
   return kb / 1024.0;
+}
+
+// CPU time used so far by this process and the engine's processes, in
+// clock ticks (user and system, threads that ended included).
+inline qint64 totalCpuTicks()
+{
+  qint64 ticks = 0;
+  for (const QString &pid : ownProcesses()) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 12)
+      ticks += fields.at(11).toLongLong() + fields.at(12).toLongLong();
+  }
+  return ticks;
 }
 
 } // namespace Bench
