@@ -274,19 +274,23 @@
     if (!session.$worker && session.getUseWorker())
       session.$startWorker();
   }
-  function watchWorker(session) {
+  function watchChanges(session) {
     session.on('change', function () {
       marksStale = true;
       clearTimeout(workerRest);
       wakeWorker();
     });
-    session.on('changeAnnotation', function () {
-      if (!session.$worker)
+  }
+  // Rests the worker a while after it reported, if it is still the session's
+  // and nothing changed since: a report is what its marks came from.
+  function watchReports(session, worker) {
+    worker.on('annotate', function () {
+      if (session.$worker !== worker)
         return;
       marksStale = false;
       clearTimeout(workerRest);
       workerRest = setTimeout(function () {
-        if (!marksStale)
+        if (!marksStale && session.$worker === worker)
           restWorker();
       }, WORKER_REST_MS);
     });
@@ -322,10 +326,13 @@
   var startWorker = EditSession.prototype.$startWorker;
   EditSession.prototype.$startWorker = function () {
     startWorker.call(this);
-    if (this.$worker && !this.$zarnikWatched) {
+    if (!this.$worker)
+      return;
+    if (!this.$zarnikWatched) {
       this.$zarnikWatched = true;
-      watchWorker(this);
+      watchChanges(this);
     }
+    watchReports(this, this.$worker);
   };
   document.addEventListener('freeze', restWorker);
   function wakeWorkerSoon() {
