@@ -227,10 +227,11 @@
   };
 
   // The background tokenizer colours the text 0.7 s after the last change
-  // (a pause in typing), and then redraws the lines it went over. After a text is set whole (a file opened or reloaded) there is
-  // nothing to wait for: its first pass runs at once, while the page is busy
-  // anyway, rather than waking the engine again once it has gone quiet. The
-  // set-up marks the tokenizer until the next change to the text.
+  // (a pause in typing), and then redraws the lines it went over. After a
+  // text is set whole (a file opened or reloaded) there is nothing to wait
+  // for: its first pass runs at once, while the page is busy anyway, rather
+  // than waking the engine again once it has gone quiet. The set-up marks
+  // the tokenizer until the next change to the text.
   var BackgroundTokenizer = ace.require('ace/background_tokenizer').BackgroundTokenizer;
   var startTokenizer = BackgroundTokenizer.prototype.start;
   BackgroundTokenizer.prototype.start = function (startRow) {
