@@ -656,7 +656,8 @@ private slots:
     QVERIFY(ZarnikTest::waitFor([&] { return h.eval(marks) == QLatin1String("true,true"); }, 10000));
     // Setting it whole is one change of its own, not the end of the mark.
     h.editor->SetText(QStringLiteral("var d = 4;\n"));
-    QVERIFY(ZarnikTest::waitFor([&] { return h.eval(QStringLiteral("editor.getValue()")) == QLatin1String("var d = 4;\n"); }, 10000));
+    QVERIFY(ZarnikTest::waitFor(
+      [&] { return h.eval(QStringLiteral("editor.getValue()")) == QLatin1String("var d = 4;\n"); }, 10000));
     QCOMPARE(h.eval(marks), QStringLiteral("true,true"));
   }
 
