@@ -62,6 +62,13 @@ inline void prepareHeadless(const char *argv0, const QString &home)
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
 }
 
+// A file of /proc/`pid`, empty when the process is gone or hides it.
+inline QByteArray procFile(const QString &pid, const char *name)
+{
+  QFile file(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(name)));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // This process and the engine's processes.
 inline QStringList ownProcesses()
 {
@@ -71,12 +78,7 @@ inline QStringList ownProcesses()
   for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     bool ok = false;
     pid.toInt(&ok);
-    if (!ok)
-      continue;
-    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmd.open(QIODevice::ReadOnly))
-      continue;
-    if (pid == self || cmd.readAll().contains("QtWebEngineProcess"))
+    if (ok && (pid == self || procFile(pid, "cmdline").contains("QtWebEngineProcess")))
       pids << pid;
   }
   return pids;
@@ -86,14 +88,10 @@ inline QStringList ownProcesses()
 inline double totalPssMb()
 {
   double kb = 0;
-  for (const QString &pid : ownProcesses()) {
-    QFile smaps(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!smaps.open(QIODevice::ReadOnly))
-      continue;
-    for (const QByteArray &l : smaps.readAll().split('\n'))
+  for (const QString &pid : ownProcesses())
+    for (const QByteArray &l : procFile(pid, "smaps_rollup").split('\n'))
       if (l.startsWith("Pss:"))
         kb += l.mid(4).trimmed().split(' ').first().toDouble();
-  }
   return kb / 1024.0;
 }
 
@@ -103,10 +101,7 @@ inline qint64 totalCpuTicks()
 {
   qint64 ticks = 0;
   for (const QString &pid : ownProcesses()) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-      continue;
-    const QByteArray line = stat.readAll();
+    const QByteArray line = procFile(pid, "stat");
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() > 12)
       ticks += fields.at(11).toLongLong() + fields.at(12).toLongLong();

@@ -17,7 +17,6 @@
 // than 0.5 MB, and costs 30 to 50 ms of CPU just as the program goes quiet:
 // it is turned off.
 
-
 // Adds the switches to QTWEBENGINE_CHROMIUM_FLAGS, keeping what is there;
 // the features turned off join the user's list.
 void PrepareWebEngineFlags();
