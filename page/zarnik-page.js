@@ -5,7 +5,8 @@
 // of lines too short to break, break lists shared by lines that break alike,
 // word completion that reads only the rows near the caret on a long text, the
 // syntax worker at rest while the text stays as it last looked at it, and no
-// pauses meant for typing after a text is set whole.
+// pauses meant for typing after a text is set whole, and the session's state
+// kept by the host while the page is put away.
 (function () {
   'use strict';
   var base = 'ace';
@@ -355,4 +356,61 @@
       window.editor.renderer.scrollCursorIntoView(null, 0.5);
     });
   });
+  // A page hidden for long is put away by the host, which keeps its text.
+  // What else the user would miss comes back with it: the undo history (and
+  // with it the modified flag), the selection, the scroll, the folds, the
+  // breakpoints and the mode. Folds that deltas removed are left out of the
+  // history: they hold the session's own objects.
+  var Range = ace.require('ace/range').Range;
+  window.zarnikSessionState = function () {
+    var session = window.editor.session;
+    var undo = session.getUndoManager();
+    var plainStack = function (stack) {
+      return stack.map(function (group) {
+        return group.filter(function (delta) { return delta.action === 'insert' || delta.action === 'remove'; });
+      }).filter(function (group) { return group.length > 0; });
+    };
+    return JSON.stringify({
+      undo: plainStack(undo.$undoStack),
+      redo: plainStack(undo.$redoStack),
+      rev: undo.$rev,
+      maxRev: undo.$maxRev,
+      redoBaseRev: undo.$redoStackBaseRev,
+      mark: undo.mark,
+      selection: session.selection.toJSON(),
+      folds: session.getAllFolds().map(function (fold) {
+        return { start: fold.start, end: fold.end, placeholder: fold.placeholder };
+      }),
+      breakpoints: Object.keys(session.$breakpoints).map(Number),
+      scrollTop: session.getScrollTop(),
+      scrollLeft: session.getScrollLeft(),
+      mode: session.$modeId
+    });
+  };
+  window.zarnikRestoreSessionState = function (json) {
+    var state = JSON.parse(json);
+    var session = window.editor.session;
+    if (state.mode && state.mode !== session.$modeId)
+      session.setMode(state.mode);
+    var undo = session.getUndoManager();
+    undo.reset();
+    undo.$undoStack = state.undo;
+    undo.$redoStack = state.redo;
+    undo.$rev = state.rev;
+    undo.$maxRev = state.maxRev;
+    undo.$redoStackBaseRev = state.redoBaseRev;
+    undo.mark = state.mark;
+    state.folds.forEach(function (fold) {
+      try {
+        session.addFold(fold.placeholder, Range.fromPoints(fold.start, fold.end));
+      } catch (e) {
+        // a fold that no longer fits is dropped
+      }
+    });
+    session.setBreakpoints(state.breakpoints);
+    session.selection.fromJSON(state.selection);
+    session.setScrollTop(state.scrollTop);
+    session.setScrollLeft(state.scrollLeft);
+    return true;
+  };
 })();

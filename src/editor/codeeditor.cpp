@@ -65,6 +65,7 @@ void runOnWorker(QObject *context, Work work, Then then)
 }
 
 constexpr int kFreezeDelayMs = 3000;
+int s_putAwayDelayMs = 10 * 60 * 1000;
 // How often deferred tasks look again while a modal dialog keeps them back.
 constexpr int kIdleRetryMs = 200;
 constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.destroy();inlineEnv.running = false;";
@@ -236,6 +237,9 @@ CCodeEditor::CCodeEditor(QWidget *parent)
     if (!isVisible() && m_loaded && m_calls->pendingCount() == 0)
       m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
   });
+  m_putAwayTimer = new QTimer(this);
+  m_putAwayTimer->setSingleShot(true);
+  connect(m_putAwayTimer, &QTimer::timeout, this, &CCodeEditor::putPageAway);
 
   const QString folder = ApplicationFolder();
   if (folder.isEmpty()) {
@@ -316,6 +320,12 @@ void CCodeEditor::setPagesOnDemand(bool onDemand)
 
 void CCodeEditor::startPage()
 {
+  if (m_pageAway && !m_pageReady && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded) {
+    // Back with the host's text and the state kept (the recovery sequence).
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    loadPage();
+    return;
+  }
   if (m_pageStarted || m_pageUrl.isEmpty())
     return;
   m_pageStarted = true;
@@ -423,7 +433,10 @@ void CCodeEditor::showEvent(QShowEvent *event)
         startPage();
     });
   m_freezeTimer->stop();
-  if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+  m_putAwayTimer->stop();
+  if (m_pageAway)
+    startPage();
+  else if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
   QWebEngineView::showEvent(event);
 }
@@ -431,7 +444,40 @@ void CCodeEditor::showEvent(QShowEvent *event)
 void CCodeEditor::hideEvent(QHideEvent *event)
 {
   m_freezeTimer->start();
+  if (s_putAwayDelayMs > 0 && m_loaded)
+    m_putAwayTimer->start(s_putAwayDelayMs);
   QWebEngineView::hideEvent(event);
+}
+
+void CCodeEditor::setPutAwayDelay(int ms)
+{
+  s_putAwayDelayMs = ms;
+}
+
+// Asks the page for its session's state, then lets the engine drop the page
+// (its script heap, its document and the view's images). Only a page that
+// is hidden, shows its document and has nothing pending is put away, and
+// only if nothing was asked of it while its state came.
+void CCodeEditor::putPageAway()
+{
+  const auto quiet = [this] {
+    return !isVisible() && m_loaded && !m_pageAway && !syncCallActive() && m_calls->pendingCount() == 0;
+  };
+  if (!quiet())
+    return;
+  PostCall(QStringLiteral("zarnikSessionState"), {}, CallKind::Query, this, [this, quiet](const CallResult &r) {
+    if (!r.ok() || r.value.typeId() != QMetaType::QString || !quiet())
+      return; // the next hide tries again
+    m_sessionState = r.value.toString();
+    m_pageAway = true;
+    m_hostCaret->release();
+    m_pageReady = false;
+    m_loaded = false;
+    m_sequenceStarted = false;
+    m_calls->setPageAway();
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+  });
 }
 
 void CCodeEditor::sendToPage(int id, const QString &name, const QVariantList &args)
@@ -755,7 +801,7 @@ void CCodeEditor::onPageReady()
   m_calls->setPageReady(true);
   installFocusProxyFilter();
   const auto sequence = [this] {
-    if (m_recovering)
+    if (m_recovering || m_pageAway)
       runRecoverySequence();
     else
       runLoadSequence();
@@ -870,7 +916,7 @@ void CCodeEditor::runLoadSequence()
   // Once per page: the read and the page's readiness each come back here.
   if (!m_pageReady || m_loaded || m_reading || m_sequenceStarted)
     return;
-  if (m_recovering) {
+  if (m_recovering || m_pageAway) {
     runRecoverySequence();
     return;
   }
@@ -945,6 +991,16 @@ void CCodeEditor::runRecoverySequence()
   const QString text = m_shadow->text();
   const ShadowText split = m_shadow->content();
   postStartupScripts(m_sourcePath, text.size());
+  if (m_pageAway) {
+    // The language stays the host's (the state brings the page's mode back);
+    // the settings are those of now.
+    {
+      const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
+      PushSettings();
+    }
+    finishSetup(text, true, split, m_sessionState);
+    return;
+  }
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this](const CallResult &r) {
                        if (r.ok() && r.value.typeId() == QMetaType::QString)
@@ -954,7 +1010,8 @@ void CCodeEditor::runRecoverySequence()
   finishSetup(text, false, split);
 }
 
-void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split)
+void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split,
+                              const QString &sessionState)
 {
   if (!text.isEmpty()) {
     postContent(text, true);
@@ -962,6 +1019,8 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
       m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.getSession().getUndoManager().reset();")},
                          CallKind::Query);
   }
+  if (!sessionState.isEmpty())
+    m_calls->postSetup(QStringLiteral("zarnikRestoreSessionState"), {sessionState}, CallKind::Transfer);
   if (!split)
     split = ShadowText::fromText(text);
   m_calls->postSetup(QStringLiteral("zarnikStartTracking"), {}, CallKind::Query, this,
@@ -981,6 +1040,8 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile; its next sequence finishes
                        m_recovering = false;
+                       m_pageAway = false;
+                       m_sessionState.clear();
                        m_restartsBeforeLoad = 0;
                        m_loaded = true;
                        m_everLoaded = true;
@@ -998,6 +1059,8 @@ void CCodeEditor::onRenderProcessTerminated()
 {
   // Everything sent to the page fails now; the page comes back with the
   // last text the host knows, and calls made meanwhile wait for it.
+  if (m_pageAway && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+    return; // nothing of it ran there; it comes back when wanted
   const bool wasLoaded = m_loaded;
   m_hostCaret->release();
   m_adoptedReady = false;

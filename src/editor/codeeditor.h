@@ -140,7 +140,11 @@ public:
   bool isResponsive() const;
   // The state is the page's: it is loaded, not being restored and answering,
   // or it never showed the document (so nothing can have been typed).
-  bool stateKnown() const { return !m_everLoaded || (m_loaded && !m_recovering && isResponsive()); }
+  // A page put away keeps the state it had.
+  bool stateKnown() const
+  {
+    return !m_everLoaded || m_pageAway || (m_loaded && !m_recovering && isResponsive());
+  }
   int GetZoom() const;
   void SetZoom(int percent);
 
@@ -205,8 +209,14 @@ public:
   // default: the page loads at once.
   static void setPagesOnDemand(bool onDemand);
   // Loads the page now, if it has not been (once; calls made meanwhile wait
-  // for it).
+  // for it), or brings back a page put away.
   void startPage();
+  // A page hidden this long (10 minutes unless set; 0: never) is put away:
+  // the engine lets its memory go, and the host keeps the text, the undo
+  // history, the selection, the scroll, the folds and the mode. Shown again,
+  // or called, it comes back with them. Applies to hides from now on.
+  static void setPutAwayDelay(int ms);
+  bool isPageAway() const { return m_pageAway; }
   bool isPageStarted() const { return m_pageStarted; }
   // A page made ahead has started its editor and waits for a document.
   static bool sparePageWaiting();
@@ -305,8 +315,11 @@ private:
   void continueLoadSequence(const LoadedSource &source);
   void runRecoverySequence();
   void postStartupScripts(const QString &path, qsizetype textLength);
-  // `split`: the text already split for the shadow, when the caller has it.
-  void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt);
+  // `split`: the text already split for the shadow, when the caller has it;
+  // `sessionState`: the state of a page put away, to restore after the text.
+  void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt,
+                   const QString &sessionState = QString());
+  void putPageAway();
   // Posts a call, as a setup call (ahead of ordinary calls) or not.
   void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.
@@ -341,6 +354,7 @@ private:
   CEditorCallChannel *m_calls = nullptr;
   QPointer<QWidget> m_filteredProxy;
   QTimer *m_freezeTimer = nullptr;
+  QTimer *m_putAwayTimer = nullptr;
   CHostCaret *m_hostCaret = nullptr;
   TextShadow *m_shadow = nullptr;
 
@@ -354,6 +368,8 @@ private:
   bool m_loaded = false;
   bool m_everLoaded = false;
   bool m_recovering = false;
+  bool m_pageAway = false;     // put away, or on its way back
+  QString m_sessionState;      // what the page put away restores
   bool m_pageStarted = false;
   bool m_adoptedReady = false; // a page made ahead was taken; ready on the next turn
   QString m_bootTheme; // the theme a page made ahead started in, for no file; empty otherwise

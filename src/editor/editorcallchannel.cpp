@@ -85,7 +85,7 @@ int CEditorCallChannel::enqueue(Call call)
     }
     // Before the page has shown its document once and while it is not even
     // ready or asked for, a command has nothing to act on.
-    if (!m_everLoaded && !m_pageReady && !m_pageWanted)
+    if (m_pageAway || (!m_everLoaded && !m_pageReady && !m_pageWanted))
       emit pageNeeded();
     if (!m_everLoaded && !m_pageReady && !m_pageWanted) {
       failLater(std::move(call), Failure::NotLoaded);
@@ -208,8 +208,10 @@ void CEditorCallChannel::forgetContext(QObject *context)
 void CEditorCallChannel::setPageReady(bool ready)
 {
   m_pageReady = ready;
-  if (ready)
+  if (ready) {
+    m_pageAway = false;
     setResponsive(true); // a fresh page
+  }
   pump();
 }
 
@@ -219,6 +221,13 @@ void CEditorCallChannel::setLoaded(bool loaded)
   if (loaded)
     m_everLoaded = true;
   pump();
+}
+
+void CEditorCallChannel::setPageAway()
+{
+  m_pageAway = true;
+  m_pageReady = false;
+  m_loaded = false;
 }
 
 void CEditorCallChannel::setPageWanted()

@@ -10,7 +10,8 @@
 // has shown its document once, ordinary calls fail at once, as commands to a
 // page that has not loaded do nothing; once it has, calls made while it is
 // restored wait for the restored page. A page made on demand (setPageWanted)
-// is waited for the same way from the moment it is asked for.
+// is waited for the same way from the moment it is asked for, and so is a
+// page put away (setPageAway), which the owner brings back when a call comes.
 //
 // Time-outs. Every call has a time-out chosen by its kind: short for state
 // queries, longer for commands, long for whole-text transfers and
@@ -90,6 +91,10 @@ public:
   // wait for it instead of failing.
   void setPageWanted();
   bool isPageWanted() const { return m_pageWanted; }
+  // The page was put away with nothing pending: it is neither ready nor
+  // loaded, and the next ordinary call asks for it again (pageNeeded) and
+  // waits for it. A ready page ends this.
+  void setPageAway();
   // Drops the callbacks of every pending call tied to `context` (an owner
   // about to go, whose callbacks must not run while it is half destroyed).
   void forgetContext(QObject *context);
@@ -112,8 +117,9 @@ public:
 
 signals:
   void responsivenessChanged(bool responsive);
-  // A call was made while no page is ready, loaded once or wanted: the owner
-  // may make the page now (setPageWanted), or the call fails.
+  // A call was made while no page is ready, loaded once or wanted, or while
+  // the page is put away: the owner may make the page now (setPageWanted, or
+  // bring the page back), or the call fails (not a page put away's).
   void pageNeeded();
 
 private:
@@ -151,6 +157,7 @@ private:
   bool m_loaded = false;
   bool m_everLoaded = false;
   bool m_pageWanted = false;
+  bool m_pageAway = false;
   bool m_responsive = true;
 };
 

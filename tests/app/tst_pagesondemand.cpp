@@ -7,7 +7,10 @@
 // bring back every document with its unsaved text. While documents wait to be
 // shown, a page is made ahead; the next one shown takes it and must come up
 // as if it had loaded its own. A page frozen behind another tab lets its
-// syntax worker go and keeps its marks.
+// syntax worker go and keeps its marks. A page hidden for long is put away and
+// must come back as it was: text, undo history, modified flag, caret, folds
+// and a language the user chose; a call to it brings it back, and a crash of
+// the render process meanwhile leaves it be.
 
 #include "common/apptest.h"
 
@@ -20,6 +23,7 @@
 #include "search/findresultwnd.h"
 #include "shell/mainframe.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -42,6 +46,7 @@ private slots:
   void sharedRendererCrash_restoresEveryDocument();
   void pageMadeAhead_takenByTheNextShown_asItsOwn();
   void syntaxWorker_restsWhileTextStill_marksKept();
+  void pageHiddenLong_putAway_comesBackAsItWas();
 
 private:
   // Opens the files one after another, as the command line does; the last
@@ -292,6 +297,87 @@ void TestPagesOnDemand::syntaxWorker_restsWhileTextStill_marksKept()
   QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 4}), 10000);
   editor->SetLanguage(QStringLiteral("Text"), QStringLiteral("ace/mode/text"));
   QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 0}), 10000);
+}
+
+void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
+{
+  CCodeEditor::setPutAwayDelay(300);
+  const auto longAgain = qScopeGuard([] { CCodeEditor::setPutAwayDelay(10 * 60 * 1000); });
+  const QString original = QStringLiteral("function a() {\n  return 1;\n}\nvar b = 2;\n");
+  const QList<CZarnikEditDoc *> docs = openAll({{QStringLiteral("p0.js"), original.toUtf8()},
+                                                {QStringLiteral("p1.js"), "var still = 0;\n"},
+                                                {QStringLiteral("p2.js"), "var other = 3;\n"}});
+  QVERIFY(show(docs.at(1)));
+  QVERIFY(show(docs.at(0)));
+  CCodeEditor *editor = docs.at(0)->editor();
+  QWebEnginePage *page = editor->page();
+  // Two changes, the caret moved, the function folded, and a language chosen.
+  editor->AppendText(QStringLiteral("first();\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(editor->shadowText().endsWith(QStringLiteral("first();\n")), 10000);
+  ZarnikTest::evalInPage(page, QStringLiteral("editor.session.getUndoManager().startNewGroup(), 1"));
+  editor->AppendText(QStringLiteral("second();\n"));
+  editor->GoToLine(4, 3);
+  ZarnikTest::evalInPage(page, QStringLiteral("editor.session.foldAll(), 1"));
+  editor->SetLanguage(QStringLiteral("Text"), QStringLiteral("ace/mode/text"));
+  const QString looks = QStringLiteral("JSON.stringify([editor.session.getUndoManager().$undoStack.length, "
+                                       "editor.session.getAllFolds().length, editor.session.$modeId])");
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::evalInPage(page, looks).toString(), QStringLiteral("[2,1,\"ace/mode/text\"]"),
+                            10000);
+  QTRY_VERIFY_WITH_TIMEOUT(editor->state().row == 3 && docs.at(0)->isModified(), 10000);
+  const QString typed = editor->shadowText();
+  const EditorState before = editor->state();
+  ZarnikTest::evalInPage(page, QStringLiteral("window.zarnikSamePage = true"));
+
+  // Hidden, both are put away; neither's modified flag moves meanwhile.
+  QSignalSpy modified0(docs.at(0), &CZarnikEditDoc::modifiedChanged);
+  QSignalSpy modified1(docs.at(1), &CZarnikEditDoc::modifiedChanged);
+  QVERIFY(show(docs.at(2)));
+  QTRY_VERIFY_WITH_TIMEOUT(editor->isPageAway() && docs.at(1)->editor()->isPageAway(), 10000);
+  QCOMPARE(page->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
+  QVERIFY(docs.at(0)->isModified());
+  QVERIFY(!docs.at(1)->isModified());
+
+  // The render process dies meanwhile: the shown page comes back, the pages
+  // put away stay away.
+  const qint64 pid = docs.at(2)->editor()->page()->renderProcessPid();
+  QVERIFY(pid > 0);
+  QSignalSpy recovering(docs.at(2)->editor(), &CCodeEditor::pageRecovering);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1, 10000);
+  QVERIFY(ZarnikTest::waitFor([&] { return docs.at(2)->editor()->isLoaded(); }, kLoadTimeout));
+  QVERIFY(editor->isPageAway());
+
+  // A call brings a page back: the unchanged one answers with its file's text.
+  {
+    CCodeEditor::UserAction action;
+    QCOMPARE(docs.at(1)->editor()->GetText(), std::optional<QString>(QStringLiteral("var still = 0;\n")));
+  }
+  QVERIFY(!docs.at(1)->editor()->isPageAway());
+  QVERIFY(!docs.at(1)->isModified() && !docs.at(1)->editor()->CanUndo());
+
+  // Shown, the other comes back as it was.
+  QVERIFY(show(docs.at(0)));
+  QVERIFY(!editor->isPageAway());
+  QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("!!window.zarnikSamePage")), QVariant(false));
+  QCOMPARE(ZarnikTest::pageText(editor), typed);
+  QCOMPARE(ZarnikTest::evalInPage(page, looks).toString(), QStringLiteral("[2,1,\"ace/mode/text\"]"));
+  QCOMPARE(editor->GetLanguageName(), QStringLiteral("Text"));
+  QTRY_VERIFY_WITH_TIMEOUT(editor->state() == before, 10000);
+  QCOMPARE(modified0.count(), 0);
+  QCOMPARE(modified1.count(), 0);
+
+  // Its history undoes both changes, one at a time, back to the file.
+  {
+    CCodeEditor::UserAction action;
+    QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), original + QStringLiteral("first();\n"), 10000);
+  {
+    CCodeEditor::UserAction action;
+    QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), original, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!docs.at(0)->isModified(), 10000);
 }
 
 ZARNIK_APP_TEST_MAIN(TestPagesOnDemand)
