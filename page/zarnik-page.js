@@ -384,7 +384,8 @@
       breakpoints: Object.keys(session.$breakpoints).map(Number),
       scrollTop: session.getScrollTop(),
       scrollLeft: session.getScrollLeft(),
-      mode: session.$modeId
+      mode: session.$modeId,
+      wrap: session.getOption('wrap')
     });
   };
   window.zarnikRestoreSessionState = function (json) {
@@ -392,6 +393,7 @@
     var session = window.editor.session;
     if (state.mode && state.mode !== session.$modeId)
       session.setMode(state.mode);
+    session.setOption('wrap', state.wrap);
     var undo = session.getUndoManager();
     undo.reset();
     undo.$undoStack = state.undo;

@@ -700,7 +700,7 @@ void CCodeEditor::settleLanguage(const QVariant &modeResult)
 
 void CCodeEditor::ApplyTheme()
 {
-  if (!m_pageStarted)
+  if (!m_pageStarted || (m_pageAway && !m_pageReady))
     return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
   postCall(m_settlingAtLoad, QStringLiteral("setTheme"), {theme}, CallKind::Command);
@@ -1040,12 +1040,20 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile; its next sequence finishes
                        m_recovering = false;
+                       const bool wasAway = m_pageAway;
                        m_pageAway = false;
                        m_sessionState.clear();
                        m_restartsBeforeLoad = 0;
                        m_loaded = true;
                        m_everLoaded = true;
                        m_calls->setLoaded(true);
+                       if (wasAway && !isVisible()) {
+                         // Brought back for a call while hidden (a search,
+                         // say): it sleeps again.
+                         m_freezeTimer->start();
+                         if (s_putAwayDelayMs > 0)
+                           m_putAwayTimer->start(s_putAwayDelayMs);
+                       }
                        update();
                        emit stateChanged();
                        notePageLoading(false);

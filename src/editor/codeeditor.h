@@ -213,8 +213,9 @@ public:
   void startPage();
   // A page hidden this long (10 minutes unless set; 0: never) is put away:
   // the engine lets its memory go, and the host keeps the text, the undo
-  // history, the selection, the scroll, the folds and the mode. Shown again,
-  // or called, it comes back with them. Applies to hides from now on.
+  // history, the selection, the scroll, the folds, the mode and the wrap.
+  // Shown again, or called, it comes back with them and the settings of
+  // then. Applies to hides from now on.
   static void setPutAwayDelay(int ms);
   bool isPageAway() const { return m_pageAway; }
   bool isPageStarted() const { return m_pageStarted; }

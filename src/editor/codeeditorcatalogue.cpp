@@ -122,8 +122,8 @@ void CCodeEditor::SetWordWrap(bool on) { PostScript(wrapScript(on)); }
 
 void CCodeEditor::PushSettings()
 {
-  if (!m_pageStarted)
-    return; // the page reads the settings when it loads
+  if (!m_pageStarted || (m_pageAway && !m_pageReady))
+    return; // the page reads the settings when it loads, or comes back
   ApplyTheme();
   PostScript(fontSizeScript(AppSettings().fontSize()));
   for (const QString &key : settingsPushKeys()) {

@@ -319,10 +319,14 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
   editor->GoToLine(4, 3);
   ZarnikTest::evalInPage(page, QStringLiteral("editor.session.foldAll(), 1"));
   editor->SetLanguage(QStringLiteral("Text"), QStringLiteral("ace/mode/text"));
-  const QString looks = QStringLiteral("JSON.stringify([editor.session.getUndoManager().$undoStack.length, "
-                                       "editor.session.getAllFolds().length, editor.session.$modeId])");
-  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::evalInPage(page, looks).toString(), QStringLiteral("[2,1,\"ace/mode/text\"]"),
-                            10000);
+  editor->SetWordWrap(false);
+  editor->SetZoom(150);
+  const QString looks =
+    QStringLiteral("JSON.stringify([editor.session.getUndoManager().$undoStack.length, "
+                   "editor.session.getAllFolds().length, editor.session.$modeId, editor.session.getOption('wrap'), "
+                   "window.devicePixelRatio])");
+  const QString looked = QStringLiteral("[2,1,\"ace/mode/text\",\"off\",1.5]");
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::evalInPage(page, looks).toString(), looked, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(editor->state().row == 3 && docs.at(0)->isModified(), 10000);
   const QString typed = editor->shadowText();
   const EditorState before = editor->state();
@@ -336,6 +340,9 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
   QCOMPARE(page->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
   QVERIFY(docs.at(0)->isModified());
   QVERIFY(!docs.at(1)->isModified());
+  // New settings wait for them to come back.
+  frame()->NotifyViewsOptionsChanged();
+  QVERIFY(editor->isPageAway() && docs.at(1)->editor()->isPageAway());
 
   // The render process dies meanwhile: the shown page comes back, the pages
   // put away stay away.
@@ -354,13 +361,15 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
   }
   QVERIFY(!docs.at(1)->editor()->isPageAway());
   QVERIFY(!docs.at(1)->isModified() && !docs.at(1)->editor()->CanUndo());
+  // Still hidden, it is put away again.
+  QTRY_VERIFY_WITH_TIMEOUT(docs.at(1)->editor()->isPageAway(), 10000);
 
   // Shown, the other comes back as it was.
   QVERIFY(show(docs.at(0)));
   QVERIFY(!editor->isPageAway());
   QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("!!window.zarnikSamePage")), QVariant(false));
   QCOMPARE(ZarnikTest::pageText(editor), typed);
-  QCOMPARE(ZarnikTest::evalInPage(page, looks).toString(), QStringLiteral("[2,1,\"ace/mode/text\"]"));
+  QCOMPARE(ZarnikTest::evalInPage(page, looks).toString(), looked);
   QCOMPARE(editor->GetLanguageName(), QStringLiteral("Text"));
   QTRY_VERIFY_WITH_TIMEOUT(editor->state() == before, 10000);
   QCOMPARE(modified0.count(), 0);
