@@ -8,6 +8,8 @@
 //  - memory (PSS of the program and the engine's processes) with one
 //    document shown, and once all were shown and the hidden ones froze;
 //  - CPU then, while nothing happens;
+//  - memory once the hidden pages were put away (as after long hidden), and
+//    tab switch to a document put away, until its page answers again;
 //  - a 50 MB text of 800,000 lines: the longest the window's event loop was
 //    held (it cannot answer input for that long) from the open until the
 //    page shows the text, the time until then, and Save.
@@ -99,6 +101,7 @@ int main(int argc, char **argv)
   // Memory with the last one shown, once the page made ahead rests.
   waitFor([] { return false; }, 4000);
   const double pssOneShown = Bench::totalPssMb();
+  const QString splitOneShown = Bench::pssSplit();
 
   std::vector<double> glanced, first;
   for (CZarnikEditDoc *doc : docs) {
@@ -144,9 +147,10 @@ int main(int argc, char **argv)
 
   waitFor([] { return false; }, 4000); // every hidden page frozen
   const double pssAllShown = Bench::totalPssMb();
-  std::printf("memory: %.0f MB PSS with one document shown, %.0f MB once all %d were shown (hidden ones "
-              "frozen): %.1f MB for each further document shown\n",
-              pssOneShown, pssAllShown, kDocuments, (pssAllShown - pssOneShown) / (kDocuments - 1));
+  std::printf("memory: %.0f MB PSS with one document shown (%s), %.0f MB once all %d were shown (hidden ones "
+              "frozen; %s): %.1f MB for each further document shown\n",
+              pssOneShown, qPrintable(splitOneShown), pssAllShown, kDocuments, qPrintable(Bench::pssSplit()),
+              (pssAllShown - pssOneShown) / (kDocuments - 1));
   // Counted once the script engine's collection after the switches is over
   // (a third of a second of CPU, once, up to some 15 s after the last), in
   // an event loop of its own: waitFor's polling would be counted.
@@ -160,6 +164,46 @@ int main(int argc, char **argv)
   rest(5000);
   std::printf("CPU with all %d shown once, nothing happening: %.1f %% of a core\n", kDocuments,
               double(Bench::totalCpuTicks() - ticksBefore) * 100.0 / (5.0 * sysconf(_SC_CLK_TCK)));
+
+  // Pages put away: each one hidden from now on goes a second after its hide
+  // (ten minutes in use).
+  CCodeEditor::setPutAwayDelay(1000);
+  for (CZarnikEditDoc *doc : docs) {
+    frame->ActivateFrameOf(doc->view());
+    if (!pageAnswers(doc->editor(), 30000)) {
+      std::printf("  a shown document did not answer\n");
+      return 1;
+    }
+  }
+  const auto hiddenAway = [&] {
+    return std::all_of(docs.begin(), docs.end() - 1, [](CZarnikEditDoc *doc) { return doc->editor()->isPageAway(); });
+  };
+  if (!waitFor(hiddenAway, 120000)) {
+    std::printf("the hidden pages were not put away\n");
+    return 1;
+  }
+  // The engine lets the pages' memory go at its next collection, some 10 s
+  // later.
+  rest(15000);
+  const double pssAway = Bench::totalPssMb();
+  std::printf("memory once the %d hidden were put away: %.0f MB (%s): %.1f MB for each further document\n",
+              kDocuments - 1, pssAway, qPrintable(Bench::pssSplit()), (pssAway - pssOneShown) / (kDocuments - 1));
+  std::vector<double> back;
+  for (int i = 0; i < 10; ++i) {
+    CZarnikEditDoc *doc = docs.at(i * 2);
+    waitFor(hiddenAway, 30000); // the one shown before is put away meanwhile
+    QElapsedTimer t;
+    t.start();
+    frame->ActivateFrameOf(doc->view());
+    if (!waitFor([&] { return doc->editor()->isLoaded(); }, 30000) || !pageAnswers(doc->editor(), 30000)) {
+      std::printf("  a document put away did not come back\n");
+      return 1;
+    }
+    back.push_back(t.nsecsElapsed() / 1e6);
+    frame->ActivateFrameOf(docs.last()->view());
+  }
+  std::printf("tab switch to a document put away, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",
+              percentile(back, 0.5), percentile(back, 0.95), back.size());
 
   if (qEnvironmentVariableIntValue("SKIP_BIG") != 1) {
     const QString big = home.filePath(QStringLiteral("big.txt"));

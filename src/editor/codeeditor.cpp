@@ -477,6 +477,7 @@ void CCodeEditor::putPageAway()
     m_calls->setPageAway();
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    ReleaseFreedHeapSoon(); // the view's images went back to the heap
   });
 }
 
