@@ -371,6 +371,7 @@ CCodeEditor::~CCodeEditor()
   disconnect(m_page, nullptr, this, nullptr);
   m_bridge->detach();
   m_freezeTimer->stop();
+  m_putAwayTimer->stop();
   notePageLoading(false);
   if (!m_pageStarted && !m_pageUrl.isEmpty())
     countUnstartedPages(-1);
@@ -465,7 +466,7 @@ void CCodeEditor::putPageAway()
   };
   if (!quiet())
     return;
-  PostCall(QStringLiteral("zarnikSessionState"), {}, CallKind::Query, this, [this, quiet](const CallResult &r) {
+  PostCall(QStringLiteral("zarnikSessionState"), {}, CallKind::Transfer, this, [this, quiet](const CallResult &r) {
     if (!r.ok() || r.value.typeId() != QMetaType::QString || !quiet())
       return; // the next hide tries again
     m_sessionState = r.value.toString();

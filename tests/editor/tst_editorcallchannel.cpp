@@ -1,6 +1,6 @@
 // The ordered call queue of an editor page against a stub page: order, setup
-// calls first, time-outs and unresponsiveness, pages lost and restored,
-// receivers gone, the channel destroyed.
+// calls first, time-outs and unresponsiveness, pages lost and restored or
+// put away and brought back, receivers gone, the channel destroyed.
 #include "common/testenv.h"
 
 #include "editor/editorcallchannel.h"
@@ -239,6 +239,33 @@ private slots:
                                            QStringLiteral("meanwhile")}));
     m_channel->answer(m_page->sent.last().id, true, QStringLiteral("x"));
     QCOMPARE(r.events.last(), QStringLiteral("meanwhile ok=x"));
+  }
+
+  // A page put away: each call asks for it back until it is ready, and all
+  // of them wait for it; setup calls alone do not ask.
+  void pageAway_callsAskForIt_andWait()
+  {
+    loaded();
+    m_channel->setPageAway();
+    int asked = 0;
+    connect(m_channel.get(), &CEditorCallChannel::pageNeeded, this, [&] { ++asked; });
+    Recorder r;
+    m_channel->post(QStringLiteral("one"), {}, Kind::Command, nullptr, r.note(QStringLiteral("one")));
+    m_channel->post(QStringLiteral("two"), {}, Kind::Query, nullptr, r.note(QStringLiteral("two")));
+    QCOMPARE(asked, 2);
+    m_channel->setPageReady(true);
+    m_channel->postSetup(QStringLiteral("restore"), {}, Kind::Transfer);
+    QCOMPARE(asked, 2);
+    m_channel->setLoaded(true);
+    QCOMPARE(m_page->names(),
+             (QStringList{QStringLiteral("restore"), QStringLiteral("one"), QStringLiteral("two")}));
+    for (const auto &s : m_page->sent)
+      m_channel->answer(s.id, true, s.name);
+    QCOMPARE(r.events, (QStringList{QStringLiteral("one ok=one"), QStringLiteral("two ok=two")}));
+    m_channel->post(QStringLiteral("after"), {}, Kind::Command, nullptr, r.note(QStringLiteral("after")));
+    QCOMPARE(asked, 2);
+    m_channel->answer(m_page->sent.last().id, true, QStringLiteral("after"));
+    QCOMPARE(r.events.last(), QStringLiteral("after ok=after"));
   }
 
   void pageNeverRestored_heldCallsGiveUp()
