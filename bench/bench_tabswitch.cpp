@@ -100,8 +100,19 @@ int main(int argc, char **argv)
 
   // Memory with the last one shown, once the page made ahead rests.
   waitFor([] { return false; }, 4000);
-  const double pssOneShown = Bench::totalPssMb();
-  const QString splitOneShown = Bench::pssSplit();
+  const Bench::PssSplit oneShown = Bench::pssSplit();
+  const double pssOneShown = oneShown.total();
+
+  // Shows `doc` until its page shows the document and answers: the time in
+  // ms, or -1.
+  const auto showUntilAnswered = [frame](CZarnikEditDoc *doc) {
+    QElapsedTimer t;
+    t.start();
+    frame->ActivateFrameOf(doc->view());
+    if (!waitFor([&] { return doc->editor()->isLoaded(); }, 30000) || !pageAnswers(doc->editor(), 30000))
+      return -1.0;
+    return t.nsecsElapsed() / 1e6;
+  };
 
   std::vector<double> glanced, first;
   for (CZarnikEditDoc *doc : docs) {
@@ -110,14 +121,12 @@ int main(int argc, char **argv)
     const bool glance = glanced.size() < kGlanced;
     if (glance)
       waitFor([] { return false; }, 1000);
-    QElapsedTimer t;
-    t.start();
-    frame->ActivateFrameOf(doc->view());
-    if (!waitFor([&] { return doc->editor()->isLoaded(); }, 30000) || !pageAnswers(doc->editor(), 30000)) {
+    const double ms = showUntilAnswered(doc);
+    if (ms < 0) {
       std::printf("  a document did not load\n");
       return 1;
     }
-    (glance ? glanced : first).push_back(t.nsecsElapsed() / 1e6);
+    (glance ? glanced : first).push_back(ms);
   }
   if (!glanced.empty())
     std::printf("tab switch to a document never shown, a second after the last, until its page answers: "
@@ -146,11 +155,12 @@ int main(int argc, char **argv)
               percentile(again, 0.5), percentile(again, 0.95), again.size());
 
   waitFor([] { return false; }, 4000); // every hidden page frozen
-  const double pssAllShown = Bench::totalPssMb();
+  const Bench::PssSplit allShown = Bench::pssSplit();
+  const double pssAllShown = allShown.total();
   std::printf("memory: %.0f MB PSS with one document shown (%s), %.0f MB once all %d were shown (hidden ones "
               "frozen; %s): %.1f MB for each further document shown\n",
-              pssOneShown, qPrintable(splitOneShown), pssAllShown, kDocuments, qPrintable(Bench::pssSplit()),
-              (pssAllShown - pssOneShown) / (kDocuments - 1));
+              pssOneShown, qPrintable(Bench::describe(oneShown)), pssAllShown, kDocuments,
+              qPrintable(Bench::describe(allShown)), (pssAllShown - pssOneShown) / (kDocuments - 1));
   // Counted once the script engine's collection after the switches is over
   // (a third of a second of CPU, once, up to some 15 s after the last), in
   // an event loop of its own: waitFor's polling would be counted.
@@ -185,21 +195,20 @@ int main(int argc, char **argv)
   // The engine lets the pages' memory go at its next collection, some 10 s
   // later.
   rest(15000);
-  const double pssAway = Bench::totalPssMb();
+  const Bench::PssSplit away = Bench::pssSplit();
   std::printf("memory once the %d hidden were put away: %.0f MB (%s): %.1f MB for each further document\n",
-              kDocuments - 1, pssAway, qPrintable(Bench::pssSplit()), (pssAway - pssOneShown) / (kDocuments - 1));
+              kDocuments - 1, away.total(), qPrintable(Bench::describe(away)),
+              (away.total() - pssOneShown) / (kDocuments - 1));
   std::vector<double> back;
   for (int i = 0; i < 10; ++i) {
     CZarnikEditDoc *doc = docs.at(i * 2);
     waitFor(hiddenAway, 30000); // the one shown before is put away meanwhile
-    QElapsedTimer t;
-    t.start();
-    frame->ActivateFrameOf(doc->view());
-    if (!waitFor([&] { return doc->editor()->isLoaded(); }, 30000) || !pageAnswers(doc->editor(), 30000)) {
+    const double ms = showUntilAnswered(doc);
+    if (ms < 0) {
       std::printf("  a document put away did not come back\n");
       return 1;
     }
-    back.push_back(t.nsecsElapsed() / 1e6);
+    back.push_back(ms);
     frame->ActivateFrameOf(docs.last()->view());
   }
   std::printf("tab switch to a document put away, until its page answers: median %.0f ms, p95 %.0f ms (%zu)\n",

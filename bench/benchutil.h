@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QPair>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,45 +84,37 @@ inline QStringList ownProcesses()
   return pids;
 }
 
-// PSS of each of those processes, in MB, named by the engine's process type
-// ("host" for this process).
-inline QList<QPair<QString, double>> pssByProcess()
+// PSS of this process and of the engine's processes, in MB.
+struct PssSplit
 {
-  QList<QPair<QString, double>> list;
+  double host = 0;
+  double engine = 0;
+  double total() const { return host + engine; }
+};
+
+inline PssSplit pssSplit()
+{
+  PssSplit split;
   const QString self = QString::number(getpid());
   for (const QString &pid : ownProcesses()) {
-    QString name = QStringLiteral("host");
-    if (pid != self) {
-      const QByteArray cmd = procFile(pid, "cmdline");
-      const int at = cmd.indexOf("--type=");
-      name = at < 0 ? QStringLiteral("engine") : QString::fromLatin1(cmd.mid(at + 7, cmd.indexOf('\0', at) - at - 7));
-    }
     double kb = 0;
     for (const QByteArray &l : procFile(pid, "smaps_rollup").split('\n'))
       if (l.startsWith("Pss:"))
         kb += l.mid(4).trimmed().split(' ').first().toDouble();
-    list.append({name, kb / 1024.0});
+    (pid == self ? split.host : split.engine) += kb / 1024.0;
   }
-  return list;
+  return split;
 }
 
-// Sum of PSS over this process and the engine's processes, in MB.
 inline double totalPssMb()
 {
-  double mb = 0;
-  for (const auto &process : pssByProcess())
-    mb += process.second;
-  return mb;
+  return pssSplit().total();
 }
 
-// The same sum, for this process ("host") and the engine's ("engine"):
-// "host 150, engine 106".
-inline QString pssSplit()
+// "host 150, engine 106"
+inline QString describe(const PssSplit &split)
 {
-  double host = 0, engine = 0;
-  for (const auto &process : pssByProcess())
-    (process.first == QLatin1String("host") ? host : engine) += process.second;
-  return QStringLiteral("host %1, engine %2").arg(host, 0, 'f', 0).arg(engine, 0, 'f', 0);
+  return QStringLiteral("host %1, engine %2").arg(split.host, 0, 'f', 0).arg(split.engine, 0, 'f', 0);
 }
 
 // CPU time used so far by this process and the engine's processes, in

@@ -359,7 +359,7 @@
   // A page hidden for long is put away by the host, which keeps its text.
   // What else the user would miss comes back with it: the undo history (and
   // with it the modified flag), the selection, the scroll, the folds, the
-  // breakpoints and the mode. Folds that deltas removed are left out of the
+  // breakpoints, the mode and the wrap. Folds that deltas removed are left out of the
   // history: they hold the session's own objects.
   var Range = ace.require('ace/range').Range;
   window.zarnikSessionState = function () {

@@ -320,7 +320,7 @@ void CCodeEditor::setPagesOnDemand(bool onDemand)
 
 void CCodeEditor::startPage()
 {
-  if (m_pageAway && !m_pageReady && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded) {
+  if (pageDiscarded()) {
     // Back with the host's text and the state kept (the recovery sequence).
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     loadPage();
@@ -480,6 +480,11 @@ void CCodeEditor::putPageAway()
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
     ReleaseFreedHeapSoon(); // the view's images went back to the heap
   });
+}
+
+bool CCodeEditor::pageDiscarded() const
+{
+  return m_pageAway && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
 }
 
 void CCodeEditor::sendToPage(int id, const QString &name, const QVariantList &args)
@@ -702,7 +707,7 @@ void CCodeEditor::settleLanguage(const QVariant &modeResult)
 
 void CCodeEditor::ApplyTheme()
 {
-  if (!m_pageStarted || (m_pageAway && !m_pageReady))
+  if (!pageTakesSettings())
     return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
   postCall(m_settlingAtLoad, QStringLiteral("setTheme"), {theme}, CallKind::Command);
@@ -1069,7 +1074,7 @@ void CCodeEditor::onRenderProcessTerminated()
 {
   // Everything sent to the page fails now; the page comes back with the
   // last text the host knows, and calls made meanwhile wait for it.
-  if (m_pageAway && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+  if (pageDiscarded())
     return; // nothing of it ran there; it comes back when wanted
   const bool wasLoaded = m_loaded;
   m_hostCaret->release();

@@ -321,6 +321,10 @@ private:
   void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt,
                    const QString &sessionState = QString());
   void putPageAway();
+  // Put away and not on its way back yet: nothing of it runs.
+  bool pageDiscarded() const;
+  // Settings pushed now reach the page; otherwise its next load sets them.
+  bool pageTakesSettings() const { return m_pageStarted && !(m_pageAway && !m_pageReady); }
   // Posts a call, as a setup call (ahead of ordinary calls) or not.
   void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.

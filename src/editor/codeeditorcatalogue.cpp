@@ -122,7 +122,7 @@ void CCodeEditor::SetWordWrap(bool on) { PostScript(wrapScript(on)); }
 
 void CCodeEditor::PushSettings()
 {
-  if (!m_pageStarted || (m_pageAway && !m_pageReady))
+  if (!pageTakesSettings())
     return; // the page reads the settings when it loads, or comes back
   ApplyTheme();
   PostScript(fontSizeScript(AppSettings().fontSize()));
