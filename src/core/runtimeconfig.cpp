@@ -18,6 +18,67 @@ QString fromXml(const char *text)
   return text ? QString::fromUtf8(text) : QString();
 }
 
+// Whether XML can hold `text` at all: no NUL (not even as a reference) and
+// no half of a surrogate pair.
+bool storable(const QString &text)
+{
+  return !text.contains(QChar(0)) && text.isValidUtf16();
+}
+
+// Writes `utf8` so that the parser gives it back as it is: markup escaped,
+// and what the parser would change written as character references (a CR
+// would become LF, a text of white space alone would be dropped).
+QByteArray escaped(const char *utf8, bool attribute)
+{
+  QByteArray out;
+  for (const char *p = utf8; *p; ++p) {
+    const uchar c = uchar(*p);
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"' && attribute)
+      out += "&quot;";
+    else if (c < 0x20 || (c == ' ' && p == utf8 && !attribute))
+      out += "&#" + QByteArray::number(c) + ';';
+    else
+      out += char(c);
+  }
+  return out;
+}
+
+// A printer whose element texts and attribute values come back from the
+// parser exactly. Texts among elements (indentation) print as they are.
+class ExactPrinter : public tinyxml2::XMLPrinter
+{
+public:
+  bool VisitEnter(const tinyxml2::XMLElement &element, const tinyxml2::XMLAttribute *attribute) override
+  {
+    const tinyxml2::XMLElement *parent = element.Parent() ? element.Parent()->ToElement() : nullptr;
+    OpenElement(element.Name(), parent ? CompactMode(*parent) : false);
+    for (; attribute; attribute = attribute->Next()) {
+      Putc(' ');
+      Write(attribute->Name());
+      Write("=\"");
+      Write(escaped(attribute->Value(), true).constData());
+      Putc('"');
+    }
+    return true;
+  }
+  bool Visit(const tinyxml2::XMLText &text) override
+  {
+    const tinyxml2::XMLNode *parent = text.Parent();
+    const bool elementText = parent && parent->ToElement() && parent->FirstChild() == &text && !text.NextSibling();
+    if (text.CData() || !elementText)
+      return XMLPrinter::Visit(text);
+    PushText(""); // ends the start tag, as any text does
+    Write(escaped(text.Value(), false).constData());
+    return true;
+  }
+};
+
 } // namespace
 
 RuntimeConfigLookup LookupRuntimeConfig(const QString &filePath, const QString &key)
@@ -102,6 +163,10 @@ QByteArray EmptyUserRuntimeConfig()
 
 QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, const RunSettings &settings)
 {
+  for (const QString *text : {&key, &settings.executable, &settings.preOptions, &settings.postOptions}) {
+    if (!storable(*text))
+      return QStringLiteral("\"%1\" holds a NUL character or a broken character, which the file cannot hold").arg(*text);
+  }
   tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
   const QByteArray nativePath = QFile::encodeName(filePath);
   if (QFileInfo::exists(filePath)) {
@@ -124,12 +189,9 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
   } else {
     entry = document.NewElement("config");
     entry->SetAttribute("mode", keyText.constData());
-    root->InsertEndChild(document.NewText("  "));
     root->InsertEndChild(entry);
-    root->InsertEndChild(document.NewText("\n"));
   }
   const auto child = [&](const char *name, const QString &text) {
-    entry->InsertEndChild(document.NewText("\n    "));
     tinyxml2::XMLElement *element = document.NewElement(name);
     element->SetText(text.toUtf8().constData());
     entry->InsertEndChild(element);
@@ -137,9 +199,8 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
   child("executable", settings.executable);
   child("preoptions", settings.preOptions);
   child("postoptions", settings.postOptions);
-  entry->InsertEndChild(document.NewText("\n  "));
 
-  tinyxml2::XMLPrinter printer;
+  ExactPrinter printer;
   document.Print(&printer);
   if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
     return QStringLiteral("the folder of %1 cannot be made").arg(filePath);

@@ -57,6 +57,9 @@ struct RuntimeConfigLookup
 
 // Writes `settings` as the entry for `key` into the file at `filePath`
 // (created with EmptyUserRuntimeConfig() when missing; an entry with the key
-// is replaced, other content kept). Returns an empty text on success, else
-// why it failed (the file is then unchanged).
+// is replaced, other content kept). Texts and key are written so that
+// LookupRuntimeConfig gives them back exactly, white space alone, CR and
+// control characters included. Returns an empty text on success, else why
+// it failed (the file is then unchanged); a text holding a NUL or half a
+// surrogate pair, which XML cannot hold, fails.
 [[nodiscard]] QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, const RunSettings &settings);

@@ -179,6 +179,65 @@ private slots:
     QVERIFY(!result.readAll().contains("old-python"));
   }
 
+  // What is written is what is read back: white space alone, line ends of
+  // every kind, control characters, in texts and in the key.
+  void writeEntry_keepsTextWhole_data()
+  {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a tab alone") << "sh" << "\t";
+    QTest::newRow("two blanks") << "sh" << "  ";
+    QTest::newRow("a line break alone") << "sh" << "\n";
+    QTest::newRow("crlf kept") << "sh" << "a\r\nb";
+    QTest::newRow("lone cr kept") << "sh" << "a\rb\r";
+    QTest::newRow("leading and trailing blanks") << "sh" << " -x  ";
+    QTest::newRow("control character") << "sh" << "a\x01" "b\x1f";
+    QTest::newRow("markup") << "sh" << "<a href=\"x\">&amp;</a> ]]>";
+    QTest::newRow("key with cr") << "a\rb" << "x";
+    QTest::newRow("key with tab and line break") << "\ta\n" << "x";
+    QTest::newRow("key of blanks") << "  " << "x";
+    QTest::newRow("beyond the basic plane") << "\U0001F600" << "\u00e9\U0001F600";
+  }
+  void writeEntry_keepsTextWhole()
+  {
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runtime_config.xml"));
+    const RunSettings settings{text, text + text, QStringLiteral("p") + text};
+    QCOMPARE(WriteRuntimeConfigEntry(path, key, settings), QString());
+    // Written again over itself: the file read back and printed keeps it too.
+    QCOMPARE(WriteRuntimeConfigEntry(path, QStringLiteral("other"), RunSettings{QStringLiteral("o"), {}, {}}), QString());
+    const RuntimeConfigLookup back = LookupRuntimeConfig(path, key);
+    QCOMPARE(back.status, RuntimeConfigStatus::Found);
+    QCOMPARE(back.settings.executable, settings.executable);
+    QCOMPARE(back.settings.preOptions, settings.preOptions);
+    QCOMPARE(back.settings.postOptions, settings.postOptions);
+  }
+
+  // XML cannot hold a NUL or half a surrogate pair, and no command line can
+  // take a NUL: refused, the file left as it was.
+  void writeEntry_unstorableText_refused_data()
+  {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nul in a text") << "sh" << QString::fromUtf16(u"a\u0000b", 3);
+    QTest::newRow("nul in the key") << QString::fromUtf16(u"s\u0000h", 3) << "x";
+    QTest::newRow("lone surrogate") << "sh" << QString(QChar(0xD800));
+  }
+  void writeEntry_unstorableText_refused()
+  {
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QByteArray before = file(entry("php", "php", "-f"));
+    const QString path = ZarnikTest::writeFile(dir, QStringLiteral("runtime_config.xml"), before);
+    QVERIFY(!WriteRuntimeConfigEntry(path, key, RunSettings{text, {}, {}}).isEmpty());
+    QFile result(path);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), before);
+  }
+
   void writeEntry_unreadableFile_leftAsItIs()
   {
     QTemporaryDir dir;
