@@ -47,6 +47,11 @@ bool fitsLatin1(const QChar *units, qsizetype size)
   return any <= 0xff;
 }
 
+bool holdsLineEnd(const QString &line)
+{
+  return line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'));
+}
+
 } // namespace
 
 template <typename F> void ShadowText::forEachSpan(F f) const
@@ -115,6 +120,24 @@ QString ShadowText::line(int row) const
   return out;
 }
 
+bool ShadowText::holdsAt(int row, int column, const QString &text) const
+{
+  if (row < 0 || row >= lineCount() || column < 0 || column + text.size() > lineLength(row))
+    return false;
+  const qsizetype start = m_starts.at(row) + column;
+  const char16_t *want = reinterpret_cast<const char16_t *>(text.constData());
+  bool same = true;
+  qsizetype at = 0; // offset of the span's first unit in the text
+  forEachSpan([&](const auto *data, qsizetype count) {
+    const qsizetype from = std::max(start, at);
+    const qsizetype to = std::min(start + text.size(), at + count);
+    for (qsizetype i = from; same && i < to; ++i)
+      same = data[i - at] == want[i - start];
+    at += count;
+  });
+  return same;
+}
+
 void ShadowText::widen()
 {
   m_wideUnits = QString::fromLatin1(m_narrowUnits); // the gap too: its units are never read
@@ -181,6 +204,9 @@ bool ShadowText::insert(int row, int column, const QStringList &lines)
   qsizetype added = lines.size() - 1;
   bool latin1 = true;
   for (const QString &l : lines) {
+    // A line end inside a line would be a line the starts do not know.
+    if (holdsLineEnd(l))
+      return false;
     added += l.size();
     if (!m_wide && latin1)
       latin1 = fitsLatin1(l.constData(), l.size());

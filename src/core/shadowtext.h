@@ -24,11 +24,14 @@ public:
   qsizetype length() const { return bufferSize() - m_gapLength; }
   qsizetype lineLength(int row) const;
   QString line(int row) const;
+  // True when `text` stands at (row, column), within that line.
+  bool holdsAt(int row, int column, const QString &text) const;
   // One byte a unit still?
   bool isNarrow() const { return !m_wide; }
 
   // Inserts `lines` (at least one) at (row, column): the first continues the
-  // line there, each further one starts a new line. False if it does not fit.
+  // line there, each further one starts a new line. False, and nothing
+  // changed, if it does not fit or a line holds "\n" or "\r".
   bool insert(int row, int column, const QStringList &lines);
   // Removes from (startRow, startColumn) to (endRow, endColumn).
   bool remove(int startRow, int startColumn, int endRow, int endColumn);

@@ -4,9 +4,12 @@
 // columns). Used to restore a page whose render process died, and by the
 // crash journal, which never asks the page.
 //
-// Deltas that do not fit the current text (a row or column out of range) mark
-// the shadow as out of step; text() then still returns the best copy, and
-// isInStep() tells the caller not to trust it fully.
+// Deltas that cannot be what the page did to the current text (a row or
+// column out of range, an end that its lines do not reach, removed lines
+// that are not the text there, a line holding a line break, a separator
+// other than "\n", "\r\n" or "\r") are not applied and mark the shadow as
+// out of step; text() then still returns the best copy, and isInStep()
+// tells the caller not to trust it fully.
 
 #include "shadowtext.h"
 
@@ -52,6 +55,8 @@ public:
   QString digest() const { return m_content.digest(m_newline); }
 
 private:
+  bool removedLinesMatch(int startRow, int startColumn, const QStringList &lines) const;
+
   ShadowText m_content;
   QString m_newline = QStringLiteral("\n");
   bool m_inStep = true;

@@ -53,11 +53,55 @@ private slots:
     QCOMPARE(shadow.text(), QStringLiteral("one\ntwo")); // nothing half-applied
   }
 
+  // Deltas come from the page: one that cannot be what the page did (a line
+  // holding a line break, an end that does not match the lines, removed
+  // lines that are not the text there, an unknown separator) is refused and
+  // the shadow says it is out of step, its text left as it was.
+  void deltaThatCannotBe_marksOutOfStep_data()
+  {
+    QTest::addColumn<QString>("newline");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QList<int>>("range");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("lf in an inserted line, crlf separator")
+      << "\r\n" << true << QList<int>{0, 1, 0, 1} << QStringList{QString(64, QLatin1Char('\n'))};
+    QTest::newRow("lf in an inserted line") << "\n" << true << QList<int>{0, 1, 0, 4} << QStringList{"x\ny"};
+    QTest::newRow("cr in an inserted line") << "\n" << true << QList<int>{0, 0, 0, 2} << QStringList{"\rx"};
+    QTest::newRow("insert end beyond its lines") << "\n" << true << QList<int>{0, 1, 0, 9} << QStringList{"xy"};
+    QTest::newRow("insert end on another row") << "\n" << true << QList<int>{0, 1, 1, 0} << QStringList{"xy"};
+    QTest::newRow("removed lines not the text") << "\n" << false << QList<int>{0, 0, 0, 2} << QStringList{"zz"};
+    QTest::newRow("removed lines of another shape") << "\n" << false << QList<int>{0, 0, 1, 1} << QStringList{"abc"};
+    QTest::newRow("lf in a removed line") << "\n" << false << QList<int>{0, 0, 1, 1} << QStringList{"abc\nd", "d"};
+    QTest::newRow("no lines") << "\n" << true << QList<int>{0, 0, 0, 0} << QStringList{};
+  }
+  void deltaThatCannotBe_marksOutOfStep()
+  {
+    QFETCH(QString, newline);
+    QFETCH(bool, insert);
+    QFETCH(QList<int>, range);
+    QFETCH(QStringList, lines);
+    TextShadow shadow;
+    shadow.reset(QStringLiteral("abc\ndef"), newline);
+    QVERIFY(!shadow.apply(insert, range[0], range[1], range[2], range[3], lines));
+    QVERIFY(!shadow.isInStep());
+    QCOMPARE(shadow.lineCount(), 2);
+    QCOMPARE(shadow.text(), QStringLiteral("abc") + newline + QStringLiteral("def"));
+  }
+
+  void separatorOtherThanALineEnd_marksOutOfStep()
+  {
+    TextShadow shadow;
+    shadow.reset(QStringLiteral("a\nb"));
+    QVERIFY(!shadow.applyBatch(QVariantList{QVariant(QVariantList{2, QStringLiteral("x")})}));
+    QVERIFY(!shadow.isInStep());
+    QCOMPARE(shadow.text(), QStringLiteral("a\nb"));
+  }
+
   void batch_andNewlineOfThePage()
   {
     TextShadow shadow;
     shadow.reset(QStringLiteral("a\r\nb"), QStringLiteral("\r\n"));
-    const QVariantList batch{QVariantList{1, 1, 1, 1, 2, QStringList{QString(), QStringLiteral("c")}},
+    const QVariantList batch{QVariantList{1, 1, 1, 2, 1, QStringList{QString(), QStringLiteral("c")}},
                              QVariantList{0, 0, 0, 0, 1, QStringList{QStringLiteral("a")}}};
     QVERIFY(shadow.applyBatch(batch));
     QCOMPARE(shadow.text(), QStringLiteral("\r\nb\r\nc"));
