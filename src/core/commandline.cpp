@@ -31,13 +31,20 @@ int placeNumber(const QString &text)
   return ok && n > 0 ? n : 0;
 }
 
+// `arg` taken from `base`. Joined by hand: QDir takes a name that starts
+// with ":" for one of Qt's embedded resources, never a file.
+QString absoluteFrom(const QString &base, const QString &arg)
+{
+  return QDir::cleanPath(arg.startsWith(QLatin1Char('/')) ? arg : base + QLatin1Char('/') + arg);
+}
+
 } // namespace
 
 QList<OpenRequest> ParseOpenArguments(const QStringList &args, const QString &currentFolder)
 {
   static const QRegularExpression lineArg(QStringLiteral("^\\+(\\d+)$"));
   static const QRegularExpression placeSuffix(QStringLiteral("^(.+?):(\\d+)(?::(\\d+))?$"));
-  const QDir base(currentFolder);
+  const QString base = QDir(currentFolder).absolutePath();
   QList<OpenRequest> requests;
   int pendingLine = 0;
   for (const QString &arg : args) {
@@ -49,13 +56,13 @@ QList<OpenRequest> ParseOpenArguments(const QStringList &args, const QString &cu
       continue;
     }
     OpenRequest request;
-    request.path = QDir::cleanPath(base.absoluteFilePath(arg));
+    request.path = absoluteFrom(base, arg);
     request.line = pendingLine;
     pendingLine = 0;
     if (Probe(request.path) == PathKind::Missing) {
       const QRegularExpressionMatch place = placeSuffix.match(arg);
       if (place.hasMatch()) {
-        request.path = QDir::cleanPath(base.absoluteFilePath(place.captured(1)));
+        request.path = absoluteFrom(base, place.captured(1));
         request.line = placeNumber(place.captured(2));
         request.column = placeNumber(place.captured(3));
       }

@@ -31,7 +31,8 @@ enum class PathKind { Missing, File, Folder, Special };
 PathKind Probe(const QString &path);
 
 // The requests of the positional arguments `args`, in order. Relative paths
-// are taken from `currentFolder`. "+LINE" applies to the file after it. An
+// (every argument not starting with "/", one starting with ":" too) are taken
+// from `currentFolder`. "+LINE" applies to the file after it. An
 // argument that names an existing entry is that entry, whatever it looks
 // like; otherwise a trailing ":LINE" or ":LINE:COLUMN" (decimal numbers) is
 // taken off as the place to open at. A "+LINE" with no file after it is

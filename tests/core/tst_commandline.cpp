@@ -34,15 +34,16 @@ private slots:
   void probe();
 
 private:
-  QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
+  // Joined by hand: QDir takes a name starting with ":" for a resource.
+  QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
   QTemporaryDir m_dir;
 };
 
 void TestCommandLine::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  for (const char *name : {"a.js", "odd:12", "b.txt"})
-    QVERIFY(!ZarnikTest::writeFile(m_dir, QString::fromLatin1(name), "x").isEmpty());
+  for (const char *name : {"a.js", "odd:12", "b.txt", ":colon.txt"})
+    QVERIFY(!ZarnikTest::writeFile(path(QString::fromLatin1(name)), "x").isEmpty());
   QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dir")));
   QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
   QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("link-to-pipe"))));
@@ -72,6 +73,11 @@ void TestCommandLine::parse_data()
   QTest::newRow("too large a line") << QStringList{"a.js:99999999999"} << QList<OpenRequest>{r("a.js")};
   QTest::newRow("dot is the folder") << QStringList{"."} << QList<OpenRequest>{OpenRequest{m_dir.path(), 0, 0}};
   QTest::newRow("empty argument skipped") << QStringList{"", "a.js"} << QList<OpenRequest>{r("a.js")};
+  // A leading ":" is a file name like any other, never one of Qt's resources.
+  QTest::newRow("name starting with a colon") << QStringList{":colon.txt"} << QList<OpenRequest>{r(":colon.txt")};
+  QTest::newRow("colon name with a line") << QStringList{":colon.txt:3"} << QList<OpenRequest>{r(":colon.txt", 3)};
+  QTest::newRow("resource-like path is relative") << QStringList{":/qt-project.org/x"}
+                                                  << QList<OpenRequest>{r(":/qt-project.org/x")};
   QTest::newRow("a name starting with plus") << QStringList{"+x"} << QList<OpenRequest>{r("+x")};
 }
 
