@@ -256,6 +256,12 @@ bool IsReadOnly(const QString &path)
   struct stat st {};
   if (::stat(p.constData(), &st) != 0)
     return false;
+  // No write bit at all says "do not change me" to everyone: root could
+  // write it anyway, but that is not what the file's owner asked for.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return true;
+  }
   return ::faccessat(AT_FDCWD, p.constData(), W_OK, AT_EACCESS) != 0;
 }
 

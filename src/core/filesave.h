@@ -13,8 +13,8 @@
 //
 // A symbolic link stays a link: the file it points to is written. A file
 // that this user may not write (permission bits for others; a read-only file
-// system for everyone) is refused as read-only and never made writable.
-// Root may write a 0444 file, which keeps 0444.
+// system for everyone), or that has no write permission bit at all (0444,
+// for root too), is refused as read-only and never made writable.
 //
 // Blocking; any thread (nothing here touches Qt objects shared with others).
 
@@ -54,7 +54,8 @@ Result WriteFile(const QString &path, const QByteArray &bytes);
 // are resolved against the link's folder.
 QString ResolveLinks(const QString &path);
 
-// True when `path` exists and this user may not write it.
+// True when `path` exists and this user may not write it, or it has no
+// write permission bit (whoever asks).
 bool IsReadOnly(const QString &path);
 
 } // namespace FileSave

@@ -73,6 +73,8 @@ private slots:
   void save_keepsTheFile_data();
   void save_keepsTheFile();
   void save_rootKeepsModeAndOwner();
+  void readOnly_noWriteBits_forEveryone_data();
+  void readOnly_noWriteBits_forEveryone();
   void save_fullFileSystem_keepsOldBytes_data();
   void save_fullFileSystem_keepsOldBytes();
   void save_readOnlyFileSystem_isReadOnly();
@@ -194,15 +196,43 @@ void TestFileSave::save_rootKeepsModeAndOwner()
   const QString file = dir.filePath(QStringLiteral("theirs.txt"));
   QVERIFY(!ZarnikTest::writeFile(file, "old").isEmpty());
   QVERIFY(::chown(QFile::encodeName(file).constData(), kNobody, kNobody) == 0);
-  QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+  QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
   const FileSave::Result r = FileSave::WriteFile(file, "new");
   QVERIFY2(r.ok(), qPrintable(r.error));
   QCOMPARE(r.method, FileSave::Method::Replaced);
   const struct stat st = statOf(file);
-  QCOMPARE(st.st_mode & 07777, mode_t(0444));
+  QCOMPARE(st.st_mode & 07777, mode_t(0640));
   QCOMPARE(st.st_uid, kNobody);
   QCOMPARE(st.st_gid, gid_t(kNobody));
   QCOMPARE(readFile(file), QByteArray("new"));
+}
+
+// A file nobody may write is read-only for root too: root's power to write
+// it anyway is not the user's wish to.
+void TestFileSave::readOnly_noWriteBits_forEveryone_data()
+{
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<bool>("readOnly");
+  QTest::newRow("0444") << 0444 << true;
+  QTest::newRow("0555") << 0555 << true;
+  QTest::newRow("0400") << 0400 << true;
+  QTest::newRow("0644") << 0644 << false;
+  QTest::newRow("0600") << 0600 << false;
+}
+
+void TestFileSave::readOnly_noWriteBits_forEveryone()
+{
+  QFETCH(int, mode);
+  QFETCH(bool, readOnly);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("file.txt"));
+  QVERIFY(!ZarnikTest::writeFile(file, "kept").isEmpty());
+  QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+  QCOMPARE(FileSave::IsReadOnly(file), readOnly);
+  const FileSave::Result r = FileSave::WriteFile(file, "new");
+  QCOMPARE(r.failure, readOnly ? FileSave::Failure::ReadOnly : FileSave::Failure::None);
+  QCOMPARE(readFile(file), readOnly ? QByteArray("kept") : QByteArray("new"));
+  QCOMPARE(statOf(file).st_mode & 07777, mode_t(mode));
 }
 
 void TestFileSave::save_fullFileSystem_keepsOldBytes_data()

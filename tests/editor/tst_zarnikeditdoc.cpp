@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +90,7 @@ private slots:
   void save_keepsBytesAndEncoding();
   void save_characterTheEncodingLacks_offersUtf8_data();
   void save_characterTheEncodingLacks_offersUtf8();
+  void save_readOnlyFile_saysSoAndOffersSaveAs_data();
   void save_readOnlyFile_saysSoAndOffersSaveAs();
   void open_nonTextFile_asksAndIsNotSavedUntouched();
   void encodingCommands_reopenAndSaveInAnother();
@@ -534,14 +536,27 @@ void TestZarnikEditDoc::save_characterTheEncodingLacks_offersUtf8()
   }
 }
 
+void TestZarnikEditDoc::save_readOnlyFile_saysSoAndOffersSaveAs_data()
+{
+  QTest::addColumn<bool>("readOnlyMount");
+  QTest::newRow("read-only file system") << true;
+  // Whoever runs the program, root included.
+  QTest::newRow("no write permission") << false;
+}
+
 void TestZarnikEditDoc::save_readOnlyFile_saysSoAndOffersSaveAs()
 {
-  ZarnikTest::ScratchMount mount(64);
-  if (!mount.isMounted())
-    QSKIP(qPrintable(mount.why()));
-  const QString path = mount.filePath(QStringLiteral("locked.txt"));
+  QFETCH(bool, readOnlyMount);
+  std::optional<ZarnikTest::ScratchMount> mount;
+  QTemporaryDir plain;
+  if (readOnlyMount && !mount.emplace(64).isMounted())
+    QSKIP(qPrintable(mount->why()));
+  const QString path = (readOnlyMount ? mount->path() : plain.path()) + QStringLiteral("/locked.txt");
   QVERIFY(!ZarnikTest::writeFile(path, "locked\n").isEmpty());
-  QVERIFY(mount.makeReadOnly());
+  if (readOnlyMount)
+    QVERIFY(mount->makeReadOnly());
+  else
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
   Doc d(path);
   QVERIFY(d.waitLoaded());
   d.editor()->AppendText(QStringLiteral("more"));
