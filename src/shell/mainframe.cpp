@@ -111,6 +111,9 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWi
 
 CMainFrame::~CMainFrame()
 {
+  // Closing the documents below moves the focus: the frame, half destroyed,
+  // must not hear of it.
+  disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
   m_statusTimer->stop();
   CCodeEditor::setContextMenuFactory({});
   if (m_docManager)
