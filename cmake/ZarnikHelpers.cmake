@@ -1,5 +1,12 @@
 # One place for warnings, sanitizers and the test environment.
 
+# Under the sanitizers a finding fails the test that made it. The web
+# engine's own page teardown mismatches new and delete and leaks inside the
+# library: those two reports are off.
+set(ZARNIK_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+
 function(zarnik_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE
@@ -64,10 +71,17 @@ function(zarnik_add_test source)
   if("slow" IN_LIST labels)
     set(timeout 600)
   endif()
+  if(ZARNIK_SANITIZE)
+    math(EXPR timeout "${timeout} * 3") # instrumented code runs a few times slower
+  endif()
+  set(environment "QT_QPA_PLATFORM=${platform};ZARNIK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ZARNIK_APP_DIR=${ZARNIK_OUTPUT_DIR}")
+  if(ZARNIK_SANITIZE)
+    list(APPEND environment ${ZARNIK_SANITIZER_ENVIRONMENT})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${timeout}
-    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZARNIK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ZARNIK_APP_DIR=${ZARNIK_OUTPUT_DIR}")
+    ENVIRONMENT "${environment}")
   if("web" IN_LIST labels OR "x11" IN_LIST labels)
     # Web tests each start a browser engine; two at a time is what two cores carry.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK web_engine_${subsystem})
