@@ -24,6 +24,11 @@ enum : int {
   NewTabGroup = 33350,
   MoveToNextTabGroup = 33351,
   MoveToPreviousTabGroup = 33352,
+  // Window menu and keys: the tabs of the active group
+  NextDocument = 33356,
+  PreviousDocument = 33357,
+  MoveTabRight = 33358,
+  MoveTabLeft = 33359,
   NewWindow = 57648,
   About = 57664,
   AppExit = 57665,

@@ -99,6 +99,8 @@ QList<Entry> buildEntries()
     // Window and help
     make(NewWindow, "New Window", "", O::Frame, false, "window-new", "app-window"),
     make(WindowsDialog, "&Windows...", "", O::Frame),
+    make(NextDocument, "Next Document\tCtrl+PgDn", "Ctrl+PgDown", O::Frame),
+    make(PreviousDocument, "Previous Document\tCtrl+PgUp", "Ctrl+PgUp", O::Frame),
     make(Help, "&Help", "", O::Online, false, "help-contents", "help"),
     make(About, "&About Zarnik...", "", O::Application, false, "help-about", "info-circle"),
     // Project tree's context menu 521
@@ -139,6 +141,8 @@ QList<Entry> buildEntries()
     // Keys only
     make(NextPane, "Next Pane", "F6", O::Frame),
     make(PrevPane, "Previous Pane", "Shift+F6", O::Frame),
+    make(MoveTabRight, "Move Tab Right", "Ctrl+Shift+PgDown", O::Frame),
+    make(MoveTabLeft, "Move Tab Left", "Ctrl+Shift+PgUp", O::Frame),
   };
 }
 
@@ -237,7 +241,7 @@ QList<MenuItem> mainMenu(bool withDocument)
     sub("&View", {sep(), cmd(ShowAllCharacters), cmd(ShowIndentGuide),
                   sub("Other Windows", {cmd(FileBrowser), cmd(OptionWindow), cmd(OutputWindow)})}),
     sub("Run", run),
-    sub("Window", {cmd(NewWindow), cmd(WindowsDialog)}),
+    sub("Window", {cmd(NewWindow), sep(), cmd(NextDocument), cmd(PreviousDocument), sep(), cmd(WindowsDialog)}),
     sub("&Help", help),
   };
 }

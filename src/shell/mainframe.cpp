@@ -13,6 +13,7 @@
 #include "settings/optiondock.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
+#include "shell/documentswitch.h"
 #include "shell/doctemplate.h"
 #include "shell/outputwnd.h"
 #include "ui/messagebox.h"
@@ -587,6 +588,7 @@ void CMainFrame::registerFrameCommands()
                                                    [hasGroup](int) { return hasGroup(1); }, {}});
   m_commands->add(CommandId::MoveToPreviousTabGroup, H{[this](int) { MoveActiveTabToGroup(-1); },
                                                        [hasGroup](int) { return hasGroup(-1); }, {}});
+  DocumentSwitch::registerCommands(m_commands, [this]() -> QTabWidget * { return m_activeGroup; });
   m_commands->add(CommandId::SaveAll, H{[this](int) {
                                           if (m_docManager)
                                             m_docManager->SaveEveryModified();

@@ -212,6 +212,10 @@ void TestMainFrame::accelerators_data()
   QTest::newRow("Ctrl+G") << QKeySequence(Qt::CTRL | Qt::Key_G) << int(CommandId::GoToLine);
   QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << int(CommandId::NextPane);
   QTest::newRow("Shift+F6") << QKeySequence(Qt::SHIFT | Qt::Key_F6) << int(CommandId::PrevPane);
+  QTest::newRow("Ctrl+PgDn") << QKeySequence(Qt::CTRL | Qt::Key_PageDown) << int(CommandId::NextDocument);
+  QTest::newRow("Ctrl+PgUp") << QKeySequence(Qt::CTRL | Qt::Key_PageUp) << int(CommandId::PreviousDocument);
+  QTest::newRow("Ctrl+Shift+PgDn") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown) << int(CommandId::MoveTabRight);
+  QTest::newRow("Ctrl+Shift+PgUp") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp) << int(CommandId::MoveTabLeft);
 }
 
 void TestMainFrame::accelerators()

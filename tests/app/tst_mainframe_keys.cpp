@@ -8,10 +8,13 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
+#include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
 
 #include <QFile>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 class TestMainFrameKeys : public QObject
@@ -23,6 +26,7 @@ private slots:
   void acceleratorInPage_reachesView_data();
   void acceleratorInPage_reachesView();
   void plainKeys_stayInPage();
+  void documentKeys_inPage_goRoundTheGroup();
 
 private:
   QWidget *pageFocusWidget();
@@ -95,6 +99,75 @@ void TestMainFrameKeys::plainKeys_stayInPage()
   QTest::keyClicks(target, QStringLiteral("zz"));
   QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(m_doc->editor()).contains(QStringLiteral("zz")), 10000);
   QVERIFY(m_ran.isEmpty());
+}
+
+// Ctrl+PgDn and Ctrl+PgUp typed into a page go round the tabs of its group,
+// wrapping; with Shift they carry the tab along. The page keeps the keys it
+// would otherwise get.
+void TestMainFrameKeys::documentKeys_inPage_goRoundTheGroup()
+{
+  CDocManagerEx *manager = CZarnikEditApp::instance()->docManager();
+  QList<CZarnikEditDoc *> docs{m_doc};
+  for (const char *name : {"second.js", "third.js"}) {
+    const QString path = ZarnikTest::writeFile(m_dir, QString::fromLatin1(name), "var b = 2;\n");
+    auto *doc = qobject_cast<CZarnikEditDoc *>(manager->OpenDocumentFile(path));
+    QVERIFY(doc);
+    QVERIFY(ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000));
+    docs.append(doc);
+  }
+  QTabWidget *group = m_frame->activeTabGroup();
+  QCOMPARE(group->count(), 3);
+  const auto activeDoc = [&] {
+    CZarnikEditView *view = m_frame->GetActiveEditorView();
+    return view ? view->document() : nullptr;
+  };
+  // Typed where the keyboard is: the active document's page.
+  const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    m_doc = activeDoc();
+    QWidget *target = pageFocusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+  };
+  QCOMPARE(activeDoc(), docs.at(2));
+
+  type(Qt::Key_PageDown, Qt::ControlModifier); // from the last round to the first
+  QTRY_COMPARE_WITH_TIMEOUT(activeDoc(), docs.at(0), 5000);
+  type(Qt::Key_PageDown, Qt::ControlModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(activeDoc(), docs.at(1), 5000);
+  type(Qt::Key_PageUp, Qt::ControlModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(activeDoc(), docs.at(0), 5000);
+  type(Qt::Key_PageUp, Qt::ControlModifier); // and back round to the last
+  QTRY_COMPARE_WITH_TIMEOUT(activeDoc(), docs.at(2), 5000);
+  // The new document has the keyboard.
+  QTRY_VERIFY_WITH_TIMEOUT(docs.at(2)->editor()->isAncestorOf(QApplication::focusWidget())
+                             || docs.at(2)->editor()->hasFocus(), 5000);
+
+  // Shift carries the tab: the last one one place left, then stopped at the start.
+  const auto tabOrder = [&] {
+    QList<CZarnikEditDoc *> order;
+    for (int i = 0; i < group->count(); ++i)
+      order.append(qobject_cast<CZarnikEditDoc *>(qobject_cast<CChildFrame *>(group->widget(i))->document()));
+    return order;
+  };
+  type(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(tabOrder(), (QList<CZarnikEditDoc *>{docs.at(0), docs.at(2), docs.at(1)}), 5000);
+  type(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+  type(Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(tabOrder(), (QList<CZarnikEditDoc *>{docs.at(2), docs.at(0), docs.at(1)}), 5000);
+  QCOMPARE(activeDoc(), docs.at(2));
+  type(Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(tabOrder(), (QList<CZarnikEditDoc *>{docs.at(0), docs.at(2), docs.at(1)}), 5000);
+
+  // The Window menu offers the two with their keys.
+  QStringList window;
+  for (QMenu *menu : m_frame->menus(130)) {
+    if (menu->title() == QStringLiteral("Window")) {
+      for (QAction *a : menu->actions())
+        window.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+  }
+  QCOMPARE(window, (QStringList{"New Window", "-", "Next Document\tCtrl+PgDn", "Previous Document\tCtrl+PgUp",
+                                "-", "&Windows..."}));
 }
 
 ZARNIK_APP_TEST_MAIN(TestMainFrameKeys)
