@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/commandids.h"
 #include "core/commandtable.h"
+#include "core/contentlanguage.h"
 #include "core/editorscripts.h"
 #include "core/heaptrim.h"
 #include "core/languagetable.h"
@@ -691,15 +692,35 @@ void CCodeEditor::DetectLanguage(const QString &path)
     "mode=modelist.getModeForPath('%1').mode;\neditor.session.setMode(mode);\nreturn mode;\n}\n"
     "getLangMode();\n").arg(pathForPage(path));
   // A failed call gives an empty mode id, which keeps the language.
-  PostCall(QStringLiteral("eval"), {script}, CallKind::Command, this, [this](const CallResult &r) {
-    settleLanguage(r.ok() && r.value.typeId() == QMetaType::QString ? r.value : QVariant(QString()));
+  PostCall(QStringLiteral("eval"), {script}, CallKind::Command, this, [this, path](const CallResult &r) {
+    settleLanguage(r.ok() && r.value.typeId() == QMetaType::QString ? r.value : QVariant(QString()),
+                   modeSaidByText(path));
   });
 }
 
-void CCodeEditor::settleLanguage(const QVariant &modeResult)
+QString CCodeEditor::modeSaidByText(const QString &fileName) const
+{
+  const ShadowText &content = m_shadow->content();
+  const int lines = content.lineCount();
+  if (lines == 0)
+    return ContentLanguage::modeIdFor(fileName, QString());
+  // A vim mode line stands at the end, often with blank lines after it.
+  QString last;
+  for (int row = lines - 1; row > 0 && row >= lines - 4 && last.isEmpty(); --row)
+    last = content.line(row).trimmed();
+  return ContentLanguage::modeIdFor(fileName, content.line(0), last);
+}
+
+void CCodeEditor::settleLanguage(const QVariant &modeResult, const QString &saidModeId)
 {
   const QString mode = modeResult.toString();
-  const QString modeId = mode.mid(mode.lastIndexOf(QLatin1Char('/')) + 1);
+  QString modeId = mode.mid(mode.lastIndexOf(QLatin1Char('/')) + 1);
+  // The page knows languages by the file's extension; a file whose name
+  // gives none may say its own ("#!/bin/sh", a mode line).
+  if (modeId == QLatin1String("text") && !saidModeId.isEmpty() && saidModeId != modeId) {
+    modeId = saidModeId;
+    PostScript(QStringLiteral("editor.session.setMode('ace/mode/%1')").arg(QuoteForScript(modeId)));
+  }
   if (const auto name = LanguageTable::FindName(modeId))
     m_languageName = *name;
   emit languageSettled(modeId, m_languageName);
@@ -983,7 +1004,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                          // costs nothing on an empty editor, and on a long text
                          // each one lays out every line again.
                          const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
-                         settleLanguage(r.value);
+                         settleLanguage(r.value, ContentLanguage::modeIdForText(m_sourcePath, content));
                        }
                        finishSetup(content, true, split);
                      });
@@ -1011,7 +1032,7 @@ void CCodeEditor::runRecoverySequence()
   m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
                      [this](const CallResult &r) {
                        if (r.ok() && r.value.typeId() == QMetaType::QString)
-                         settleLanguage(r.value);
+                         settleLanguage(r.value, modeSaidByText(m_sourcePath));
                      });
   // The restored text is one undoable change, so the document stays modified.
   finishSetup(text, false, split);

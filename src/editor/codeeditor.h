@@ -332,7 +332,10 @@ private:
   // The page has set the long text of `transfer`: the shadow becomes it.
   void takeSentText(int transfer);
   static constexpr qsizetype kContentPiece = 256 * 1024;
-  void settleLanguage(const QVariant &modeResult);
+  // `saidModeId`: the mode the text itself names (ContentLanguage), taken
+  // when the page found none by the file's name.
+  void settleLanguage(const QVariant &modeResult, const QString &saidModeId);
+  QString modeSaidByText(const QString &fileName) const;
   void sendToPage(int id, const QString &name, const QVariantList &args);
   bool handleKey(QKeyEvent *key);
   void installFocusProxyFilter();

@@ -116,6 +116,57 @@ private slots:
     QVERIFY(h.editor->stateKnown());
   }
 
+  // A name the page knows no language for leaves it to the text: a "#!"
+  // line, a mode line or a well-known name; a name asking for Text keeps it.
+  void loadSequence_textNamesItsLanguage_data()
+  {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("modeId");
+    QTest::newRow("sh") << "build" << QByteArray("#!/bin/sh\necho hi\n") << "SH" << "sh";
+    QTest::newRow("env python3") << "tool" << QByteArray("#!/usr/bin/env python3\nprint(1)\n") << "Python" << "python";
+    QTest::newRow("vim line at the end") << "setup" << QByteArray("$a = 1;\n# vim: ft=perl\n\n") << "Perl" << "perl";
+    QTest::newRow("Jenkinsfile") << "Jenkinsfile" << QByteArray("pipeline {}\n") << "Groovy" << "groovy";
+    QTest::newRow(".txt keeps Text") << "notes.txt" << QByteArray("#!/bin/sh\n") << "Text" << "text";
+    QTest::newRow("extension wins") << "page.js" << QByteArray("#!/usr/bin/python3\n") << "JavaScript" << "javascript";
+  }
+  void loadSequence_textNamesItsLanguage()
+  {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, language);
+    QFETCH(QString, modeId);
+    QTemporaryDir dir;
+    Harness h(writeFile(dir, name, content));
+    QSignalSpy settled(h.editor, &CCodeEditor::languageSettled);
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(settled.count(), 1);
+    QCOMPARE(settled.first().at(0).toString(), modeId);
+    QCOMPARE(h.editor->GetLanguageName(), language);
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/") + modeId,
+                              10000);
+    QCOMPARE(h.text(), QString::fromUtf8(content));
+  }
+
+  // After a save the language is found again, from the text as it is now.
+  void detectLanguage_readsTheTextAsItIsNow()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("deploy"), "plain words\n");
+    Harness h(path);
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("Text"));
+    h.editor->SetText(QStringLiteral("#!/usr/bin/env -S ruby -w\nputs 1\n"));
+    QVERIFY(ZarnikTest::waitFor([&] { return h.editor->shadowText().startsWith(QLatin1String("#!")); }, 10000));
+    QSignalSpy settled(h.editor, &CCodeEditor::languageSettled);
+    h.editor->DetectLanguage(path);
+    QVERIFY(settled.wait(10000));
+    QCOMPARE(settled.first().at(0).toString(), QStringLiteral("ruby"));
+    QCOMPARE(h.editor->GetLanguageName(), QStringLiteral("Ruby"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("editor.session.getMode().$id")), QStringLiteral("ace/mode/ruby"),
+                              10000);
+  }
+
   // The settings the view pushes when the language settles reach the page
   // before the text: cheap on an empty editor, a full layout on a long text.
   void settingsPushedAtLoad_goBeforeTheText()
