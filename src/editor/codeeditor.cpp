@@ -122,10 +122,10 @@ bool strictSyncCalls()
   return s_strictSyncCalls == 1;
 }
 
-// The injected start-up scripts, by their resource numbers.
+// The injected start-up scripts, by their resource numbers, in the order they run.
 const QString BootstrapScript = QStringLiteral("440");
-const QString CompatScript = QStringLiteral("441");
-const QString SearchExtensionScript = QStringLiteral("442");
+const QString SearchExtensionScript = QStringLiteral("441");
+const QString CompatScript = QStringLiteral("442");
 
 QString resourceText(const QString &name)
 {
@@ -217,9 +217,10 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   : QWebEngineView(parent), m_shadow(new TextShadow)
 {
   initEditorResources();
+  m_life = new PageLife(PageState::NoPage, this);
+  connect(m_life, &PageLife::changed, this, &CCodeEditor::onLifeChanged);
   m_calls = new CEditorCallChannel(
-    [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, this);
-  connect(m_calls, &CEditorCallChannel::responsivenessChanged, this, &CCodeEditor::responsivenessChanged);
+    [this](int id, const QString &name, const QVariantList &args) { sendToPage(id, name, args); }, m_life, this);
   connect(m_calls, &CEditorCallChannel::pageNeeded, this, &CCodeEditor::startPage);
 
   m_page = new CEditorPage(this);
@@ -235,7 +236,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   m_freezeTimer->setSingleShot(true);
   m_freezeTimer->setInterval(kFreezeDelayMs);
   connect(m_freezeTimer, &QTimer::timeout, this, [this] {
-    if (!isVisible() && m_loaded && m_calls->pendingCount() == 0)
+    if (!isVisible() && isLoaded() && m_calls->pendingCount() == 0)
       m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
   });
   m_putAwayTimer = new QTimer(this);
@@ -249,7 +250,7 @@ CCodeEditor::CCodeEditor(QWidget *parent)
   }
   m_pageUrl = QUrl::fromLocalFile(folder + QStringLiteral("/scripts/index.html"));
   if (!s_pagesOnDemand) {
-    m_pageStarted = true;
+    m_life->moveTo(PageState::Loading, "made");
     loadPage();
   } else {
     countUnstartedPages(1);
@@ -301,7 +302,7 @@ void CCodeEditor::bindPage()
   });
   setPage(m_page);
   connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-    if (ok && !m_pageReady)
+    if (ok && !isPageReady())
       connectChannelLate(m_page); // the page has not reported itself
   });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -309,8 +310,8 @@ void CCodeEditor::bindPage()
   // A navigation the engine let through anyway (about:blank is not asked
   // about) loses the page like a dead render process: restore it the same way.
   connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
-    if (!m_pageUrl.isEmpty() && url != m_pageUrl && (m_loaded || m_pageReady))
-      onRenderProcessTerminated();
+    if (!m_pageUrl.isEmpty() && url != m_pageUrl && isPageReady())
+      onPageLost("navigated away");
   });
 }
 
@@ -321,17 +322,19 @@ void CCodeEditor::setPagesOnDemand(bool onDemand)
 
 void CCodeEditor::startPage()
 {
-  if (pageDiscarded()) {
-    // Back with the host's text and the state kept (the recovery sequence).
+  if (m_pageUrl.isEmpty())
+    return;
+  if (m_life->state() == PageState::PutAway) {
+    // Back with the host's text and the state kept (the return sequence).
+    m_life->moveTo(PageState::Waking, "wanted again");
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     loadPage();
     return;
   }
-  if (m_pageStarted || m_pageUrl.isEmpty())
+  if (m_life->state() != PageState::NoPage)
     return;
-  m_pageStarted = true;
+  m_life->moveTo(PageState::Loading, "wanted");
   readSource(); // while the page comes up
-  m_calls->setPageWanted();
   if (!adoptSparePage())
     loadPage();
   countUnstartedPages(-1); // after the adoption: the last one drops the spare
@@ -357,6 +360,7 @@ void CCodeEditor::navigatePage(CEditorPage *page, const QUrl &url)
 
 void CCodeEditor::loadPage()
 {
+  ++m_pageLoads;
   m_hostCaret->release();
   m_bootTheme.clear();
   notePageLoading(true);
@@ -374,9 +378,11 @@ CCodeEditor::~CCodeEditor()
   m_freezeTimer->stop();
   m_putAwayTimer->stop();
   notePageLoading(false);
-  if (!m_pageStarted && !m_pageUrl.isEmpty())
+  if (!isPageStarted() && !m_pageUrl.isEmpty())
     countUnstartedPages(-1);
   m_calls->forgetContext(this);
+  disconnect(m_life, nullptr, this, nullptr);
+  m_life->moveTo(PageState::Closed, "editor destroyed");
   delete m_calls;
   m_calls = nullptr;
   delete m_shadow;
@@ -429,14 +435,14 @@ void CCodeEditor::setWindowFactory(WindowFactory factory)
 void CCodeEditor::showEvent(QShowEvent *event)
 {
   // Shown for good, not on the way to another tab.
-  if (!m_pageStarted)
+  if (!isPageStarted())
     QTimer::singleShot(0, this, [this] {
       if (isVisible())
         startPage();
     });
   m_freezeTimer->stop();
   m_putAwayTimer->stop();
-  if (m_pageAway)
+  if (m_life->state() == PageState::PutAway)
     startPage();
   else if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
@@ -446,7 +452,7 @@ void CCodeEditor::showEvent(QShowEvent *event)
 void CCodeEditor::hideEvent(QHideEvent *event)
 {
   m_freezeTimer->start();
-  if (s_putAwayDelayMs > 0 && m_loaded)
+  if (s_putAwayDelayMs > 0 && isLoaded())
     m_putAwayTimer->start(s_putAwayDelayMs);
   QWebEngineView::hideEvent(event);
 }
@@ -463,7 +469,7 @@ void CCodeEditor::setPutAwayDelay(int ms)
 void CCodeEditor::putPageAway()
 {
   const auto quiet = [this] {
-    return !isVisible() && m_loaded && !m_pageAway && !syncCallActive() && m_calls->pendingCount() == 0;
+    return !isVisible() && m_life->state() == PageState::Shown && !syncCallActive() && m_calls->pendingCount() == 0;
   };
   if (!quiet())
     return;
@@ -471,21 +477,24 @@ void CCodeEditor::putPageAway()
     if (!r.ok() || r.value.typeId() != QMetaType::QString || !quiet())
       return; // the next hide tries again
     m_sessionState = r.value.toString();
-    m_pageAway = true;
     m_hostCaret->release();
-    m_pageReady = false;
-    m_loaded = false;
-    m_sequenceStarted = false;
-    m_calls->setPageAway();
+    m_life->moveTo(PageState::PutAway, "hidden long");
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
     ReleaseFreedHeapSoon(); // the view's images went back to the heap
   });
 }
 
-bool CCodeEditor::pageDiscarded() const
+bool CCodeEditor::pageTakesSettings() const
 {
-  return m_pageAway && m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+  switch (m_life->state()) {
+  case PageState::NoPage:
+  case PageState::PutAway:
+  case PageState::Waking:
+    return false; // its next sequence reads them
+  default:
+    return true;
+  }
 }
 
 void CCodeEditor::sendToPage(int id, const QString &name, const QVariantList &args)
@@ -511,6 +520,14 @@ qint64 CCodeEditor::callsSent() const
 bool CCodeEditor::isResponsive() const
 {
   return m_calls->isResponsive();
+}
+
+void CCodeEditor::onLifeChanged(PageState from, PageState to)
+{
+  if ((from == PageState::Unresponsive) != (to == PageState::Unresponsive))
+    emit responsivenessChanged(to != PageState::Unresponsive);
+  if (PageFacts::stateKnown(from) != PageFacts::stateKnown(to) || PageFacts::showsDocument(from) != PageFacts::showsDocument(to))
+    emit stateChanged();
 }
 
 // --- Calls -------------------------------------------------------------------------
@@ -593,7 +610,7 @@ std::optional<QString> CCodeEditor::GetText()
   // The host's copy, when the page vouches for it: the page's fingerprint of
   // its text (its pending changes reach the copy before the answer does)
   // against the copy's own. A big text then never crosses the channel.
-  if (m_loaded && m_shadow->isInStep()) {
+  if (isLoaded() && m_shadow->isInStep()) {
     const std::optional<QVariant> digest =
       CallScriptFunction(QStringLiteral("zarnikTextDigest"), {}, CallKind::Transfer);
     if (!digest)
@@ -672,7 +689,7 @@ QString CCodeEditor::pathForPage(const QString &path)
 void CCodeEditor::SetFilePath(const QString &path)
 {
   m_sourcePath = path;
-  if (!m_pageStarted)
+  if (!isPageStarted())
     return; // the load sequence tells the page
   PostScript(QStringLiteral("filePath = '%1';").arg(pathForPage(path)));
 }
@@ -825,21 +842,25 @@ CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
 
 void CCodeEditor::onPageReady()
 {
-  m_pageReady = true;
-  m_calls->setPageReady(true);
   installFocusProxyFilter();
-  const auto sequence = [this] {
-    if (m_recovering || m_pageAway)
-      runRecoverySequence();
-    else
-      runLoadSequence();
-  };
-  // A page made for a call that is being waited for loads at once: the
-  // wait would otherwise hold its own page back.
-  if (syncCallActive() && m_calls->pendingCount() > 0)
-    sequence();
-  else
-    runWhenIdle(this, sequence);
+  // The sequence starts at once, whatever dialog is open: it only posts
+  // calls, and the document must show behind a message box.
+  switch (m_life->state()) {
+  case PageState::Loading:
+    m_life->moveTo(PageState::Starting, "bridge up");
+    runLoadSequence();
+    break;
+  case PageState::Lost:
+    m_life->moveTo(PageState::Restoring, "bridge up");
+    runRestoreSequence();
+    break;
+  case PageState::Waking:
+    m_life->moveTo(PageState::Returning, "bridge up");
+    runRestoreSequence();
+    break;
+  default:
+    break; // not a page this editor waits for
+  }
 }
 
 void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &state)
@@ -883,12 +904,12 @@ QString CCodeEditor::currentThemePath()
 }
 
 // The page's start: the editor (for the file at `path`, in the theme), then
-// the compatibility and search scripts.
+// the search extension and the compatibility script.
 QStringList CCodeEditor::startupScripts(const QString &path, const QString &themePath)
 {
   const QString bootstrap =
     formatBootstrap(resourceText(BootstrapScript), pathForPage(path), QuoteForScript(themePath));
-  return {bootstrap, resourceText(CompatScript), resourceText(SearchExtensionScript)};
+  return {bootstrap, resourceText(SearchExtensionScript), resourceText(CompatScript)};
 }
 
 void CCodeEditor::postStartupScripts(const QString &path, qsizetype textLength)
@@ -915,9 +936,9 @@ void CCodeEditor::postStartupScripts(const QString &path, qsizetype textLength)
 // page comes up; the load sequence goes on once both are there.
 void CCodeEditor::readSource()
 {
-  if (m_sourcePath.isEmpty() || m_loaded || m_reading || (m_source && m_source->path == m_sourcePath))
+  if (m_sourcePath.isEmpty() || m_readingPath == m_sourcePath || (m_source && m_source->path == m_sourcePath))
     return;
-  m_reading = true;
+  m_readingPath = m_sourcePath;
   const auto read = [path = m_sourcePath] {
     LoadedSource source;
     source.path = path;
@@ -927,12 +948,23 @@ void CCodeEditor::readSource()
     return source;
   };
   runOnWorker(this, read, [this](const LoadedSource &source) {
-    m_reading = false;
-    if (m_loaded)
-      return;
+    if (source.path != m_readingPath)
+      return; // the path changed meanwhile; its own read follows
+    m_readingPath.clear();
     m_source = source;
-    runLoadSequence();
+    if (std::function<void()> then = std::exchange(m_sourceWaiter, {}))
+      then();
   });
+}
+
+void CCodeEditor::whenSourceRead(std::function<void()> then)
+{
+  if (m_source && m_source->path == m_sourcePath) {
+    then();
+    return;
+  }
+  m_sourceWaiter = std::move(then);
+  readSource();
 }
 
 // The load sequence: read the file, start the page's editor, settle the
@@ -941,29 +973,23 @@ void CCodeEditor::readSource()
 // settle what depends on them.
 void CCodeEditor::runLoadSequence()
 {
-  // Once per page: the read and the page's readiness each come back here.
-  if (!m_pageReady || m_loaded || m_reading || m_sequenceStarted)
-    return;
-  if (m_recovering || m_pageAway) {
-    runRecoverySequence();
-    return;
-  }
   if (m_sourcePath.isEmpty()) {
     continueLoadSequence(LoadedSource());
     return;
   }
-  if (!m_source || m_source->path != m_sourcePath) {
-    readSource(); // comes back here
-    return;
-  }
-  const LoadedSource source = std::move(*m_source);
-  m_source.reset();
-  continueLoadSequence(source);
+  const int load = m_pageLoads;
+  whenSourceRead([this, load] {
+    // Only for the page that asked: one lost meanwhile has a sequence of its own.
+    if (load != m_pageLoads || m_life->state() != PageState::Starting)
+      return;
+    const LoadedSource source = std::move(*m_source);
+    m_source.reset();
+    continueLoadSequence(source);
+  });
 }
 
 void CCodeEditor::continueLoadSequence(const LoadedSource &source)
 {
-  m_sequenceStarted = true;
   QString content;
   std::optional<ShadowText> split;
   if (!m_sourcePath.isEmpty()) {
@@ -971,10 +997,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
     if (!file) {
       // The editor still comes up, empty, so that the document stays usable.
       const QString message = QStringLiteral("The file ") + m_sourcePath + QStringLiteral(" could not be read.");
-      if (syncCallActive())
-        runWhenIdle(this, [message] { ShowAppMessage(message); });
-      else
-        ShowAppMessage(message);
+      runWhenIdle(this, [message] { ShowAppMessage(message); });
     } else {
       content = file->text;
       split = source.split;
@@ -993,9 +1016,9 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                          return; // the page went away meanwhile
                        if (!r.ok() || r.value.typeId() != QMetaType::QString) {
                          // Nothing more is set; commands to this page do nothing.
-                         m_calls->rejectAll(CEditorCallChannel::Failure::NotLoaded);
+                         m_life->moveTo(PageState::Failed, "its editor did not start");
                          notePageLoading(false);
-                         ShowAppMessage(QStringLiteral("Javascript error!"));
+                         runWhenIdle(this, [] { ShowAppMessage(QStringLiteral("Javascript error!")); });
                          return;
                        }
                        {
@@ -1010,16 +1033,15 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
                      });
 }
 
-void CCodeEditor::runRecoverySequence()
+// A lost page restored from the host's copy (Restoring), or a page put away
+// brought back with its session (Returning).
+void CCodeEditor::runRestoreSequence()
 {
-  if (!m_pageReady || m_loaded)
-    return;
-  m_sequenceStarted = true;
   m_source.reset(); // a restored page takes the host's copy, not the file
   const QString text = m_shadow->text();
   const ShadowText split = m_shadow->content();
   postStartupScripts(m_sourcePath, text.size());
-  if (m_pageAway) {
+  if (m_life->state() == PageState::Returning) {
     // The language stays the host's (the state brings the page's mode back);
     // the settings are those of now.
     {
@@ -1067,14 +1089,14 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
                        if (r.failure == CEditorCallChannel::Failure::PageLost
                            || r.failure == CEditorCallChannel::Failure::Destroyed)
                          return; // the page went away meanwhile; its next sequence finishes
-                       m_recovering = false;
-                       const bool wasAway = m_pageAway;
-                       m_pageAway = false;
+                       const bool wasAway = m_life->state() == PageState::Returning;
                        m_sessionState.clear();
-                       m_restartsBeforeLoad = 0;
-                       m_loaded = true;
-                       m_everLoaded = true;
-                       m_calls->setLoaded(true);
+                       m_restartsBeforeShown = 0;
+                       // A sequence whose calls missed their time-out still
+                       // shows the document, on a page that is slow to answer.
+                       m_life->moveTo(r.failure == CEditorCallChannel::Failure::TimedOut ? PageState::Unresponsive
+                                                                                        : PageState::Shown,
+                                      "sequence done");
                        if (wasAway && !isVisible()) {
                          // Brought back for a call while hidden (a search,
                          // say): it sleeps again.
@@ -1083,7 +1105,6 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
                            m_putAwayTimer->start(s_putAwayDelayMs);
                        }
                        update();
-                       emit stateChanged();
                        notePageLoading(false);
                        const QUrl url = m_pageUrl; // a slot may close this document
                        emit loadFinishedSequence();
@@ -1093,31 +1114,45 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
 
 void CCodeEditor::onRenderProcessTerminated()
 {
-  // Everything sent to the page fails now; the page comes back with the
-  // last text the host knows, and calls made meanwhile wait for it.
-  if (pageDiscarded())
-    return; // nothing of it ran there; it comes back when wanted
-  const bool wasLoaded = m_loaded;
+  onPageLost("render process died");
+}
+
+// Everything sent to the page fails now; the page comes back with the last
+// text the host knows, and calls made meanwhile wait for it.
+void CCodeEditor::onPageLost(const char *why)
+{
+  const PageState state = m_life->state();
+  if (state == PageState::PutAway || state == PageState::NoPage || state == PageState::Failed
+      || state == PageState::Gone || state == PageState::Closed)
+    return; // nothing of it runs, or nothing will be restored
   m_hostCaret->release();
-  m_adoptedReady = false;
   m_bootTheme.clear(); // the page comes back fresh
-  m_pageReady = false;
-  m_loaded = false;
-  m_sequenceStarted = false;
-  m_calls->rejectAll(CEditorCallChannel::Failure::PageLost);
   m_sentTexts.clear(); // the restored page gets the host's copy, not these
-  if (!m_pageStarted || m_pageUrl.isEmpty())
-    return;
-  if (!wasLoaded) {
+  if (PageFacts::showsDocument(state)) {
+    m_life->moveTo(PageState::Lost, why);
+    emit pageRecovering();
+  } else {
     // Lost before it showed its document (the render process it shares
     // with other pages went down): start it again, restoring what was
     // being restored, if anything.
-    if (++m_restartsBeforeLoad > kMaxRestartsBeforeLoad)
+    const bool giveUp = ++m_restartsBeforeShown > kMaxRestartsBeforeLoad;
+    switch (state) {
+    case PageState::Loading:
+    case PageState::Starting:
+      m_life->moveTo(giveUp ? PageState::Failed : PageState::Loading, why);
+      break;
+    case PageState::Lost:
+    case PageState::Restoring:
+      m_life->moveTo(giveUp ? PageState::Gone : PageState::Lost, why);
+      break;
+    default: // Waking, Returning
+      m_life->moveTo(giveUp ? PageState::Gone : PageState::Waking, why);
+      break;
+    }
+    if (giveUp) {
+      notePageLoading(false);
       return;
-  } else {
-    m_recovering = true;
-    emit pageRecovering();
-    emit stateChanged();
+    }
   }
   QTimer::singleShot(0, this, [this] { loadPage(); });
 }

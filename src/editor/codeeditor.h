@@ -30,6 +30,7 @@
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
+#include "editor/pagelife.h"
 
 #include <QFuture>
 #include <QHash>
@@ -138,13 +139,11 @@ public:
   bool CanRedo() const { return m_state.canRedo; }
   // False after a call timed out, until the page is heard from again.
   bool isResponsive() const;
-  // The state is the page's: it is loaded, not being restored and answering,
-  // or it never showed the document (so nothing can have been typed).
-  // A page put away keeps the state it had.
-  bool stateKnown() const
-  {
-    return !m_everLoaded || m_pageAway || (m_loaded && !m_recovering && isResponsive());
-  }
+  // The state is the page's: it answers, it was put away with it, or it
+  // never showed the document (so nothing can have been typed).
+  bool stateKnown() const { return PageFacts::stateKnown(m_life->state()); }
+  // Where the page is in its life (see PageLife).
+  PageState pageState() const { return m_life->state(); }
   int GetZoom() const;
   void SetZoom(int percent);
 
@@ -217,13 +216,13 @@ public:
   // Shown again, or called, it comes back with them and the settings of
   // then. Applies to hides from now on.
   static void setPutAwayDelay(int ms);
-  bool isPageAway() const { return m_pageAway; }
-  bool isPageStarted() const { return m_pageStarted; }
+  bool isPageAway() const { return PageFacts::away(m_life->state()); }
+  bool isPageStarted() const { return m_life->state() != PageState::NoPage; }
   // A page made ahead has started its editor and waits for a document.
   static bool sparePageWaiting();
   // True once the load sequence has run (the page shows the document).
-  bool isLoaded() const { return m_loaded; }
-  bool isPageReady() const { return m_pageReady; }
+  bool isLoaded() const { return PageFacts::showsDocument(m_life->state()); }
+  bool isPageReady() const { return PageFacts::bridgeUp(m_life->state()); }
 
   // Builds menu 32950 "Code Editor Context Menu" from the command table with
   // actions of its own; each carries its command id in data(). Shown on
@@ -259,8 +258,8 @@ public:
   qint64 callsSent() const;
 
 signals:
-  // The page told a new state (stateChanged) or stopped or resumed
-  // answering (responsivenessChanged).
+  // The page told a new state, or its life moved on (stateChanged); it
+  // stopped or resumed answering (responsivenessChanged).
   void stateChanged();
   void responsivenessChanged(bool responsive);
   // The page reported a change of its text (the shadow has it already).
@@ -311,20 +310,21 @@ private:
     std::optional<DecodedSource> file;
     ShadowText split; // the file's text, for the shadow
   };
+  // Reads the file on a worker (once per path); `then` runs when it is in.
   void readSource();
+  void whenSourceRead(std::function<void()> then);
   void runLoadSequence();
   void continueLoadSequence(const LoadedSource &source);
-  void runRecoverySequence();
+  void runRestoreSequence();
   void postStartupScripts(const QString &path, qsizetype textLength);
-  // `split`: the text already split for the shadow, when the caller has it;
-  // `sessionState`: the state of a page put away, to restore after the text.
+  // The page was lost (its render process died, or it navigated away).
+  void onPageLost(const char *why);
+  void onLifeChanged(PageState from, PageState to);
   void finishSetup(const QString &text, bool resetUndo, std::optional<ShadowText> split = std::nullopt,
                    const QString &sessionState = QString());
   void putPageAway();
-  // Put away and not on its way back yet: nothing of it runs.
-  bool pageDiscarded() const;
   // Settings pushed now reach the page; otherwise its next load sets them.
-  bool pageTakesSettings() const { return m_pageStarted && !(m_pageAway && !m_pageReady); }
+  bool pageTakesSettings() const;
   // Posts a call, as a setup call (ahead of ordinary calls) or not.
   void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.
@@ -372,19 +372,14 @@ private:
   SourceEncoding m_encoding;
   EditorState m_state;
   int m_uniqueDocId = 0;
-  bool m_pageReady = false;
-  bool m_loaded = false;
-  bool m_everLoaded = false;
-  bool m_recovering = false;
-  bool m_pageAway = false;     // put away, or on its way back
+  PageLife *m_life = nullptr;
   QString m_sessionState;      // what the page put away restores
-  bool m_pageStarted = false;
-  bool m_adoptedReady = false; // a page made ahead was taken; ready on the next turn
   QString m_bootTheme; // the theme a page made ahead started in, for no file; empty otherwise
-  int m_restartsBeforeLoad = 0;
-  bool m_reading = false;     // the load sequence's file read is under way
+  int m_restartsBeforeShown = 0; // new starts of a page that died before it showed the document
+  int m_pageLoads = 0;           // numbers the pages loaded, so that a late turn knows its own
+  QString m_readingPath;                // the file being read on a worker, if any
   std::optional<LoadedSource> m_source; // the file read, until the page is ready for it
-  bool m_sequenceStarted = false;         // this page's load or recovery sequence has begun
+  std::function<void()> m_sourceWaiter; // the load sequence, waiting for the read
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QHash<int, QFuture<ShadowText>> m_sentTexts; // split for the shadow, until the page has set them

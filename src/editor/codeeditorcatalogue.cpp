@@ -49,8 +49,8 @@ void CCodeEditor::CutSelection() { ExecDocumentCommand(documentCommand(Clipboard
 void CCodeEditor::PasteClipboard() { ExecDocumentCommand(documentCommand(Clipboard::Paste)); }
 void CCodeEditor::SelectAllText() { ExecDocumentCommand(documentCommand(Clipboard::SelectAll)); }
 
-bool CCodeEditor::CanCopy() const { return m_loaded && m_state.hasSelection; }
-bool CCodeEditor::CanCut() const { return m_loaded && m_state.hasSelection; }
+bool CCodeEditor::CanCopy() const { return isLoaded() && m_state.hasSelection; }
+bool CCodeEditor::CanCut() const { return isLoaded() && m_state.hasSelection; }
 
 namespace {
 
@@ -84,10 +84,10 @@ bool clipboardHasText()
 // The page's own answer would need a call; what it pastes is the clipboard's text.
 bool CCodeEditor::CanPaste() const
 {
-  return m_loaded && clipboardHasText();
+  return isLoaded() && clipboardHasText();
 }
 
-bool CCodeEditor::CanSelectAll() const { return m_loaded; }
+bool CCodeEditor::CanSelectAll() const { return isLoaded(); }
 
 void CCodeEditor::AppendText(const QString &text) { PostScript(appendText(text)); }
 void CCodeEditor::InsertAtCursor(const QString &text) { PostScript(insertAtCursor(text)); }

@@ -162,14 +162,13 @@ bool CCodeEditor::adoptSparePage()
   if (!started)
     return true; // the page reports itself to this editor
 
-  // Ready as from the page, but from the loop: a caller waiting on a call
-  // that asked for this page has queued the call by then.
-  m_adoptedReady = true;
-  QTimer::singleShot(0, this, [this] {
-    if (!m_adoptedReady)
-      return; // lost meanwhile; the page reloads and reports itself
-    m_adoptedReady = false;
-    onPageReady();
+  // Ready as from the page, but from the loop: a caller whose call asked
+  // for this page has queued the call by then. A page lost meanwhile
+  // reloads and reports itself.
+  const int load = ++m_pageLoads;
+  QTimer::singleShot(0, this, [this, load] {
+    if (load == m_pageLoads && m_life->state() == PageState::Loading)
+      onPageReady();
   });
   return true;
 }

@@ -6,23 +6,40 @@
 
 namespace {
 
-int g_timeouts[] = {2000, 3000, 30000}; // Query, Command, Transfer
+int g_timeouts[] = {2000, 3000, 30000, 0}; // Query, Command, Transfer, Job (none)
 int g_holdTimeout = 60000;
+
+// A call whose text is at least this long is the last one sent in a turn of
+// the event loop: turning it into the page's message takes the thread about
+// 50 ms a megabyte, and the window must keep answering meanwhile.
+constexpr qsizetype kYieldChars = 256 * 1024;
+
+bool isBulky(const QVariantList &args)
+{
+  qsizetype chars = 0;
+  for (const QVariant &arg : args)
+    if (arg.typeId() == QMetaType::QString)
+      chars += arg.toString().size();
+  return chars >= kYieldChars;
+}
 
 } // namespace
 
-CEditorCallChannel::CEditorCallChannel(Sender send, QObject *parent)
-  : QObject(parent), m_send(std::move(send)), m_timer(new QTimer(this))
+CEditorCallChannel::CEditorCallChannel(Sender send, PageLife *life, QObject *parent)
+  : QObject(parent), m_send(std::move(send)), m_life(life), m_timer(new QTimer(this))
 {
   m_timer->setSingleShot(true);
   connect(m_timer, &QTimer::timeout, this, &CEditorCallChannel::onTimer);
+  connect(m_life, &PageLife::changed, this, &CEditorCallChannel::onStateChanged);
   m_clock.start();
 }
 
 CEditorCallChannel::~CEditorCallChannel()
 {
-  // Waiters (a synchronous call among them) must learn that nothing comes.
-  QList<Call> all = m_sent + m_queue;
+  // Every waiter learns that nothing comes, those failed at once included:
+  // their callbacks were due on a turn of the loop this channel will not see.
+  QList<Call> all = m_failing + m_sent + m_queue;
+  m_failing.clear();
   m_sent.clear();
   m_queue.clear();
   for (Call &call : all)
@@ -31,7 +48,8 @@ CEditorCallChannel::~CEditorCallChannel()
 
 void CEditorCallChannel::setTimeout(Kind kind, int ms)
 {
-  g_timeouts[int(kind)] = ms;
+  if (kind != Kind::Job)
+    g_timeouts[int(kind)] = ms;
 }
 
 int CEditorCallChannel::timeout(Kind kind)
@@ -79,16 +97,25 @@ int CEditorCallChannel::postSetup(const QString &name, const QVariantList &args,
 int CEditorCallChannel::enqueue(Call call)
 {
   if (!call.setup) {
-    if (!m_responsive) {
-      failLater(std::move(call), Failure::Unresponsive);
-      return 0;
-    }
-    // Before the page has shown its document once and while it is not even
-    // ready or asked for, a command has nothing to act on.
-    if (m_pageAway || (!m_everLoaded && !m_pageReady && !m_pageWanted))
+    PageState state = m_life->state();
+    if (state == PageState::NoPage || state == PageState::PutAway) {
       emit pageNeeded();
-    if (!m_everLoaded && !m_pageReady && !m_pageWanted) {
-      failLater(std::move(call), Failure::NotLoaded);
+      state = m_life->state();
+    }
+    Failure refusal = Failure::None;
+    switch (state) {
+    case PageState::NoPage: refusal = Failure::NotLoaded; break; // no page is coming
+    case PageState::Failed: refusal = Failure::NotLoaded; break;
+    case PageState::Gone: refusal = Failure::PageLost; break;
+    case PageState::Closed: refusal = Failure::Destroyed; break;
+    case PageState::Unresponsive:
+      if (call.kind != Kind::Job)
+        refusal = Failure::Unresponsive;
+      break;
+    default: break;
+    }
+    if (refusal != Failure::None) {
+      failLater(std::move(call), refusal);
       return 0;
     }
   }
@@ -100,34 +127,18 @@ int CEditorCallChannel::enqueue(Call call)
   return id;
 }
 
-namespace {
-
-// A call whose text is at least this long is the last one sent in a turn of
-// the event loop: turning it into the page's message takes the thread about
-// 50 ms a megabyte, and the window must keep answering meanwhile.
-constexpr qsizetype kYieldChars = 256 * 1024;
-
-bool isBulky(const QVariantList &args)
-{
-  qsizetype chars = 0;
-  for (const QVariant &arg : args)
-    if (arg.typeId() == QMetaType::QString)
-      chars += arg.toString().size();
-  return chars >= kYieldChars;
-}
-
-} // namespace
-
 void CEditorCallChannel::pump()
 {
   if (m_yielding) {
     armTimer();
     return;
   }
+  const PageState state = m_life->state();
+  const bool setupGoes = PageFacts::bridgeUp(state);
+  const bool ordinaryGoes = PageFacts::showsDocument(state);
   for (qsizetype i = 0; i < m_queue.size();) {
     const Call &next = m_queue.at(i);
-    const bool sendable = m_pageReady && (next.setup || m_loaded);
-    if (!sendable) {
+    if (!(next.setup ? setupGoes : ordinaryGoes)) {
       ++i;
       continue;
     }
@@ -170,8 +181,29 @@ void CEditorCallChannel::failLater(Call call, Failure failure)
   if (!call.callback)
     return;
   // Never inside the caller's post(): its state may not be ready for it.
-  auto shared = std::make_shared<Call>(std::move(call));
-  QTimer::singleShot(0, this, [this, shared, failure] { finish(std::move(*shared), Result{failure, {}}); });
+  call.failure = failure;
+  m_failing.append(std::move(call));
+  if (!m_drainScheduled) {
+    m_drainScheduled = true;
+    QTimer::singleShot(0, this, &CEditorCallChannel::drainFailing);
+  }
+}
+
+void CEditorCallChannel::drainFailing()
+{
+  m_drainScheduled = false;
+  QList<Call> due;
+  due.swap(m_failing);
+  for (Call &call : due) {
+    const Failure failure = call.failure;
+    finish(std::move(call), Result{failure, {}});
+  }
+}
+
+void CEditorCallChannel::failCalls(QList<Call> calls, Failure failure)
+{
+  for (Call &call : calls)
+    finish(std::move(call), Result{failure, {}});
 }
 
 void CEditorCallChannel::answer(int id, bool ok, const QVariant &value)
@@ -192,12 +224,14 @@ void CEditorCallChannel::answer(int id, bool ok, const QVariant &value)
 
 void CEditorCallChannel::pageHeard()
 {
-  setResponsive(true);
+  m_lastHeard = m_clock.elapsed();
+  if (m_life->state() == PageState::Unresponsive)
+    m_life->moveTo(PageState::Shown, "heard from");
 }
 
 void CEditorCallChannel::forgetContext(QObject *context)
 {
-  for (QList<Call> *list : {&m_sent, &m_queue}) {
+  for (QList<Call> *list : {&m_failing, &m_sent, &m_queue}) {
     for (Call &call : *list) {
       if (call.hasContext && call.context == context)
         call.callback = {};
@@ -205,77 +239,54 @@ void CEditorCallChannel::forgetContext(QObject *context)
   }
 }
 
-void CEditorCallChannel::setPageReady(bool ready)
+void CEditorCallChannel::onStateChanged(PageState, PageState to)
 {
-  m_pageReady = ready;
-  if (ready) {
-    m_pageAway = false;
-    setResponsive(true); // a fresh page
+  if (PageFacts::bridgeUp(to)) {
+    pump();
+    return;
   }
-  pump();
-}
-
-void CEditorCallChannel::setLoaded(bool loaded)
-{
-  m_loaded = loaded;
-  if (loaded)
-    m_everLoaded = true;
-  pump();
-}
-
-void CEditorCallChannel::setPageAway()
-{
-  m_pageAway = true;
-  m_pageReady = false;
-  m_loaded = false;
-}
-
-void CEditorCallChannel::setPageWanted()
-{
-  m_pageWanted = true;
-}
-
-void CEditorCallChannel::rejectAll(Failure reason)
-{
-  m_pageReady = false;
-  m_loaded = false;
-  QList<Call> sent;
-  sent.swap(m_sent);
-  // Calls not sent yet wait for the restored page, unless it never showed
-  // its document and was not asked for (nothing will restore it) or the
-  // reason is final.
-  QList<Call> queued;
-  const bool keepCommands = (m_everLoaded || m_pageWanted) && reason != Failure::Destroyed;
+  // The page went, or never came. What was sent fails, and so do the setup
+  // calls of the sequence that ran: the next page gets a sequence of its
+  // own. Ordinary calls not sent yet wait for the next page, unless none is
+  // coming.
+  Failure failure = Failure::PageLost;
+  bool final = false;
+  switch (to) {
+  case PageState::Failed: failure = Failure::NotLoaded; final = true; break;
+  case PageState::Gone: final = true; break;
+  case PageState::Closed: failure = Failure::Destroyed; final = true; break;
+  default: break;
+  }
+  QList<Call> failed;
+  failed.swap(m_sent);
   for (qsizetype i = 0; i < m_queue.size();) {
-    // Setup calls belong to the sequence that was running; the next page
-    // gets a sequence of its own.
-    if (keepCommands && !m_queue.at(i).setup)
-      ++i;
+    if (final || m_queue.at(i).setup)
+      failed.append(m_queue.takeAt(i));
     else
-      queued.append(m_queue.takeAt(i));
+      ++i;
   }
   armTimer();
-  for (Call &call : sent)
-    finish(std::move(call), Result{reason, {}});
-  for (Call &call : queued)
-    finish(std::move(call), Result{reason, {}});
+  failCalls(std::move(failed), failure);
 }
 
 // The page runs calls one after another, so only the oldest unanswered call
-// is timed: its clock starts when it reaches the front.
+// is timed: its clock starts when it reaches the front. A job is not timed.
 void CEditorCallChannel::armTimer()
 {
   qint64 next = -1;
   if (!m_sent.isEmpty()) {
     Call &front = m_sent.first();
-    if (front.deadline == 0) {
-      // A page setting itself up (the editor made, modes and theme loading)
-      // is busy by design, the more so on a loaded machine: its setup calls
-      // get the long deadline, so that a slow start never leaves a dead editor.
-      const int allowed = front.setup ? std::max(timeout(front.kind), timeout(Kind::Transfer)) : timeout(front.kind);
-      front.deadline = m_clock.elapsed() + allowed;
+    if (front.kind != Kind::Job) {
+      if (front.deadline == 0) {
+        // A page setting itself up (the editor made, modes and theme loading)
+        // is busy by design, the more so on a loaded machine: its setup calls
+        // get the long deadline, so that a slow start never leaves a dead editor.
+        const int allowed =
+          front.setup ? std::max(timeout(front.kind), timeout(Kind::Transfer)) : timeout(front.kind);
+        front.deadline = m_clock.elapsed() + allowed;
+      }
+      next = front.deadline;
     }
-    next = front.deadline;
   }
   for (const Call &call : std::as_const(m_queue))
     if (next < 0 || call.holdDeadline < next)
@@ -290,10 +301,14 @@ void CEditorCallChannel::onTimer()
 {
   const qint64 now = m_clock.elapsed();
   QList<Call> timedOut;
-  if (!m_sent.isEmpty() && m_sent.first().deadline <= now) {
-    // Everything sent after it waits behind the same busy page.
-    timedOut.swap(m_sent);
-    setResponsive(false);
+  if (!m_sent.isEmpty() && m_sent.first().kind != Kind::Job && m_sent.first().deadline <= now) {
+    // Everything sent after it waits behind the same busy page; jobs wait on.
+    for (qsizetype i = 0; i < m_sent.size();) {
+      if (m_sent.at(i).kind == Kind::Job)
+        ++i;
+      else
+        timedOut.append(m_sent.takeAt(i));
+    }
   }
   QList<Call> gaveUp;
   for (qsizetype i = 0; i < m_queue.size();) {
@@ -302,17 +317,9 @@ void CEditorCallChannel::onTimer()
     else
       ++i;
   }
+  if (!timedOut.isEmpty() && m_life->state() == PageState::Shown)
+    m_life->moveTo(PageState::Unresponsive, "a call missed its time-out");
   armTimer();
-  for (Call &call : timedOut)
-    finish(std::move(call), Result{Failure::TimedOut, {}});
-  for (Call &call : gaveUp)
-    finish(std::move(call), Result{Failure::NotLoaded, {}});
-}
-
-void CEditorCallChannel::setResponsive(bool responsive)
-{
-  if (responsive == m_responsive)
-    return;
-  m_responsive = responsive;
-  emit responsivenessChanged(responsive);
+  failCalls(std::move(timedOut), Failure::TimedOut);
+  failCalls(std::move(gaveUp), Failure::NotLoaded);
 }

@@ -10,6 +10,7 @@
 #include "ui/messagebox.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -375,6 +376,30 @@ private slots:
     QCOMPARE(h.text(), QString());
     h.editor->AppendText(QStringLiteral("typed"));
     QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("typed"), 10000);
+  }
+
+  // A message box open as documents load (the update check's, say) holds
+  // nothing back: the text shows and commands work behind it. A question a
+  // load has (a file that cannot be read) waits for the box to close.
+  void modalBoxOpen_loadGoesOn_itsQuestionWaits()
+  {
+    const QString path = writeFile(m_dir, QStringLiteral("behind.txt"), "shown behind\n");
+    const QString missing = m_dir.filePath(QStringLiteral("not-there.txt"));
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &box);
+    Harness h(path);
+    Harness gone(missing);
+    QVERIFY(h.waitLoaded());
+    QCOMPARE(h.text(), QStringLiteral("shown behind\n"));
+    h.editor->AppendText(QStringLiteral("typed"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(), QStringLiteral("shown behind\ntyped"), 10000);
+    QVERIFY(gone.waitLoaded());
+    QCOMPARE(m_messages, QStringList());
+    box.hide();
+    QTRY_COMPARE(m_messages, QStringList{QStringLiteral("The file ") + missing + QStringLiteral(" could not be read.")});
+    m_messages.clear();
   }
 
   void reload_keepsUndoHistory()
@@ -852,6 +877,25 @@ private slots:
     QCOMPARE(editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1000) {} 1")),
              std::nullopt);
     QVERIFY(!editor);
+  }
+
+  // A call refused at once by an unresponsive page has its callback due on
+  // the next turn; the editor deleted before that turn still runs it, so a
+  // job waiting on it never hangs.
+  void editorDestroyed_callRefusedAtOnce_stillAnswered()
+  {
+    auto h = std::make_unique<Harness>(QString());
+    QVERIFY(h->waitLoaded());
+    CEditorCallChannel::setTimeout(CallKind::Command, 200);
+    h->editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!h->editor->isResponsive(), 5000);
+    CEditorCallChannel::setTimeout(CallKind::Command, 3000);
+    std::optional<CEditorCallChannel::Failure> failure;
+    h->editor->PostCall(QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}, CallKind::Command, nullptr,
+                        [&failure](const CCodeEditor::CallResult &r) { failure = r.failure; });
+    QVERIFY(!failure);
+    delete h->editor;
+    QCOMPARE(failure, std::optional<CEditorCallChannel::Failure>(CEditorCallChannel::Failure::Destroyed));
   }
 
   void contextMenu_carriesCommandIds()

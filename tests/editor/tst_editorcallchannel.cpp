@@ -1,6 +1,7 @@
 // The ordered call queue of an editor page against a stub page: order, setup
-// calls first, time-outs and unresponsiveness, pages lost and restored or
-// put away and brought back, receivers gone, the channel destroyed.
+// calls first, time-outs and unresponsiveness, jobs on a busy page, pages
+// lost and restored or put away and brought back, receivers gone, the
+// channel destroyed.
 #include "common/testenv.h"
 
 #include "editor/editorcallchannel.h"
@@ -65,54 +66,64 @@ private slots:
     CEditorCallChannel::setTimeout(Kind::Transfer, 2000);
     CEditorCallChannel::setHoldTimeout(60000);
     m_page = std::make_unique<StubPage>();
+    m_life = std::make_unique<PageLife>();
     m_channel = std::make_unique<CEditorCallChannel>(
-      [this](int id, const QString &name, const QVariantList &args) { m_page->sent.append({id, name, args}); });
+      [this](int id, const QString &name, const QVariantList &args) { m_page->sent.append({id, name, args}); },
+      m_life.get());
   }
   void cleanup()
   {
     m_channel.reset();
+    m_life.reset();
     CEditorCallChannel::setTimeout(Kind::Query, 2000);
     CEditorCallChannel::setTimeout(Kind::Command, 3000);
     CEditorCallChannel::setTimeout(Kind::Transfer, 30000);
   }
 
-  void beforeFirstLoad_commandsFailAtOnce_setupWaitsForPage()
+  // Without a page, a call asks for one; none coming, it fails, never
+  // inside post(). Setup calls wait for the page's bridge.
+  void noPage_callAsksForIt_failsWithoutOne()
   {
     Recorder r;
+    int asked = 0;
+    connect(m_channel.get(), &CEditorCallChannel::pageNeeded, this, [&] { ++asked; });
     m_channel->post(QStringLiteral("a"), {}, Kind::Command, nullptr, r.note(QStringLiteral("a")));
-    QCOMPARE(r.events, QStringList()); // never inside post()
+    QCOMPARE(asked, 1);
+    QCOMPARE(r.events, QStringList());
     QTRY_COMPARE(r.events, QStringList{QStringLiteral("a not loaded")});
+    move(PageState::Loading);
     m_channel->postSetup(QStringLiteral("boot"), {}, Kind::Query);
     QCOMPARE(m_page->names(), QStringList());
-    m_channel->setPageReady(true);
+    move(PageState::Starting);
     QCOMPARE(m_page->names(), QStringList{QStringLiteral("boot")});
   }
 
-  // A page made on demand: the first call asks for it; calls made until it
-  // has shown its document wait for it, also across a page lost meanwhile.
-  void pageOnDemand_firstCallAsksForIt_callsWaitForIt()
+  // Calls made while a page comes wait for it, also across a page lost
+  // meanwhile; the first call of a page on demand asks for it once.
+  void pageComing_callsWaitForIt()
   {
     Recorder r;
     int asked = 0;
     connect(m_channel.get(), &CEditorCallChannel::pageNeeded, this, [&] {
       ++asked;
-      m_channel->setPageWanted();
+      move(PageState::Loading);
     });
     m_channel->post(QStringLiteral("one"), {}, Kind::Command, nullptr, r.note(QStringLiteral("one")));
     m_channel->post(QStringLiteral("two"), {}, Kind::Command, nullptr, r.note(QStringLiteral("two")));
     QCOMPARE(asked, 1);
-    QVERIFY(m_channel->isPageWanted());
-    m_channel->setPageReady(true);
-    m_channel->rejectAll(Failure::PageLost); // its process died while it loaded
-    QTest::qWait(50);
-    QCOMPARE(r.events, QStringList());
-    m_channel->setPageReady(true);
+    move(PageState::Starting);
+    m_channel->postSetup(QStringLiteral("lost with it"), {}, Kind::Query, nullptr, r.note(QStringLiteral("setup")));
+    move(PageState::Loading); // its process died while it loaded
+    QCOMPARE(r.events, QStringList{QStringLiteral("setup page lost")});
+    move(PageState::Starting);
     m_channel->postSetup(QStringLiteral("boot"), {}, Kind::Query);
-    m_channel->setLoaded(true);
-    QCOMPARE(m_page->names(), (QStringList{QStringLiteral("boot"), QStringLiteral("one"), QStringLiteral("two")}));
+    move(PageState::Shown);
+    QCOMPARE(m_page->names(), (QStringList{QStringLiteral("lost with it"), QStringLiteral("boot"), QStringLiteral("one"),
+                                           QStringLiteral("two")}));
     for (const auto &s : m_page->sent)
       m_channel->answer(s.id, true, s.name);
-    QCOMPARE(r.events, (QStringList{QStringLiteral("one ok=one"), QStringLiteral("two ok=two")}));
+    QCOMPARE(r.events, (QStringList{QStringLiteral("setup page lost"), QStringLiteral("one ok=one"),
+                                    QStringLiteral("two ok=two")}));
     QCOMPARE(asked, 1);
   }
 
@@ -122,19 +133,19 @@ private slots:
   {
     CEditorCallChannel::setTimeout(Kind::Transfer, 30000);
     Recorder r;
-    m_channel->setPageReady(true);
+    move(PageState::Loading);
+    move(PageState::Starting);
     m_channel->postSetup(QStringLiteral("mode"), {}, Kind::Query, nullptr, r.note(QStringLiteral("mode")));
     QTest::qWait(400); // four query deadlines
     QCOMPARE(r.events, QStringList());
-    QVERIFY(m_channel->isResponsive());
     m_channel->answer(m_page->sent.first().id, true, QStringLiteral("text"));
     QCOMPARE(r.events, QStringList{QStringLiteral("mode ok=text")});
 
-    m_channel->setLoaded(true);
+    move(PageState::Shown);
     m_channel->post(QStringLiteral("ask"), {}, Kind::Query, nullptr, r.note(QStringLiteral("ask")));
     QTRY_COMPARE(r.events.size(), 2);
     QCOMPARE(r.events.last(), QStringLiteral("ask timed out"));
-    QVERIFY(!m_channel->isResponsive());
+    QCOMPARE(m_life->state(), PageState::Unresponsive);
   }
 
   // A bulky call is the last one sent in its turn of the event loop, so the
@@ -142,8 +153,7 @@ private slots:
   // a slice of a text is cut only as it goes.
   void bulkyCalls_oneATurn_inOrder_slicesCutAsSent()
   {
-    m_channel->setPageReady(true);
-    m_channel->setLoaded(true);
+    shown();
     const QString whole = QString(300 * 1024, QLatin1Char('x')) + QString(300 * 1024, QLatin1Char('y'));
     const qsizetype half = whole.size() / 2;
     m_channel->post(QStringLiteral("p0"), {QVariant::fromValue(CEditorCallChannel::TextSlice{whole, 0, half})},
@@ -161,13 +171,14 @@ private slots:
   void setupFirst_thenCommandsInOrder()
   {
     Recorder r;
-    m_channel->setPageReady(true);
+    move(PageState::Loading);
+    move(PageState::Starting);
     m_channel->postSetup(QStringLiteral("boot"), {}, Kind::Query);
     m_channel->post(QStringLiteral("one"), {}, Kind::Command);
     m_channel->postSetup(QStringLiteral("text"), {}, Kind::Transfer);
     m_channel->post(QStringLiteral("two"), {}, Kind::Command, nullptr, r.note(QStringLiteral("two")));
     QCOMPARE(m_page->names(), (QStringList{QStringLiteral("boot"), QStringLiteral("text")}));
-    m_channel->setLoaded(true);
+    move(PageState::Shown);
     QCOMPARE(m_page->names(), (QStringList{QStringLiteral("boot"), QStringLiteral("text"), QStringLiteral("one"),
                                            QStringLiteral("two")}));
     for (const auto &s : m_page->sent)
@@ -180,7 +191,7 @@ private slots:
   // a slow transfer does not time out while the transfer runs.
   void timeout_startsWhenCallReachesFront()
   {
-    loaded();
+    shown();
     Recorder r;
     m_channel->post(QStringLiteral("big"), {}, Kind::Transfer, nullptr, r.note(QStringLiteral("big")));
     m_channel->post(QStringLiteral("q"), {}, Kind::Query, nullptr, r.note(QStringLiteral("q")));
@@ -195,9 +206,9 @@ private slots:
 
   void timeout_failsQueueBehindIt_unresponsiveUntilHeard()
   {
-    loaded();
+    shown();
     Recorder r;
-    QSignalSpy responsive(m_channel.get(), &CEditorCallChannel::responsivenessChanged);
+    QSignalSpy changes(m_life.get(), &PageLife::changed);
     m_channel->post(QStringLiteral("hang"), {}, Kind::Command, nullptr, r.note(QStringLiteral("hang")));
     m_channel->post(QStringLiteral("after"), {}, Kind::Query, nullptr, r.note(QStringLiteral("after")));
     QElapsedTimer timer;
@@ -205,7 +216,8 @@ private slots:
     QTRY_COMPARE(r.events, (QStringList{QStringLiteral("hang timed out"), QStringLiteral("after timed out")}));
     QVERIFY(timer.elapsed() >= 150 && timer.elapsed() < 2000);
     QVERIFY(!m_channel->isResponsive());
-    QCOMPARE(responsive.count(), 1);
+    QCOMPARE(m_life->state(), PageState::Unresponsive);
+    QCOMPARE(changes.count(), 1);
 
     // Nothing is sent while it does not answer.
     m_channel->post(QStringLiteral("refused"), {}, Kind::Query, nullptr, r.note(QStringLiteral("refused")));
@@ -214,73 +226,119 @@ private slots:
 
     // A late answer is dropped but shows the page is back.
     m_channel->answer(m_page->sent.at(0).id, true, QStringLiteral("late"));
-    QVERIFY(m_channel->isResponsive());
-    QCOMPARE(responsive.count(), 2);
+    QCOMPARE(m_life->state(), PageState::Shown);
+    QCOMPARE(changes.count(), 2);
     QCOMPARE(r.events.size(), 3);
     m_channel->post(QStringLiteral("again"), {}, Kind::Query, nullptr, r.note(QStringLiteral("again")));
     m_channel->answer(m_page->sent.last().id, true, 2);
     QCOMPARE(r.events.last(), QStringLiteral("again ok=2"));
   }
 
+  // A job the user waits on has no deadline: it outlasts a busy page, goes
+  // to an unresponsive one, and survives a command timing out before it.
+  void jobs_waitOnBusyPage_evenUnresponsive()
+  {
+    shown();
+    Recorder r;
+    m_channel->post(QStringLiteral("stuck"), {}, Kind::Command, nullptr, r.note(QStringLiteral("stuck")));
+    m_channel->post(QStringLiteral("save"), {}, Kind::Job, nullptr, r.note(QStringLiteral("save")));
+    QTRY_COMPARE(r.events, QStringList{QStringLiteral("stuck timed out")});
+    QCOMPARE(m_life->state(), PageState::Unresponsive);
+    m_channel->post(QStringLiteral("find"), {}, Kind::Job, nullptr, r.note(QStringLiteral("find")));
+    QTest::qWait(500); // more than every deadline but the transfer's
+    QCOMPARE(r.events, QStringList{QStringLiteral("stuck timed out")});
+    QCOMPARE(m_page->names(), (QStringList{QStringLiteral("stuck"), QStringLiteral("save"), QStringLiteral("find")}));
+    QVERIFY(m_channel->msSinceHeard() >= 500);
+    m_channel->answer(m_page->sent.at(1).id, true, QStringLiteral("text"));
+    QVERIFY(m_channel->msSinceHeard() < 100);
+    m_channel->answer(m_page->sent.at(2).id, true, 3);
+    QCOMPARE(r.events, (QStringList{QStringLiteral("stuck timed out"), QStringLiteral("save ok=text"),
+                                    QStringLiteral("find ok=3")}));
+    QCOMPARE(m_life->state(), PageState::Shown);
+  }
+
   // The page lost after it had shown its document: what was sent fails,
   // commands not sent yet (or made meanwhile) go to the restored page.
   void pageLost_sentFail_heldCommandsGoToRestoredPage()
   {
-    loaded();
+    shown();
     Recorder r;
     m_channel->post(QStringLiteral("sent"), {}, Kind::Command, nullptr, r.note(QStringLiteral("sent")));
-    m_channel->rejectAll(Failure::PageLost);
+    move(PageState::Lost);
     QCOMPARE(r.events, QStringList{QStringLiteral("sent page lost")});
     m_channel->post(QStringLiteral("meanwhile"), {}, Kind::Command, nullptr, r.note(QStringLiteral("meanwhile")));
-    m_channel->setPageReady(true);
+    move(PageState::Restoring);
     m_channel->postSetup(QStringLiteral("restore"), {}, Kind::Transfer);
-    m_channel->setLoaded(true);
+    move(PageState::Shown);
     QCOMPARE(m_page->names(), (QStringList{QStringLiteral("sent"), QStringLiteral("restore"),
                                            QStringLiteral("meanwhile")}));
     m_channel->answer(m_page->sent.last().id, true, QStringLiteral("x"));
     QCOMPARE(r.events.last(), QStringLiteral("meanwhile ok=x"));
   }
 
-  // A page put away: each call asks for it back until it is ready, and all
-  // of them wait for it; setup calls alone do not ask.
+  // A page put away: each call asks for it back until it is on its way,
+  // and all of them wait for it; setup calls alone do not ask.
   void pageAway_callsAskForIt_andWait()
   {
-    loaded();
-    m_channel->setPageAway();
+    shown();
+    move(PageState::PutAway);
     int asked = 0;
     connect(m_channel.get(), &CEditorCallChannel::pageNeeded, this, [&] { ++asked; });
     Recorder r;
     m_channel->post(QStringLiteral("one"), {}, Kind::Command, nullptr, r.note(QStringLiteral("one")));
     m_channel->post(QStringLiteral("two"), {}, Kind::Query, nullptr, r.note(QStringLiteral("two")));
     QCOMPARE(asked, 2);
-    m_channel->setPageReady(true);
+    move(PageState::Waking);
+    m_channel->post(QStringLiteral("three"), {}, Kind::Query, nullptr, r.note(QStringLiteral("three")));
+    QCOMPARE(asked, 2);
+    move(PageState::Returning);
     m_channel->postSetup(QStringLiteral("restore"), {}, Kind::Transfer);
     QCOMPARE(asked, 2);
-    m_channel->setLoaded(true);
-    QCOMPARE(m_page->names(),
-             (QStringList{QStringLiteral("restore"), QStringLiteral("one"), QStringLiteral("two")}));
+    move(PageState::Shown);
+    QCOMPARE(m_page->names(), (QStringList{QStringLiteral("restore"), QStringLiteral("one"), QStringLiteral("two"),
+                                           QStringLiteral("three")}));
     for (const auto &s : m_page->sent)
       m_channel->answer(s.id, true, s.name);
-    QCOMPARE(r.events, (QStringList{QStringLiteral("one ok=one"), QStringLiteral("two ok=two")}));
-    m_channel->post(QStringLiteral("after"), {}, Kind::Command, nullptr, r.note(QStringLiteral("after")));
-    QCOMPARE(asked, 2);
-    m_channel->answer(m_page->sent.last().id, true, QStringLiteral("after"));
-    QCOMPARE(r.events.last(), QStringLiteral("after ok=after"));
+    QCOMPARE(r.events, (QStringList{QStringLiteral("one ok=one"), QStringLiteral("two ok=two"),
+                                    QStringLiteral("three ok=three")}));
   }
 
   void pageNeverRestored_heldCallsGiveUp()
   {
-    loaded();
+    shown();
     CEditorCallChannel::setHoldTimeout(150);
-    m_channel->rejectAll(Failure::PageLost);
+    move(PageState::Lost);
     Recorder r;
     m_channel->post(QStringLiteral("held"), {}, Kind::Command, nullptr, r.note(QStringLiteral("held")));
     QTRY_COMPARE(r.events, QStringList{QStringLiteral("held not loaded")});
   }
 
+  // A page that will not come fails every call, waiting or new.
+  void pageFailedOrGone_failsEveryCall_data()
+  {
+    QTest::addColumn<QList<PageState>>("path");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("failed at load") << QList<PageState>{PageState::Loading, PageState::Failed} << "not loaded";
+    QTest::newRow("gone after loss") << QList<PageState>{PageState::Loading, PageState::Starting, PageState::Shown,
+                                                         PageState::Lost, PageState::Gone}
+                                     << "page lost";
+  }
+  void pageFailedOrGone_failsEveryCall()
+  {
+    QFETCH(QList<PageState>, path);
+    QFETCH(QString, failure);
+    Recorder r;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i)
+      move(path.at(i));
+    m_channel->post(QStringLiteral("waiting"), {}, Kind::Command, nullptr, r.note(QStringLiteral("waiting")));
+    move(path.last());
+    m_channel->post(QStringLiteral("new"), {}, Kind::Job, nullptr, r.note(QStringLiteral("new")));
+    QTRY_COMPARE(r.events, (QStringList{QStringLiteral("waiting ") + failure, QStringLiteral("new ") + failure}));
+  }
+
   void goneReceiver_isNotCalled_destroyedChannelTellsWaiters()
   {
-    loaded();
+    shown();
     Recorder r;
     auto receiver = std::make_unique<QObject>();
     m_channel->post(QStringLiteral("tied"), {}, Kind::Command, receiver.get(), r.note(QStringLiteral("tied")));
@@ -292,9 +350,22 @@ private slots:
     QCOMPARE(r.events, QStringList{QStringLiteral("free destroyed")});
   }
 
+  // A call failed at once has its callback due on the next turn of the
+  // loop: the channel destroyed before that turn still runs it.
+  void failedAtOnce_channelDestroyedFirst_callbackRunsDestroyed()
+  {
+    shown();
+    Recorder r;
+    m_channel->post(QStringLiteral("hang"), {}, Kind::Command);
+    QTRY_COMPARE(m_life->state(), PageState::Unresponsive);
+    m_channel->post(QStringLiteral("refused"), {}, Kind::Query, nullptr, r.note(QStringLiteral("refused")));
+    m_channel.reset();
+    QCOMPARE(r.events, QStringList{QStringLiteral("refused destroyed")});
+  }
+
   void scriptError_isAFailureNotAValue()
   {
-    loaded();
+    shown();
     Recorder r;
     m_channel->post(QStringLiteral("throws"), {}, Kind::Query, nullptr, r.note(QStringLiteral("throws")));
     m_channel->answer(m_page->sent.at(0).id, false, 0);
@@ -302,13 +373,16 @@ private slots:
   }
 
 private:
-  void loaded()
+  void move(PageState to) { QVERIFY2(m_life->moveTo(to, "test"), pageStateName(to)); }
+  void shown()
   {
-    m_channel->setPageReady(true);
-    m_channel->setLoaded(true);
+    move(PageState::Loading);
+    move(PageState::Starting);
+    move(PageState::Shown);
   }
 
   std::unique_ptr<StubPage> m_page;
+  std::unique_ptr<PageLife> m_life;
   std::unique_ptr<CEditorCallChannel> m_channel;
 };
 

@@ -78,7 +78,7 @@ private slots:
   void saveAs_cancelled_changesNothing();
   void saveFailure_keepsOriginalFile_data();
   void saveFailure_keepsOriginalFile();
-  void save_beforePageLoaded_refusesAndKeepsFile();
+  void save_beforePageLoaded_waitsForItAndKeepsFile();
   void saveFailure_toldWithReason_keepsFileAndFlag_data();
   void saveFailure_toldWithReason_keepsFileAndFlag();
   void saveModified_answers_data();
@@ -301,16 +301,17 @@ void TestZarnikEditDoc::saveFailure_keepsOriginalFile()
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("orig.txt")});
 }
 
-void TestZarnikEditDoc::save_beforePageLoaded_refusesAndKeepsFile()
+void TestZarnikEditDoc::save_beforePageLoaded_waitsForItAndKeepsFile()
 {
   const QString path = m_dir.filePath(QStringLiteral("early.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "precious").isEmpty());
   Doc d(path);
   QVERIFY(!d.editor()->isLoaded());
-  // The page cannot give the text yet; writing an empty one would lose the file.
-  QVERIFY(!d.doc->DoFileSave());
+  // The page cannot give the text yet: the save waits for it, and never
+  // writes an empty text over the file.
+  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(d.editor()->isLoaded());
   QCOMPARE(readFile(path), QByteArray("precious"));
-  QVERIFY(d.waitLoaded());
 }
 
 void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag_data()
