@@ -49,6 +49,26 @@ FileStampInfo stampFromJson(const QJsonObject &o)
   return s;
 }
 
+// UTF-16LE units, whatever they hold.
+QByteArray utf16Units(const QString &text)
+{
+  QByteArray out(text.size() * 2, Qt::Uninitialized);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text.at(i).unicode();
+    out[2 * i] = char(u & 0xff);
+    out[2 * i + 1] = char(u >> 8);
+  }
+  return out;
+}
+
+QString fromUtf16Units(const QByteArray &bytes)
+{
+  QString out(bytes.size() / 2, Qt::Uninitialized);
+  for (qsizetype i = 0; i < out.size(); ++i)
+    out[i] = QChar(char16_t(uchar(bytes.at(2 * i)) | (uchar(bytes.at(2 * i + 1)) << 8)));
+  return out;
+}
+
 } // namespace
 
 FileStampInfo FileStampInfo::of(const QString &path)
@@ -66,7 +86,10 @@ FileStampInfo FileStampInfo::of(const QString &path)
 
 bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &content, QString *why)
 {
-  const QByteArray text = content.toUtf8();
+  // UTF-8 cannot hold half a surrogate pair (a UTF-16 file may): such a
+  // text is kept as its UTF-16 units.
+  const bool units = !content.isValidUtf16();
+  const QByteArray text = units ? utf16Units(content) : content.toUtf8();
   entry.writtenMs = QDateTime::currentMSecsSinceEpoch();
   entry.disk = FileStampInfo::of(entry.path);
   const QJsonObject header{
@@ -74,6 +97,8 @@ bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &c
     {QStringLiteral("title"), entry.title},
     {QStringLiteral("encoding"), entry.encoding},
     {QStringLiteral("bom"), entry.encodingBom},
+    {QStringLiteral("inexact"), !entry.decodeExact},
+    {QStringLiteral("utf16"), units},
     {QStringLiteral("row"), entry.row},
     {QStringLiteral("column"), entry.column},
     {QStringLiteral("written"), QString::number(entry.writtenMs)},
@@ -152,10 +177,17 @@ std::optional<JournalEntry> ReadJournalEntry(const QString &file, QString *why)
   e.title = h.value(QStringLiteral("title")).toString();
   e.encoding = h.value(QStringLiteral("encoding")).toString(QStringLiteral("UTF-8"));
   e.encodingBom = h.value(QStringLiteral("bom")).toBool();
+  e.decodeExact = !h.value(QStringLiteral("inexact")).toBool();
   e.row = h.value(QStringLiteral("row")).toInt();
   e.column = h.value(QStringLiteral("column")).toInt();
   e.writtenMs = h.value(QStringLiteral("written")).toString().toLongLong();
   e.disk = stampFromJson(h.value(QStringLiteral("disk")).toObject());
-  e.text = QString::fromUtf8(text);
+  if (h.value(QStringLiteral("utf16")).toBool()) {
+    if (text.size() % 2 != 0)
+      return damaged(QStringLiteral("damaged text"));
+    e.text = fromUtf16Units(text);
+  } else {
+    e.text = QString::fromUtf8(text);
+  }
   return e;
 }

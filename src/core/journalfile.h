@@ -4,7 +4,9 @@
 // the state of its file on disk when the entry was written).
 //
 // On disk: the line "ZARNIK-JOURNAL 1", one line of JSON (the header, with
-// the text's length in UTF-8 bytes and its SHA-256), then the text as UTF-8.
+// the text's length in bytes and its SHA-256), then the text as UTF-8 (as
+// UTF-16LE units, "utf16" in the header, when it holds half of a surrogate
+// pair, which UTF-8 cannot).
 // An entry whose header does not parse, whose text is shorter or longer
 // than told, or whose checksum differs is refused as damaged.
 //
@@ -39,6 +41,7 @@ struct JournalEntry
   QString title; // the document's title
   QString encoding = QStringLiteral("UTF-8");
   bool encodingBom = false;
+  bool decodeExact = true; // false: the file was not read exactly in `encoding`
   int row = 0; // caret, from 0
   int column = 0;
   qint64 writtenMs = 0; // ms since the epoch

@@ -1,7 +1,5 @@
 #include "core/textencoding.h"
 
-#include "core/sourcetext.h"
-
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -94,8 +92,16 @@ QString icuDecode(UConverter *c, const QByteArray &bytes)
   QString out(bytes.size() * 2 + 2, Qt::Uninitialized);
   UErrorCode err = U_ZERO_ERROR;
   ucnv_reset(c);
-  const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
-                                  bytes.constData(), int32_t(bytes.size()), &err);
+  int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                            bytes.constData(), int32_t(bytes.size()), &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    // Some converter made more than that: n is what it needs.
+    out.resize(n + 1);
+    err = U_ZERO_ERROR;
+    ucnv_reset(c);
+    n = ucnv_toUChars(c, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), bytes.constData(),
+                      int32_t(bytes.size()), &err);
+  }
   if (U_FAILURE(err))
     return QString();
   out.truncate(n);
@@ -164,28 +170,46 @@ QByteArray bomBytes(const QString &name)
   return QByteArray();
 }
 
-// The bytes decoded as `name` without any other change, when they encode back
-// to exactly the same bytes; std::nullopt otherwise.
-std::optional<QString> decodeExactly(const QByteArray &bytes, const QString &name)
+// `body` (what follows a mark) decoded as `name` without any other change,
+// and whether the text encodes back to exactly `body`: the one check that
+// says a decode is exact, whatever the encoding. Never fails: bytes the
+// encoding does not hold become its substitute (U+FFFD for the Unicode
+// forms) and the decode is not exact.
+struct CheckedText
 {
-  SourceEncoding e;
-  e.name = name;
   QString text;
+  bool exact = false;
+};
+
+CheckedText decodeChecked(const QByteArray &body, const QString &name)
+{
+  CheckedText out;
   if (const auto qt = qtCodec(name)) {
     QStringDecoder decoder(*qt, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    text = decoder.decode(bytes);
-    if (decoder.hasError())
-      return std::nullopt;
+    out.text = decoder.decode(body);
+  } else if (Converter c = openIcu(name)) {
+    out.text = icuDecode(c.get(), body);
   } else {
-    Converter c = openIcu(name);
-    if (!c)
-      return std::nullopt;
-    text = icuDecode(c.get(), bytes);
+    return out;
   }
-  const EncodedSource back = EncodeSourceText(text, e);
-  if (!back.complete || back.bytes != bytes)
-    return std::nullopt;
-  return text;
+  SourceEncoding plain; // the mark, if any, is not part of `body`
+  plain.name = name;
+  const EncodedSource back = EncodeSourceText(out.text, plain);
+  out.exact = back.complete && back.bytes == body;
+  return out;
+}
+
+qsizetype firstLoneSurrogate(const QString &text)
+{
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+      ++i;
+    else if (c.isSurrogate())
+      return i;
+  }
+  return -1;
 }
 
 QString detectorGuess(const QByteArray &bytes)
@@ -264,30 +288,59 @@ QList<SourceEncoding> ChoosableEncodings()
   return list;
 }
 
+DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding &encoding)
+{
+  DecodedSource out;
+  out.encoding = encoding;
+  if (const auto qt = qtCodec(encoding.name))
+    out.encoding.name = qtCodecName(*qt);
+  out.encoding.bom = false;
+  QByteArray body = bytes;
+  const QByteArray mark = bomBytes(out.encoding.name); // UTF-16 and UTF-32 only
+  if (!mark.isEmpty() && bytes.startsWith(mark)) {
+    body = bytes.mid(mark.size());
+    out.encoding.bom = true;
+  }
+  CheckedText checked = decodeChecked(body, out.encoding.name);
+  out.text = crlfToLf(std::move(checked.text));
+  out.exact = checked.exact;
+  return out;
+}
+
 DecodedSource DecodeSourceFile(const QByteArray &bytes)
 {
-  // A UTF-8 mark: the text keeps it as U+FEFF, as it always has.
-  if (bytes.startsWith("\xEF\xBB\xBF"))
-    return {DecodeSourceBytes(bytes), SourceEncoding::utf8()};
-
+  // A mark names the encoding. UTF-8 keeps its mark in the text as U+FEFF;
+  // the UTF-32 marks come first, as they start like the UTF-16LE one.
+  QList<SourceEncoding> marked;
+  const auto mark = [&marked](const QString &name) {
+    SourceEncoding e;
+    e.name = name;
+    marked << e;
+  };
   QString unicodeName;
-  if (const qsizetype mark = bomLength(bytes, &unicodeName)) {
-    if (const auto text = decodeExactly(bytes.mid(mark), unicodeName)) {
-      SourceEncoding e;
-      e.name = unicodeName;
-      e.bom = true;
-      return {crlfToLf(*text), e};
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    marked << SourceEncoding::utf8();
+  } else if (bomLength(bytes, &unicodeName)) {
+    mark(unicodeName);
+    if (unicodeName == QLatin1String("UTF-32LE"))
+      mark(QStringLiteral("UTF-16LE")); // or UTF-16 text that starts with U+0000
+  }
+  if (!marked.isEmpty()) {
+    // The first exact reading, else the first reading, told as not exact.
+    std::optional<DecodedSource> first;
+    for (const SourceEncoding &e : std::as_const(marked)) {
+      DecodedSource decoded = DecodeSourceChecked(bytes, e);
+      if (decoded.exact)
+        return decoded;
+      if (!first)
+        first = std::move(decoded);
     }
+    return *first;
   }
 
-  // Valid UTF-8 is what the strict decoder takes without an error: one pass
-  // over the bytes, where decoding and encoding back took four.
-  {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-      return {crlfToLf(std::move(text)), SourceEncoding::utf8()};
-  }
+  DecodedSource utf8 = DecodeSourceChecked(bytes, SourceEncoding::utf8());
+  if (utf8.exact)
+    return utf8;
 
   QStringList candidates;
   const QString guess = detectorGuess(bytes);
@@ -295,24 +348,26 @@ DecodedSource DecodeSourceFile(const QByteArray &bytes)
     candidates << guess;
   candidates << QStringLiteral("windows-1252") << QStringLiteral("ISO-8859-1");
   for (const QString &name : std::as_const(candidates)) {
-    auto encoding = EncodingByName(name);
+    const auto encoding = EncodingByName(name);
     if (!encoding)
       continue;
-    const auto text = decodeExactly(bytes, encoding->name);
-    if (!text)
+    DecodedSource decoded = DecodeSourceChecked(bytes, *encoding);
+    if (!decoded.exact)
       continue;
     // On short texts the detector often names a rarer sibling of
     // Windows-1252 that reads these bytes the same way: name the common one.
-    if (encoding->name.startsWith(QLatin1String("windows-")) && encoding->name != QLatin1String("windows-1252")) {
-      if (decodeExactly(bytes, QStringLiteral("windows-1252")) == text)
-        encoding->name = QStringLiteral("windows-1252");
+    if (decoded.encoding.name.startsWith(QLatin1String("windows-"))
+        && decoded.encoding.name != QLatin1String("windows-1252")) {
+      SourceEncoding common;
+      common.name = QStringLiteral("windows-1252");
+      const DecodedSource as1252 = DecodeSourceChecked(bytes, common);
+      if (as1252.exact && as1252.text == decoded.text)
+        return as1252;
     }
-    return {crlfToLf(*text), *encoding};
+    return decoded;
   }
   // Not reached: ISO-8859-1 holds every byte.
-  SourceEncoding latin1;
-  latin1.name = QStringLiteral("ISO-8859-1");
-  return {crlfToLf(QString::fromLatin1(bytes)), latin1};
+  return utf8;
 }
 
 std::optional<DecodedSource> DecodeSourceAs(const QByteArray &bytes, const SourceEncoding &encoding)
@@ -320,39 +375,26 @@ std::optional<DecodedSource> DecodeSourceAs(const QByteArray &bytes, const Sourc
   const auto known = EncodingByName(encoding.name);
   if (!known)
     return std::nullopt;
-  DecodedSource out;
-  out.encoding = *known;
-  if (out.encoding.isUtf8()) {
-    out.text = DecodeSourceBytes(bytes);
-    return out;
-  }
-  QByteArray body = bytes;
-  QString marked;
-  if (const qsizetype mark = bomLength(bytes, &marked); mark && marked == out.encoding.name) {
-    body = bytes.mid(mark);
-    out.encoding.bom = true;
-  }
-  if (const auto qt = qtCodec(out.encoding.name)) {
-    QStringDecoder decoder(*qt, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    out.text = crlfToLf(decoder.decode(body));
-    return out;
-  }
-  Converter c = openIcu(out.encoding.name);
-  if (!c)
-    return std::nullopt;
-  out.text = crlfToLf(icuDecode(c.get(), body));
-  return out;
+  return DecodeSourceChecked(bytes, *known);
 }
 
 EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encoding)
 {
   EncodedSource out;
+  const auto qt = qtCodec(encoding.name);
+  if (qt && *qt != QStringConverter::Utf16LE && *qt != QStringConverter::Utf16BE && *qt != QStringConverter::Latin1) {
+    // Only UTF-16 holds half a surrogate pair; the others would write a substitute.
+    if (!text.isValidUtf16()) {
+      out.complete = false;
+      out.firstUnencodable = firstLoneSurrogate(text);
+    }
+  }
   if (encoding.isUtf8()) {
     // A leading U+FEFF becomes the three bytes of a mark; nothing adds one.
     out.bytes = text.toUtf8();
     return out;
   }
-  if (const auto qt = qtCodec(encoding.name)) {
+  if (qt) {
     if (*qt == QStringConverter::Latin1) {
       for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i).unicode() > 0xFF) {

@@ -4,11 +4,19 @@
 // encoding it was read in and a save without edits gives the same bytes
 // (apart from CR LF, which loading turns into LF).
 //
-// Detection, in order: a byte-order mark (UTF-8, UTF-16, UTF-32); bytes that
-// are valid UTF-8 (plain ASCII and NUL bytes included); the detector's guess
-// (uchardet); Windows-1252; ISO-8859-1. A candidate is taken only when its
-// decoded text encodes back to exactly the same bytes, so nothing the file
-// held is lost by opening and saving it; ISO-8859-1 always passes.
+// Exact decodes. A decode is exact when its text, encoded back in the same
+// encoding, gives exactly the bytes it came from (one check, in
+// DecodeSourceChecked, behind every decode here). Only then can a save
+// without edits write the file's bytes again; a decode that is not exact
+// says so (DecodedSource::exact), and the program tells the user before
+// such a text is saved.
+//
+// Detection, in order: a byte-order mark (UTF-8, UTF-16, UTF-32), which
+// names the encoding, exact or not; bytes that are valid UTF-8 (plain ASCII
+// and NUL bytes included); the detector's guess (uchardet); Windows-1252;
+// ISO-8859-1. Without a mark a candidate is taken only when its decode is
+// exact, so nothing the file held is lost by opening and saving it;
+// ISO-8859-1 always is.
 //
 // UTF-8, UTF-16, UTF-32 and ISO-8859-1 go through Qt's converters, the
 // legacy code pages (Windows-125x, Shift_JIS, EUC, GB18030, ...) through
@@ -43,15 +51,27 @@ struct DecodedSource
 {
   QString text; // CR LF already turned into LF
   SourceEncoding encoding;
+  // The text encodes back to the bytes it was read from (CR LF apart, which
+  // saves write as LF). False when some bytes are not valid in the encoding
+  // (they are read as its substitute, U+FFFD for the Unicode forms) or read
+  // as a character the encoding writes differently: saving changes them.
+  bool exact = true;
 };
 
+// Decodes `bytes` as `encoding` and checks that the decode is exact: the
+// text encoded back gives `bytes` again. A UTF-16/32 mark of the encoding
+// at the start is taken off and noted (SourceEncoding::bom); UTF-8 keeps
+// its mark as U+FEFF. Never fails: an unknown encoding gives an empty text,
+// not exact.
+DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding &encoding);
+
 // Detects the encoding of `bytes` (see above) and decodes them. Never fails:
-// ISO-8859-1 decodes anything.
+// ISO-8859-1 decodes anything. Not exact only for a file with a mark whose
+// bytes are not all valid in the encoding it names.
 DecodedSource DecodeSourceFile(const QByteArray &bytes);
 
-// Decodes `bytes` as `encoding` (a mark at the start of UTF-16/32 bytes is
-// taken off and noted); std::nullopt when the encoding is unknown. Bytes
-// that are invalid in it become U+FFFD.
+// Decodes `bytes` as `encoding` (Reopen with Encoding), checked as above;
+// std::nullopt when the encoding is unknown.
 std::optional<DecodedSource> DecodeSourceAs(const QByteArray &bytes, const SourceEncoding &encoding);
 
 struct EncodedSource
@@ -59,7 +79,8 @@ struct EncodedSource
   QByteArray bytes;
   // False when some character cannot be stored in the encoding (it is
   // written as the encoding's substitute in `bytes`, which must then not be
-  // saved), or the encoding is unknown.
+  // saved; half a surrogate pair counts, except in UTF-16), or the encoding
+  // is unknown.
   bool complete = true;
   // Index in the text of the first character that cannot be stored; -1 when
   // complete.

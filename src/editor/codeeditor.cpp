@@ -765,7 +765,7 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
     if (reload != m_reloads)
       return;
     if (file) {
-      setEncoding(file->encoding);
+      setEncoding(file->encoding, file->exact);
       SetText(file->text);
       if (!keepHistory)
         PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
@@ -775,11 +775,12 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
   });
 }
 
-void CCodeEditor::setEncoding(const SourceEncoding &encoding)
+void CCodeEditor::setEncoding(const SourceEncoding &encoding, bool exact)
 {
-  if (encoding == m_encoding)
+  if (encoding == m_encoding && exact == m_decodeExact)
     return;
   m_encoding = encoding;
+  m_decodeExact = exact;
   emit encodingChanged();
 }
 
@@ -1001,7 +1002,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
     } else {
       content = file->text;
       split = source.split;
-      setEncoding(file->encoding);
+      setEncoding(file->encoding, file->exact);
     }
   }
   postStartupScripts(m_sourcePath, content.size());

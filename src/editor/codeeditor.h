@@ -127,7 +127,10 @@ public:
   // The encoding the file was read in, written back in by saves (UTF-8 for
   // a new document).
   SourceEncoding encoding() const { return m_encoding; }
-  void setEncoding(const SourceEncoding &encoding);
+  // False while the text holds a decode that was not exact (DecodedSource):
+  // saving it changes bytes that were not edited.
+  bool decodeExact() const { return m_decodeExact; }
+  void setEncoding(const SourceEncoding &encoding, bool exact = true);
 
   // --- State (the page's last word; never a page call) ---------------------
   const EditorState &state() const { return m_state; }
@@ -264,7 +267,8 @@ signals:
   void responsivenessChanged(bool responsive);
   // The page reported a change of its text (the shadow has it already).
   void textChanged();
-  // The encoding of the file changed (loaded, reloaded or saved).
+  // The encoding of the file or whether it was read exactly changed
+  // (loaded, reloaded or saved).
   void encodingChanged();
   // The mode id the page reported (after the last "/") and the display name
   // now kept, after loading and after each language detection. Receivers,
@@ -370,6 +374,7 @@ private:
   QString m_languageName = QStringLiteral("Text");
   QString m_documentTitle;
   SourceEncoding m_encoding;
+  bool m_decodeExact = true;
   EditorState m_state;
   int m_uniqueDocId = 0;
   PageLife *m_life = nullptr;

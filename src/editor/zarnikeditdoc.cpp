@@ -195,20 +195,43 @@ QWidget *CZarnikEditDoc::dialogParent() const
 
 bool CZarnikEditDoc::OnSaveDocument(const QString &path, QString *why)
 {
-  return writeDocument(path, encoding(), why) == WriteStatus::Saved;
+  return writeDocument(path, encoding(), true, why) == WriteStatus::Saved;
 }
 
-CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, QString *why)
+QString CZarnikEditDoc::inexactReadText(const SourceEncoding &encoding)
+{
+  return QStringLiteral("This file is not exactly %1: some of its bytes are shown as substitutes, and saving "
+                        "will change them. Reopen with Encoding can read it in another encoding.")
+    .arg(encoding.displayName());
+}
+
+CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, bool ownFile,
+                                                          QString *why)
 {
   const auto fail = [why](const QString &reason) {
     if (why)
       *why = reason;
     return WriteStatus::Failed;
   };
-  // The page's text, or nothing: writing an empty text over the file
-  // because the page was busy or gone would lose it.
   QPointer<CZarnikEditDoc> self(this);
   CCodeEditor *e = editor();
+  // A text read with bytes its encoding does not hold: written, those bytes
+  // change, which the user agrees to first.
+  if (e && !e->decodeExact()) {
+    const QString file = m_pathName.isEmpty() ? m_title : m_pathName;
+    const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" is not exactly ")
+                                        + e->encoding().displayName()
+                                        + QStringLiteral(": saving it will change bytes that were not edited.\n"
+                                                         "Save anyway?"),
+                                      dialogParent());
+    if (!self)
+      return WriteStatus::Failed;
+    if (answer != AppMessageOk)
+      return WriteStatus::Cancelled;
+    e = editor();
+  }
+  // The page's text, or nothing: writing an empty text over the file
+  // because the page was busy or gone would lose it.
   const std::optional<QString> read = e ? e->GetText() : std::nullopt;
   if (!self)
     return WriteStatus::Failed; // closed while the page was asked
@@ -218,7 +241,11 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
 
   EncodedSource encoded = EncodeSourceText(text, encoding);
   if (!encoded.complete) {
-    // Never a "?" for what the user typed: UTF-8 holds everything.
+    // Never a "?" for what the user typed: UTF-8 holds every whole character.
+    EncodedSource utf8 = encoding.isUtf8() ? encoded : EncodeSourceText(text, SourceEncoding::utf8());
+    if (!utf8.complete)
+      return fail(QStringLiteral("Line %1 holds half of a surrogate pair, which only UTF-16 can store.")
+                    .arg(lineOf(text, utf8.firstUnencodable)));
     const QString question = QStringLiteral("The file ") + path + QStringLiteral(" is stored as ")
                              + encoding.displayName()
                              + QStringLiteral(", which cannot hold every character of the text (the first is \u201c")
@@ -231,7 +258,7 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
     if (answer != AppMessageOk)
       return WriteStatus::Cancelled;
     encoding = SourceEncoding::utf8();
-    encoded = EncodeSourceText(text, encoding);
+    encoded = std::move(utf8);
   }
 
   // Our own write must not ask the user to reload. Nothing between here and
@@ -251,7 +278,8 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
 
   if (CCodeEditor *e = editor()) {
     e->SetFilePath(path);
-    e->setEncoding(encoding);
+    // The document's file now holds the text exactly; a copy leaves it as it was.
+    e->setEncoding(encoding, ownFile || e->decodeExact());
   }
   return WriteStatus::Saved;
 }
@@ -309,7 +337,7 @@ bool CZarnikEditDoc::saveTo(const QString &path, bool replace, const std::option
   QString why;
   {
     WaitCursor wait;
-    status = writeDocument(name, encoding ? *encoding : this->encoding(), &why);
+    status = writeDocument(name, encoding ? *encoding : this->encoding(), replace, &why);
   }
   if (!self)
     return false;

@@ -12,7 +12,9 @@
 // Saving writes the text in the encoding the file was read in (UTF-8 for a
 // new document; a U+FEFF kept at the start of UTF-8 text is written back as
 // a mark). When the text holds characters that encoding cannot store, the
-// user is offered UTF-8 instead of losing them. The file is written so that
+// user is offered UTF-8 instead of losing them. A file that was not read
+// exactly (bytes its encoding does not hold) is written only after the user
+// agreed that its bytes will change. The file is written so that
 // it stays what it was (core/filesave.h): replaced atomically, or written in
 // place after a backup copy when replacing would break a hard link or change
 // its owner; a failed write leaves it as it was. A read-only file is not
@@ -158,6 +160,10 @@ public:
   // Asks for an encoding among ChoosableEncodings(); std::nullopt on Cancel.
   std::optional<SourceEncoding> promptEncoding(const QString &caption) const;
 
+  // What the document's bar says while its text was not read exactly in
+  // `encoding` (CCodeEditor::decodeExact()).
+  static QString inexactReadText(const SourceEncoding &encoding);
+
   static QString saveAsCaption();     // "Save As"
   static QString saveCopyAsCaption(); // "Save Copy As"
 
@@ -170,7 +176,8 @@ signals:
 
 private:
   enum class WriteStatus { Saved, Failed, Cancelled, ReadOnly };
-  WriteStatus writeDocument(const QString &path, SourceEncoding encoding, QString *why);
+  // `ownFile`: `path` is, or becomes, the document's file (not a copy).
+  WriteStatus writeDocument(const QString &path, SourceEncoding encoding, bool ownFile, QString *why);
   bool saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding);
   QWidget *dialogParent() const;
   QString proposedName(bool replace) const;

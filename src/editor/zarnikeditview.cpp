@@ -6,6 +6,7 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "ui/messagebox.h"
+#include "ui/noticebar.h"
 
 #include <QFontDatabase>
 #include <QHash>
@@ -64,6 +65,22 @@ CZarnikEditView::CZarnikEditView(CZarnikEditDoc *document, QWidget *parent)
     OnCommand(id);
   });
   connect(m_editor, &CCodeEditor::languageSettled, this, &CZarnikEditView::onLanguageSettled);
+  connect(m_editor, &CCodeEditor::encodingChanged, this, &CZarnikEditView::showInexactRead);
+}
+
+void CZarnikEditView::showInexactRead()
+{
+  if (m_editor->decodeExact()) {
+    delete m_inexactBar;
+    return;
+  }
+  if (!m_inexactBar) {
+    m_inexactBar = new CNoticeBar(QString(), this);
+    m_inexactBar->setObjectName(QStringLiteral("InexactReadBar"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_inexactBar);
+    connect(m_inexactBar, &CNoticeBar::closed, m_inexactBar, &QObject::deleteLater);
+  }
+  m_inexactBar->setText(CZarnikEditDoc::inexactReadText(m_editor->encoding()));
 }
 
 CZarnikEditView::~CZarnikEditView() = default;

@@ -25,6 +25,7 @@
 #include <functional>
 
 class CCodeEditor;
+class CNoticeBar;
 class CommandRegistry;
 class QPrinter;
 
@@ -81,10 +82,13 @@ protected:
 
 private:
   void onLanguageSettled(const QString &modeId, const QString &languageName);
+  // The bar over the editor while its text was not read exactly.
+  void showInexactRead();
   void print(bool preview);
 
   QPointer<CZarnikEditDoc> m_document;
   CCodeEditor *m_editor = nullptr;
+  QPointer<CNoticeBar> m_inexactBar;
   bool m_wordWrap = true;
   QMarginsF m_printMargins;
 };

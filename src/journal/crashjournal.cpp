@@ -213,6 +213,7 @@ void CCrashJournal::writeNow(Tracked &t)
   entry.title = doc->title();
   entry.encoding = editor->encoding().name;
   entry.encodingBom = editor->encoding().bom;
+  entry.decodeExact = editor->decodeExact();
   entry.row = editor->state().row;
   entry.column = editor->state().column;
   // A shared copy: the text is joined on the writer's thread.
@@ -394,7 +395,7 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
     // as one change, which can be undone, so the document stays modified.
     if (auto encoding = EncodingByName(entry.encoding)) {
       encoding->bom = entry.encodingBom;
-      editor->setEncoding(*encoding);
+      editor->setEncoding(*encoding, entry.decodeExact);
     }
     editor->SetText(entry.text);
     editor->GoToLine(entry.row + 1, entry.column);

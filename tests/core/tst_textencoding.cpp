@@ -47,9 +47,53 @@ private slots:
       QCOMPARE(decoded.encoding.name, encoding);
       QCOMPARE(decoded.text, text);
     }
+    QVERIFY(decoded.exact);
     const EncodedSource back = EncodeSourceText(decoded.text, decoded.encoding);
     QVERIFY(back.complete);
     QCOMPARE(back.bytes, bytes);
+  }
+
+  // A decode that would not give the bytes back says so, whichever way the
+  // encoding was chosen: by a mark, by detection or by the user (Reopen with
+  // Encoding, "" for detection). Each row is a file the old code saved with
+  // other bytes while calling the save complete.
+  void decode_notExact_isTold_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("utf-8 mark, stray continuation byte") << b("\xef\xbb\xbf\xbbi") << QString() << "UTF-8" << false;
+    QTest::newRow("utf-8 mark, lone 0x90") << b("\xef\xbb\xbf\x90") << QString() << "UTF-8" << false;
+    QTest::newRow("utf-8 mark, cr and 0x85") << b("\xef\xbb\xbf\r\x85") << QString() << "UTF-8" << false;
+    QTest::newRow("utf-16le mark, odd length") << b("\xff\xfe" "a\0b", 5) << QString() << "UTF-16LE" << false;
+    QTest::newRow("utf-32le mark, utf-16 text with nul") << b("\xff\xfe\0\0a\0", 6) << QString() << "UTF-16LE" << true;
+    QTest::newRow("utf-16be, one byte") << b("\n") << "UTF-16BE" << "UTF-16BE" << false;
+    QTest::newRow("utf-16le, odd length") << b("a\0b", 3) << "UTF-16LE" << "UTF-16LE" << false;
+    QTest::newRow("utf-16le, lone surrogate comes back") << b("\x00\xd8", 2) << "UTF-16LE" << "UTF-16LE" << true;
+    QTest::newRow("euc-jp, broken pair") << b("\xd2\n") << "EUC-JP" << "EUC-JP" << false;
+    QTest::newRow("shift_jis, broken pair") << b("\x81\n") << "Shift_JIS" << "Shift_JIS" << false;
+    QTest::newRow("shift_jis, twin mapping") << b("\xed\xc4") << "Shift_JIS" << "Shift_JIS" << false;
+    QTest::newRow("euc-jp, twin mapping") << b("\xfc\xfb") << "EUC-JP" << "EUC-JP" << false;
+    QTest::newRow("big5, twin mapping") << b("\xf9\xfd") << "Big5" << "Big5" << false;
+    QTest::newRow("utf-8 chosen, invalid byte") << b("a\xff") << "UTF-8" << "UTF-8" << false;
+    QTest::newRow("utf-8 chosen, utf-16 mark") << b("\xff\xfe" "a\0", 4) << "UTF-8" << "UTF-8" << false;
+    QTest::newRow("utf-8 chosen, valid") << b("caf\xc3\xa9") << "UTF-8" << "UTF-8" << true;
+    QTest::newRow("shift_jis chosen, valid") << b("\x93\xfa\x96{") << "Shift_JIS" << "Shift_JIS" << true;
+    QTest::newRow("koi8-r chosen, any byte") << b("\xe9t\xe9") << "KOI8-R" << "KOI8-R" << true;
+  }
+  void decode_notExact_isTold()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, chosen);
+    QFETCH(QString, encoding);
+    QFETCH(bool, exact);
+    const DecodedSource decoded = chosen.isEmpty() ? DecodeSourceFile(bytes)
+                                                   : *DecodeSourceAs(bytes, *EncodingByName(chosen));
+    QCOMPARE(decoded.encoding.name, encoding);
+    QCOMPARE(decoded.exact, exact);
+    // Exact means the save gives the bytes back (none of these has CR LF).
+    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding).bytes == bytes, exact);
   }
 
   void crlf_becomesLf_inEveryEncoding_data()
@@ -78,6 +122,11 @@ private slots:
     QTest::newRow("euro in windows-1252 is fine") << QStringLiteral("windows-1252") << QStringLiteral("\u20ac") << -1;
     QTest::newRow("emoji in shift-jis") << QStringLiteral("Shift_JIS") << QStringLiteral("\u65e5\U0001F600") << 1;
     QTest::newRow("anything in utf-16") << QStringLiteral("UTF-16LE") << QStringLiteral("\U0001F600") << -1;
+    // Half a surrogate pair: UTF-16 holds it, UTF-8 and UTF-32 cannot.
+    QTest::newRow("lone surrogate in utf-16") << QStringLiteral("UTF-16BE") << QString(QChar(0xdc00)) << -1;
+    QTest::newRow("lone surrogate in utf-8") << QStringLiteral("UTF-8") << QStringLiteral("ab") + QChar(0xd800) << 2;
+    QTest::newRow("lone surrogate in utf-32") << QStringLiteral("UTF-32LE") << QChar(0xdc00) + QStringLiteral("\U0001F600") << 0;
+    QTest::newRow("pair in utf-8 is fine") << QStringLiteral("UTF-8") << QStringLiteral("\U0001F600") << -1;
   }
   void encode_unstorableCharacter_isFound()
   {

@@ -10,10 +10,12 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "ui/messagebox.h"
+#include "ui/noticebar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -94,6 +96,8 @@ private slots:
   void save_readOnlyFile_saysSoAndOffersSaveAs();
   void open_nonTextFile_asksAndIsNotSavedUntouched();
   void encodingCommands_reopenAndSaveInAnother();
+  void inexactRead_barAndQuestionBeforeEverySave_data();
+  void inexactRead_barAndQuestionBeforeEverySave();
 
 private:
   // Saves and prints stand for what the user asked.
@@ -642,6 +646,79 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
   QCOMPARE(captions, (QStringList{QStringLiteral("Reopen with Encoding"), QStringLiteral("Save with Encoding")}));
   CZarnikEditDoc::setEncodingPrompt({});
+}
+
+// A file that was not read exactly (a UTF-8 mark before a byte UTF-8 does
+// not have, or a file reopened as UTF-8 that is not UTF-8) shows a bar over
+// its editor, and every save asks before writing: Cancel keeps the file's
+// bytes, a copy keeps the question for the file itself, OK writes and the
+// bar and the question go.
+void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave_data()
+{
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("reopenAs"); // empty: as opened
+  QTest::addColumn<QString>("encoding");
+  QTest::newRow("utf-8 mark, invalid byte") << QByteArray("\xef\xbb\xbf\xbbi\n") << QString() << "UTF-8";
+  QTest::newRow("reopened as utf-8") << QByteArray("caf\xe9\n") << "UTF-8" << "UTF-8";
+  QTest::newRow("reopened as shift_jis, twin mapping") << QByteArray("\xed\xc4\n") << "Shift_JIS" << "Shift_JIS";
+}
+
+void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
+{
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, reopenAs);
+  QFETCH(QString, encoding);
+  QTemporaryDir dir;
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("inexact.txt"), bytes);
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  if (!reopenAs.isEmpty()) {
+    QVERIFY(d.editor()->decodeExact());
+    QVERIFY(!d.view->findChild<CNoticeBar *>(QStringLiteral("InexactReadBar")));
+    CZarnikEditDoc::setEncodingPrompt([&](QWidget *, const QString &, const QStringList &choices, int) {
+      return int(choices.indexOf(reopenAs));
+    });
+    const auto prompt = qScopeGuard([] { CZarnikEditDoc::setEncodingPrompt({}); });
+    QVERIFY(d.doc->ReopenWithEncoding(*d.doc->promptEncoding(QStringLiteral("Reopen with Encoding"))));
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!d.editor()->decodeExact(), 10000);
+  QCOMPARE(d.doc->encoding().name, encoding);
+  const CNoticeBar *bar = d.view->findChild<CNoticeBar *>(QStringLiteral("InexactReadBar"));
+  QVERIFY(bar);
+  QVERIFY2(bar->text().contains(QStringLiteral("not exactly ") + encoding), qPrintable(bar->text()));
+  const QString question = QStringLiteral("The file ") + path + QStringLiteral(" is not exactly ") + encoding
+                           + QStringLiteral(": saving it will change bytes that were not edited.\nSave anyway?");
+
+  // Ctrl+S with nothing typed, answered Cancel.
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return int(AppMessageCancel);
+  });
+  QVERIFY(!d.doc->DoFileSave());
+  QCOMPARE(m_messages, QStringList{question});
+  QCOMPARE(readFile(path), bytes);
+
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return int(AppMessageOk);
+  });
+  // A copy asks too, and leaves the file's own question.
+  m_messages.clear();
+  m_promptAnswer = dir.filePath(QStringLiteral("copy.txt"));
+  QVERIFY(d.doc->SaveCopyAs());
+  QCOMPARE(m_messages, QStringList{question});
+  QVERIFY(!d.editor()->decodeExact());
+  QCOMPARE(readFile(path), bytes);
+
+  m_messages.clear();
+  QVERIFY(d.doc->DoFileSave());
+  QCOMPARE(m_messages, QStringList{question});
+  QVERIFY(readFile(path) != bytes);
+  QVERIFY(d.editor()->decodeExact());
+  QTRY_VERIFY_WITH_TIMEOUT(!d.view->findChild<CNoticeBar *>(QStringLiteral("InexactReadBar")), 5000);
+  m_messages.clear();
+  QVERIFY(d.doc->DoFileSave());
+  QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)
