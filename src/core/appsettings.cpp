@@ -61,6 +61,15 @@ int AppSettings::profileInt(const char *key, int defaultValue)
   return ok ? n : defaultValue;
 }
 
+bool AppSettings::profileIntReadable(const char *key)
+{
+  const QVariant v = openProfile().value(qualified(key));
+  bool ok = true;
+  if (v.isValid())
+    v.toInt(&ok);
+  return ok;
+}
+
 QString AppSettings::profileString(const char *key, const QString &defaultValue)
 {
   const QVariant v = openProfile().value(qualified(key));

@@ -55,6 +55,9 @@ public:
 
   // Generic access by key, used by the typed accessors and the options pane.
   static int profileInt(const char *key, int defaultValue);
+  // False when the profile holds a value for `key` that is not an integer
+  // (a hand-edited file): profileInt gives the default for it.
+  static bool profileIntReadable(const char *key);
   static QString profileString(const char *key, const QString &defaultValue);
   static void writeProfileInt(const char *key, int value);
   static void writeProfileString(const char *key, const QString &value);

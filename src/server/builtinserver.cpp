@@ -4,7 +4,10 @@
 #include "core/appfolder.h"
 #include "core/appsettings.h"
 #include "core/console.h"
+#include "server/clientwatch.h"
 #include "server/procscan.h"
+#include "server/requestpath.h"
+#include "server/serverstate.h"
 #include "ui/messagebox.h"
 
 #include <QCoreApplication>
@@ -164,25 +167,12 @@ bool hasDotSegment(const char *path)
 
 } // namespace
 
-// What the library's threads share with us: set before mg_start, constant
-// while the context lives, freed after mg_stop has returned.
-struct CBuiltInServer::RequestState
-{
-  std::string portText;
-  std::string marker; // "ZARNIK_CGI_SERVER=<pid>-<serial>", in every CGI helper's environment
-  // The request log's rate cap: lines listed in the current second, and
-  // requests left out since the last fold line.
-  std::atomic<long long> second{0};
-  std::atomic<int> listedThisSecond{0};
-  std::atomic<int> folded{0};
-};
-
 // One stop under way: the library is stopped on `thread` while the CGI
 // process groups are ended.
 struct CBuiltInServer::StopJob
 {
   mg_context *context = nullptr;
-  std::shared_ptr<RequestState> state;
+  std::shared_ptr<ServerRequestState> state;
   bool report = true;
   std::thread thread;
   std::atomic<bool> done{false};
@@ -211,6 +201,7 @@ void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
       const QString script = QString::fromLocal8Bit(child.script.c_str());
       if (!graceOver) {
         if (terminated.insert(child.pid).second) {
+          state->markEnded(child.remoteAddress, child.remotePort, ServerRequestState::Ending::Stopped);
           ::kill(-child.pid, SIGTERM);
           ::kill(child.pid, SIGTERM);
           if (report)
@@ -320,17 +311,20 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   }
 
   const QString portText = QString::number(settings.listeningPort());
-  if (portText.size() != 4) {
+  // A hand-edited port that is no number is refused, not read as the default.
+  if (portText.size() != 4 || !AppSettings::profileIntReadable(AppSettings::KeyListeningPort)) {
     showMessage(kBadPort);
     return false;
   }
 
-  auto state = std::make_shared<RequestState>();
+  auto state = std::make_shared<ServerRequestState>();
   state->portText = portText.toStdString();
   state->marker = "ZARNIK_CGI_SERVER=" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
   const QByteArray cgiLog = QFile::encodeName(startCgiLog());
 
   const QByteArray root = QFile::encodeName(m_rootDirectory);
+  state->root = root.toStdString();
+  state->realRoot = RequestPath::realFolder(state->root);
   const QByteArray ports = "127.0.0.1:" + portText.toLatin1();
   const QByteArray cgi = QFile::encodeName(interpreter);
   const QByteArray helper = QFile::encodeName(cgiHelperPath());
@@ -352,9 +346,20 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     // Small responses go out at once instead of waiting for the peer's
     // delayed acknowledgement (about 40 ms per keep-alive request).
     "tcp_nodelay", "1",
-    // CivetWeb's default of 50 workers covers the six connections per host
-    // a browser opens many times over; a kept-alive connection holds a worker
-    // for at most keep_alive_timeout_ms.
+    // Answers carry no permission for other sites to read them (the
+    // library's default is "*", also for preflights): a page anywhere could
+    // otherwise fetch the user's files from 127.0.0.1.
+    "access_control_allow_origin", "",
+    // A client that has not sent its whole request header in this time is
+    // dropped. It bounds the header only: a script may take as long as its
+    // client waits (the client watch ends it when the client leaves).
+    "request_timeout_ms", RequestTimeoutMs,
+    // Accepted connections wait in order for a free worker, so a few slow
+    // clients must not hold them all: a browser opens six connections per
+    // host, each kept for keep_alive_timeout_ms. With this many a request
+    // is served at once beside 100 stragglers, and within the time-out
+    // beside twice as many.
+    "num_threads", WorkerThreads,
   };
   if (useHelper) {
     options.insert(options.end(), {"cgi_interpreter_args", cgi.constData(), "cgi_environment", environment.constData()});
@@ -375,6 +380,7 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     showMessage(kCannotStart);
     return false;
   }
+  m_clientWatch = std::make_unique<CgiClientWatch>(state, portText.toUShort());
   m_foldTimer.start();
   m_state = std::move(state);
   m_portText = portText;
@@ -402,6 +408,8 @@ void CBuiltInServer::Stop()
 
 void CBuiltInServer::beginStop(bool report)
 {
+  // From here on the stop ends every script; the watch would only race it.
+  m_clientWatch.reset();
   // The library's accept loop looks at its stop flag only between polls of
   // up to two seconds. Shutting the listening socket down ends such a poll
   // at once, and unlike a wake-up connection leaves no accepted socket behind.
@@ -454,58 +462,105 @@ void CBuiltInServer::finishStop()
   }
 }
 
+namespace {
+
+long long nowMicros()
+{
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// A request's start time and whether it runs a CGI script, kept in the
+// connection's user pointer until the request ends.
+void *packRequest(long long startMicros, bool cgi)
+{
+  return reinterpret_cast<void *>(static_cast<uintptr_t>(startMicros) << 1 | (cgi ? 1 : 0));
+}
+
+int refuse(mg_connection *connection, int status)
+{
+  mg_send_http_error(connection, status, "%s", status == 403 ? "Forbidden" : "Not Found");
+  return status; // what the library lists as the request's status
+}
+
+// The request as the log shows it: path and query, cut at MaxLoggedUri.
+QString loggedUri(const mg_request_info *request)
+{
+  QString uri = QString::fromUtf8(request->request_uri ? request->request_uri : "?");
+  if (request->query_string)
+    uri += QLatin1Char('?') + QString::fromUtf8(request->query_string);
+  if (uri.size() > CBuiltInServer::MaxLoggedUri)
+    uri = uri.left(CBuiltInServer::MaxLoggedUri) + QChar(0x2026);
+  return uri;
+}
+
+} // namespace
+
 int CBuiltInServer::beginRequest(mg_connection *connection)
 {
-  const auto *state = static_cast<const RequestState *>(mg_get_user_data(mg_get_context(connection)));
+  auto *state = static_cast<ServerRequestState *>(mg_get_user_data(mg_get_context(connection)));
   const mg_request_info *request = mg_get_request_info(connection);
   if (!state || !request)
     return 0;
-  if (!hostAllowed(mg_get_header(connection, "Host"), state->portText)) {
-    mg_set_user_connection_data(connection, nullptr);
-    mg_send_http_error(connection, 403, "%s", "Forbidden");
-    return 1;
-  }
-  // The start time, for the request log: a number kept in the pointer.
-  mg_set_user_connection_data(connection, reinterpret_cast<void *>(static_cast<uintptr_t>(
-                                            std::chrono::duration_cast<std::chrono::microseconds>(
-                                              Clock::now().time_since_epoch())
-                                              .count())));
-  if (hasDotSegment(request->local_uri)) {
-    mg_send_http_error(connection, 404, "%s", "Not Found");
-    return 1;
+  const long long started = nowMicros();
+  mg_set_user_connection_data(connection, packRequest(started, false));
+  // An ending left from an earlier connection on the same client port.
+  state->takeEnding(request->remote_addr, request->remote_port);
+  if (!hostAllowed(mg_get_header(connection, "Host"), state->portText))
+    return refuse(connection, 403);
+  if (hasDotSegment(request->local_uri))
+    return refuse(connection, 404);
+  // Served only when it stays under the root with every link followed: the
+  // same answer as for a missing file.
+  const RequestPath::Target target =
+    RequestPath::resolve(state->root, state->realRoot, request->local_uri ? request->local_uri : "/");
+  if (!target.inside)
+    return refuse(connection, 404);
+  if (!target.isFolder && RequestPath::isCgiScript(target.real)) {
+    state->cgiInFlight.fetch_add(1);
+    mg_set_user_connection_data(connection, packRequest(started, true));
   }
   return 0;
 }
 
 void CBuiltInServer::endRequest(const mg_connection *connection, int status)
 {
-  const auto *state = static_cast<RequestState *>(mg_get_user_data(mg_get_context(connection)));
+  auto *state = static_cast<ServerRequestState *>(mg_get_user_data(mg_get_context(connection)));
   const mg_request_info *request = mg_get_request_info(connection);
   if (!state || !request)
     return;
-  auto *shared = const_cast<RequestState *>(state);
+  const auto packed = reinterpret_cast<uintptr_t>(mg_get_user_connection_data(connection));
+  // Cleared, so that a request the library answers without us counts once.
+  mg_set_user_connection_data(const_cast<mg_connection *>(connection), nullptr);
+  if (packed & 1)
+    state->cgiInFlight.fetch_sub(1);
+  const long long started = static_cast<long long>(packed >> 1);
+  const QString time = started ? QStringLiteral("%1 ms").arg(double(nowMicros() - started) / 1000.0, 0, 'f', 1)
+                               : QStringLiteral("- ms");
+  const QString method = QString::fromUtf8(request->request_method ? request->request_method : "?");
+  // Request paths come from the network: shown, never interpreted.
+  switch (state->takeEnding(request->remote_addr, request->remote_port)) {
+  case ServerRequestState::Ending::ClientGone:
+    PostConsoleText(QStringLiteral("%1 %2 client gone, script ended %3\n").arg(method, loggedUri(request), time),
+                    ConsoleRed);
+    return;
+  case ServerRequestState::Ending::Stopped:
+    PostConsoleText(QStringLiteral("%1 %2 stopped %3\n").arg(method, loggedUri(request), time), ConsoleBlack);
+    return;
+  case ServerRequestState::Ending::None:
+    break;
+  }
   // Listed are at most MaxLogLinesPerSecond requests a second; the rest are
   // counted and folded into one line by the user-interface thread.
   const long long now = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
-  long long second = shared->second.load();
-  if (second != now && shared->second.compare_exchange_strong(second, now))
-    shared->listedThisSecond = 0;
-  if (shared->listedThisSecond.fetch_add(1) >= MaxLogLinesPerSecond) {
-    shared->folded.fetch_add(1);
+  long long second = state->second.load();
+  if (second != now && state->second.compare_exchange_strong(second, now))
+    state->listedThisSecond = 0;
+  if (state->listedThisSecond.fetch_add(1) >= MaxLogLinesPerSecond) {
+    state->folded.fetch_add(1);
     return;
   }
-  const auto started = reinterpret_cast<uintptr_t>(mg_get_user_connection_data(connection));
-  const long long nowMicros =
-    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-  const QString time = started ? QStringLiteral("%1 ms").arg(double(nowMicros - (long long)started) / 1000.0, 0, 'f', 1)
-                               : QStringLiteral("- ms");
-  // Request paths come from the network: shown, never interpreted.
-  const QString line = QStringLiteral("%1 %2 %3 %4\n")
-                         .arg(QString::fromUtf8(request->request_method ? request->request_method : "?"),
-                              QString::fromUtf8(request->request_uri ? request->request_uri : "?"))
-                         .arg(status)
-                         .arg(time);
-  PostConsoleText(line, status >= 400 ? ConsoleRed : ConsoleBlack);
+  PostConsoleText(QStringLiteral("%1 %2 %3 %4\n").arg(method, loggedUri(request)).arg(status).arg(time),
+                  status >= 400 ? ConsoleRed : ConsoleBlack);
 }
 
 void CBuiltInServer::reportFolded()
@@ -548,7 +603,7 @@ void CBuiltInServer::stopCgiLog()
   m_cgiLog = nullptr;
 }
 
-int CBuiltInServer::logMessage(const mg_connection *, const char *message)
+int CBuiltInServer::logMessage(const mg_connection *connection, const char *message)
 {
   if (!message)
     return 0;
@@ -559,6 +614,15 @@ int CBuiltInServer::logMessage(const mg_connection *, const char *message)
     const ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
     (void)ignored;
     return 0;
+  }
+  // The library's complaint about the answer of a script we ended (it
+  // finds no header block): the request's log line says what happened.
+  if (connection) {
+    const auto *state = static_cast<const ServerRequestState *>(mg_get_user_data(mg_get_context(connection)));
+    const mg_request_info *request = mg_get_request_info(connection);
+    if (state && request &&
+        state->ending(request->remote_addr, request->remote_port) != ServerRequestState::Ending::None)
+      return 1;
   }
   // Posted, never sent: the user-interface thread may be waiting for this
   // thread inside mg_stop.

@@ -37,7 +37,9 @@
 
 struct mg_context;
 struct mg_connection;
+class CgiClientWatch;
 class QLocalServer;
+struct ServerRequestState;
 
 class CBuiltInServer : public QObject, public CWebServer
 {
@@ -49,6 +51,11 @@ public:
   // Requests listed in the console per second; the rest are folded into one
   // line a second.
   static constexpr int MaxLogLinesPerSecond = 20;
+  // Characters of a request's path and query shown in its log line.
+  static constexpr int MaxLoggedUri = 200;
+  // See the options in Start.
+  static constexpr const char *RequestTimeoutMs = "3000";
+  static constexpr const char *WorkerThreads = "128";
 
   // Creates the "www" folder in the user's Documents folder (kept as the
   // initial root; every start replaces it).
@@ -87,7 +94,6 @@ public:
 
 private:
   struct StopJob;
-  struct RequestState;
 
   static int logMessage(const mg_connection *connection, const char *message);
   static int beginRequest(mg_connection *connection);
@@ -104,7 +110,8 @@ private:
   QString m_rootDirectory;
   QString m_portText;
   mg_context *m_context = nullptr;
-  std::shared_ptr<RequestState> m_state; // shared with the library's threads
+  std::shared_ptr<ServerRequestState> m_state; // shared with the library's threads
+  std::unique_ptr<CgiClientWatch> m_clientWatch;
   std::shared_ptr<StopJob> m_stop;
   int m_serial = 0;
   QTimer m_foldTimer;

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,31 +59,59 @@ bool isNumber(const char *text)
   return true;
 }
 
-// Inodes of sockets in /proc/net/tcp bound to 127.0.0.1:port, listening or not.
-std::set<unsigned long> socketInodes(unsigned short port, bool listening)
+struct TcpEntry
 {
-  std::set<unsigned long> inodes;
+  unsigned int localAddress = 0;
+  unsigned int localPort = 0;
+  unsigned int remoteAddress = 0;
+  unsigned int remotePort = 0;
+  unsigned int state = 0;
+  unsigned long inode = 0;
+};
+
+// The IPv4 TCP sockets bound to 127.0.0.1:port.
+std::vector<TcpEntry> tcpEntries(unsigned short port)
+{
+  std::vector<TcpEntry> entries;
   std::istringstream in(readWhole("/proc/net/tcp"));
   std::string line;
   std::getline(in, line); // header
-  char local[64];
   while (std::getline(in, line)) {
-    unsigned int address = 0;
-    unsigned int localPort = 0;
-    unsigned int state = 0;
-    unsigned long inode = 0;
+    TcpEntry entry;
     // sl local_address rem_address st tx:rx tr:tm retrnsmt uid timeout inode
-    if (std::sscanf(line.c_str(), " %*d: %63s %*s %x %*s %*s %*s %*d %*d %lu", local, &state, &inode) != 3)
+    if (std::sscanf(line.c_str(), " %*d: %x:%x %x:%x %x %*s %*s %*s %*d %*d %lu", &entry.localAddress,
+                    &entry.localPort, &entry.remoteAddress, &entry.remotePort, &entry.state, &entry.inode) != 6)
       continue;
-    if (std::sscanf(local, "%x:%x", &address, &localPort) != 2)
-      continue;
-    // 0100007F is 127.0.0.1 as the kernel prints it; 0A is LISTEN.
-    if (address != 0x0100007F || localPort != port || inode == 0)
-      continue;
-    if ((state == 0x0A) == listening)
-      inodes.insert(inode);
+    // 0100007F is 127.0.0.1 as the kernel prints it.
+    if (entry.localAddress == 0x0100007F && entry.localPort == port)
+      entries.push_back(entry);
+  }
+  return entries;
+}
+
+// Inodes of sockets bound to 127.0.0.1:port, listening or not.
+std::set<unsigned long> socketInodes(unsigned short port, bool listening)
+{
+  std::set<unsigned long> inodes;
+  for (const TcpEntry &entry : tcpEntries(port)) {
+    // 0A is LISTEN; a socket with no owner (time-wait) has inode 0.
+    if (entry.inode != 0 && (entry.state == 0x0A) == listening)
+      inodes.insert(entry.inode);
   }
   return inodes;
+}
+
+// The value of NAME in NUL-separated "NAME=value" entries.
+std::string environmentValue(const std::string &environment, const std::string &name)
+{
+  for (size_t at = 0; at < environment.size();) {
+    const size_t end = environment.find('\0', at);
+    const size_t length = (end == std::string::npos ? environment.size() : end) - at;
+    if (length > name.size() && environment.compare(at, name.size(), name) == 0 && environment[at + name.size()] == '=')
+      return environment.substr(at + name.size() + 1, length - name.size() - 1);
+    at += length + 1;
+  }
+  return {};
 }
 
 } // namespace
@@ -116,6 +145,8 @@ std::vector<CgiChild> findChildrenWithMarker(const std::string &marker)
       continue;
     CgiChild child;
     child.pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    child.remoteAddress = environmentValue(environment, "REMOTE_ADDR");
+    child.remotePort = std::atoi(environmentValue(environment, "REMOTE_PORT").c_str());
     // The helper's command line: helper, interpreter, script.
     const std::string commandLine = readWhole(base + "/cmdline");
     std::vector<std::string> words;
@@ -158,6 +189,21 @@ std::vector<int> socketsOnLocalPort(unsigned short port, bool listening)
   }
   ::closedir(dir);
   return fds;
+}
+
+std::vector<Connection> connectionsOnLocalPort(unsigned short port)
+{
+  std::vector<Connection> connections;
+  for (const TcpEntry &entry : tcpEntries(port)) {
+    if (entry.state == 0x0A)
+      continue;
+    in_addr address{};
+    address.s_addr = entry.remoteAddress; // printed in network order
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    connections.push_back({text, int(entry.remotePort), int(entry.state)});
+  }
+  return connections;
 }
 
 } // namespace ProcScan

@@ -5,6 +5,7 @@
 #include "common/http.h"
 #include "common/recordingconsole.h"
 #include "common/testenv.h"
+#include "server/serverhelpers.h"
 
 #include "core/appevents.h"
 #include "core/appsettings.h"
@@ -43,23 +44,6 @@ using ZarnikTest::freeFourDigitPort;
 using ZarnikTest::portIsFree;
 using Reply = ZarnikTest::HttpReply;
 
-
-// Collects MSG_SHELL_OUTPUT events posted to the application object.
-class ShellOutputFilter : public QObject
-{
-public:
-  bool eventFilter(QObject *watched, QEvent *event) override
-  {
-    if (watched == qApp && event->type() == static_cast<QEvent::Type>(MSG_SHELL_OUTPUT)) {
-      const auto *e = static_cast<AppTextEvent *>(event);
-      texts.append(e->text());
-      codes.append(e->code());
-    }
-    return false;
-  }
-  QStringList texts;
-  QList<int> codes;
-};
 
 } // namespace
 
@@ -244,41 +228,43 @@ void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped_data()
 {
   QTest::addColumn<QString>("interpreter"); // "<file>" and "<dir>" name fixtures
   QTest::addColumn<QString>("rootSetting");
-  QTest::addColumn<int>("port");            // 0: the free port
+  QTest::addColumn<QString>("port");        // as stored; empty: the free port
   QTest::addColumn<bool>("occupyPort");
   QTest::addColumn<QString>("message");
 
   const QString noInterpreter = QStringLiteral(
     "Zarnik needs a CGI interpreter to show the document on the browser!\n"
     "Please add the CGI interpreter path in Options panel");
-  QTest::newRow("interpreter empty") << "" << "" << 0 << false << noInterpreter;
-  QTest::newRow("interpreter only blanks") << " \t " << "" << 0 << false << noInterpreter;
+  QTest::newRow("interpreter empty") << "" << "" << QString() << false << noInterpreter;
+  QTest::newRow("interpreter only blanks") << " \t " << "" << QString() << false << noInterpreter;
   // The interpreter is checked before the root.
-  QTest::newRow("interpreter empty, root bad") << "" << "/no/such/root" << 0 << false << noInterpreter;
-  QTest::newRow("root missing") << "/bin/sh" << "/no/such/root" << 0 << false
+  QTest::newRow("interpreter empty, root bad") << "" << "/no/such/root" << QString() << false << noInterpreter;
+  QTest::newRow("root missing") << "/bin/sh" << "/no/such/root" << QString() << false
                                 << "Root Directory is not a valid path!";
-  QTest::newRow("root is a file") << "/bin/sh" << "<file>" << 0 << false
+  QTest::newRow("root is a file") << "/bin/sh" << "<file>" << QString() << false
                                   << "Root Directory is not a valid path!";
   QTest::newRow("root checked before interpreter path")
-    << "/no/such/interpreter" << "/no/such/root" << 0 << false << "Root Directory is not a valid path!";
-  QTest::newRow("interpreter missing") << "/no/such/interpreter" << "" << 0 << false
+    << "/no/such/interpreter" << "/no/such/root" << QString() << false << "Root Directory is not a valid path!";
+  QTest::newRow("interpreter missing") << "/no/such/interpreter" << "" << QString() << false
                                        << "Invalid CGI interpreter path!";
-  QTest::newRow("interpreter is a folder") << "<dir>" << "" << 0 << false
+  QTest::newRow("interpreter is a folder") << "<dir>" << "" << QString() << false
                                            << "CGI interpreter executable name is required.";
-  QTest::newRow("interpreter checked before port") << "/no/such/interpreter" << "" << 80 << false
+  QTest::newRow("interpreter checked before port") << "/no/such/interpreter" << "" << "80" << false
                                                    << "Invalid CGI interpreter path!";
-  QTest::newRow("port 80") << "/bin/sh" << "" << 80 << false << "Invalid listening port!";
-  QTest::newRow("port 65000") << "/bin/sh" << "" << 65000 << false << "Invalid listening port!";
-  QTest::newRow("port -999 passes the length check") << "/bin/sh" << "" << -999 << false
+  QTest::newRow("port 80") << "/bin/sh" << "" << "80" << false << "Invalid listening port!";
+  QTest::newRow("port 65000") << "/bin/sh" << "" << "65000" << false << "Invalid listening port!";
+  QTest::newRow("port -999 passes the length check") << "/bin/sh" << "" << "-999" << false
                                                      << "Unable to start the web server";
-  QTest::newRow("port in use") << "/bin/sh" << "" << 0 << true << "Unable to start the web server";
+  // A hand-edited profile: not a number is refused, not read as 8080.
+  QTest::newRow("port not a number") << "/bin/sh" << "" << "eighty" << false << "Invalid listening port!";
+  QTest::newRow("port in use") << "/bin/sh" << "" << QString() << true << "Unable to start the web server";
 }
 
 void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
 {
   QFETCH(QString, interpreter);
   QFETCH(QString, rootSetting);
-  QFETCH(int, port);
+  QFETCH(QString, port);
   QFETCH(bool, occupyPort);
   QFETCH(QString, message);
   // No php-cgi on the PATH to offer instead of the missing interpreter.
@@ -299,8 +285,8 @@ void TestBuiltInServer::start_checkFailure_showsMessageAndStaysStopped()
   AppSettings settings;
   settings.setCgiBinPath(resolve(interpreter));
   settings.setRootDirectory(resolve(rootSetting));
-  if (port != 0)
-    settings.setListeningPort(port);
+  if (!port.isEmpty())
+    AppSettings::writeProfileString(AppSettings::KeyListeningPort, port);
   QTcpServer occupant;
   if (occupyPort)
     QVERIFY(occupant.listen(QHostAddress::LocalHost, quint16(m_port)));
@@ -409,38 +395,6 @@ void TestBuiltInServer::managerDestruction_stopsServer()
 
 namespace {
 
-// A CGI script that writes its process id to `pidFile` and then sleeps;
-// `ignoreTerm` makes it (and its sleep) ignore SIGTERM.
-QByteArray sleepingScript(const QString &pidFile, bool ignoreTerm)
-{
-  QByteArray script;
-  if (ignoreTerm)
-    script += "trap '' TERM\n";
-  script += "echo $$ > '" + QFile::encodeName(pidFile) + "'\n";
-  script += "sleep 30\n";
-  script += "printf 'Content-Type: text/plain\\r\\n\\r\\nlate\\n'\n";
-  return script;
-}
-
-// The pid written by sleepingScript, once there (0 after 20 s).
-pid_t waitForPidFile(const QString &pidFile)
-{
-  pid_t pid = 0;
-  ZarnikTest::waitFor([&] {
-    QFile file(pidFile);
-    if (file.open(QIODevice::ReadOnly))
-      pid = file.readAll().trimmed().toInt();
-    return pid > 0;
-  }, 20000);
-  return pid;
-}
-
-bool processAlive(pid_t pid)
-{
-  // A zombie has no fd folder any more; only a live process counts.
-  return QFileInfo(QStringLiteral("/proc/%1/fd").arg(pid)).isDir() && QDir(QStringLiteral("/proc/%1/fd").arg(pid)).isReadable();
-}
-
 // The descriptors of `pid` beyond 0, 1 and 2 that lead back to us: sockets,
 // pipes, memfds and other anonymous objects. A script file is fine.
 QStringList inheritedDescriptors(pid_t pid)
@@ -532,6 +486,12 @@ void TestBuiltInServer::stop_duringLongCgi_neverStallsAndEndsScript()
   QCOMPARE(posted.texts.join(QString()).contains(QLatin1String("slow.cgi (process")), true);
   QCOMPARE(posted.texts.join(QString()).contains(QLatin1String("did not end and was killed")), ignoreTerm);
   QVERIFY(m_console.texts().contains(QStringLiteral("Server stopped\n")));
+  // The request is listed as stopped; the library's complaint about the
+  // script's missing answer is not shown, nor its exit by a signal.
+  const QString all = posted.texts.join(QString()) + m_console.text();
+  QVERIFY2(QRegularExpression(QStringLiteral("(^|\n)GET /slow.cgi stopped \\d+\\.\\d ms\n")).match(all).hasMatch(),
+           qPrintable(all));
+  QVERIFY2(!all.contains(QLatin1String("malformed")) && !all.contains(QLatin1String("ended with signal")), qPrintable(all));
 }
 
 void TestBuiltInServer::cgiChild_inheritsOnlyStandardDescriptors()

@@ -12,9 +12,14 @@
 //     writes more than a pipe holds would block for ever. Up to MaxForwarded
 //     bytes go to the editor's console through the local socket named by
 //     ZARNIK_CGI_LOG, the rest is counted and dropped; writes never wait;
-//   - reports the interpreter's exit status on that socket.
+//   - reports the interpreter's exit status on that socket, unless the
+//     server ended the script (SIGTERM to the group: Stop, or its client
+//     has gone), which the server reports itself;
+//   - removes HTTP_PROXY from the environment: it is the request's "Proxy"
+//     header, which any page could set, and libraries would take it for
+//     the proxy of the script's own outgoing requests.
 // The interpreter dies with this process (parent-death signal); this process
-// ignores SIGTERM and lives as long as the interpreter does, so that the
+// survives SIGTERM and lives as long as the interpreter does, so that the
 // server finds the group through it until everything in it has ended. When
 // the editor itself dies (killed, its display gone), the whole group goes
 // with it: no endless script outlives the program.
@@ -26,6 +31,7 @@
 #include "core/childprocess.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +50,12 @@ namespace {
 constexpr size_t MaxForwarded = 64 * 1024;
 
 int g_log = -1;
+volatile sig_atomic_t g_ended = 0;
+
+void onEnded(int)
+{
+  g_ended = 1;
+}
 
 void sendRecord(char type, const char *data, size_t size)
 {
@@ -131,6 +143,7 @@ int main(int argc, char **argv)
   const std::string logPathCopy = logPath ? logPath : "";
   ::unsetenv("ZARNIK_CGI_LOG");
   ::unsetenv("ZARNIK_CGI_SERVER");
+  ::unsetenv("HTTP_PROXY");
 
   int errPipe[2];
   if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -139,9 +152,13 @@ int main(int argc, char **argv)
   }
   // Stop sends SIGTERM to the whole group. This process stays until the
   // interpreter has ended, so that the group can still be found and killed
-  // when the script ignores it; civetweb ends it with SIGKILL. Ignored from
+  // when the script ignores it; civetweb ends it with SIGKILL. Caught from
   // before the fork: a stop may come at any moment.
-  ::signal(SIGTERM, SIG_IGN);
+  struct sigaction onTerm{};
+  onTerm.sa_handler = onEnded;
+  onTerm.sa_flags = SA_RESTART;
+  sigemptyset(&onTerm.sa_mask);
+  ::sigaction(SIGTERM, &onTerm, nullptr);
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
@@ -220,10 +237,13 @@ int main(int argc, char **argv)
   ::close(errPipe[0]);
   if (dropped > 0)
     sendRecord('D', std::to_string(dropped));
-  if (WIFSIGNALED(status))
-    sendRecord('X', "signal " + std::to_string(WTERMSIG(status)));
-  else
-    sendRecord('X', "code " + std::to_string(WEXITSTATUS(status)));
+  // A script the server ended is reported by the server.
+  if (!g_ended) {
+    if (WIFSIGNALED(status))
+      sendRecord('X', "signal " + std::to_string(WTERMSIG(status)));
+    else
+      sendRecord('X', "code " + std::to_string(WEXITSTATUS(status)));
+  }
   if (g_log >= 0)
     ::close(g_log);
   ::close(STDOUT_FILENO);

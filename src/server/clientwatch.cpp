@@ -1,0 +1,73 @@
+#include "server/clientwatch.h"
+
+#include "server/procscan.h"
+#include "server/serverstate.h"
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <set>
+#include <utility>
+
+CgiClientWatch::CgiClientWatch(std::shared_ptr<ServerRequestState> state, unsigned short port)
+  : m_state(std::move(state)), m_port(port)
+{
+  m_thread = std::thread([this] { run(); });
+}
+
+CgiClientWatch::~CgiClientWatch()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quit = true;
+  }
+  m_wake.notify_all();
+  m_thread.join();
+}
+
+void CgiClientWatch::run()
+{
+  using Clock = std::chrono::steady_clock;
+  // Helpers sent SIGTERM, with the time their grace ends.
+  std::map<pid_t, Clock::time_point> ending;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!m_quit) {
+    m_wake.wait_for(lock, std::chrono::milliseconds(ending.empty() ? IntervalMs : 100));
+    if (m_quit)
+      break;
+    if (m_state->cgiInFlight.load() <= 0 && ending.empty())
+      continue;
+
+    const Clock::time_point now = Clock::now();
+    std::set<std::pair<std::string, int>> established;
+    for (const ProcScan::Connection &connection : ProcScan::connectionsOnLocalPort(m_port)) {
+      if (connection.state == ProcScan::TcpEstablished)
+        established.insert({connection.remoteAddress, connection.remotePort});
+    }
+    std::set<pid_t> present;
+    for (const ProcScan::CgiChild &child : ProcScan::findChildrenWithMarker(m_state->marker)) {
+      present.insert(child.pid);
+      if (ending.count(child.pid) || child.remotePort == 0)
+        continue;
+      // A half-closed connection counts as gone, as for other servers: a
+      // browser that gives up closes its side.
+      if (established.count({child.remoteAddress, child.remotePort}))
+        continue;
+      m_state->markEnded(child.remoteAddress, child.remotePort, ServerRequestState::Ending::ClientGone);
+      ::kill(-child.pid, SIGTERM);
+      ending[child.pid] = now + std::chrono::milliseconds(GraceMs);
+    }
+    for (auto it = ending.begin(); it != ending.end();) {
+      // The helper has gone once the library has reaped it; its group may
+      // still hold what the script started, so the grace runs out anyway.
+      if (now >= it->second) {
+        ::kill(-it->first, SIGKILL);
+        it = ending.erase(it);
+      } else if (!present.count(it->first) && ::kill(-it->first, 0) != 0) {
+        it = ending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// ServerRequestState: what the preview server shares with the library's
+// threads while one start lasts. Made before mg_start, constant but for the
+// counters and the endings while the context lives, freed after mg_stop has
+// returned. Plain C++; the endings take a lock of their own.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+struct ServerRequestState
+{
+  std::string portText;
+  std::string marker;   // "ZARNIK_CGI_SERVER=<pid>-<serial>", in every CGI helper's environment
+  std::string root;     // the document root as the library has it
+  std::string realRoot; // the same with every link resolved
+
+  // The request log's rate cap: lines listed in the current second, and
+  // requests left out since the last fold line.
+  std::atomic<long long> second{0};
+  std::atomic<int> listedThisSecond{0};
+  std::atomic<int> folded{0};
+  // Requests for CGI scripts under way: the client watch looks only then.
+  std::atomic<int> cgiInFlight{0};
+
+  // Why the server ended a request's script, by the request's client
+  // address and port (unique among open connections).
+  enum class Ending { None, ClientGone, Stopped };
+
+  void markEnded(const std::string &address, int port, Ending why)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endings[{address, port}] = why;
+  }
+  Ending ending(const std::string &address, int port) const
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_endings.find({address, port});
+    return found == m_endings.end() ? Ending::None : found->second;
+  }
+  // The ending, forgotten at once (the request is over).
+  Ending takeEnding(const std::string &address, int port)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_endings.find({address, port});
+    if (found == m_endings.end())
+      return Ending::None;
+    const Ending why = found->second;
+    m_endings.erase(found);
+    return why;
+  }
+
+private:
+  mutable std::mutex m_mutex;
+  std::map<std::pair<std::string, int>, Ending> m_endings;
+};
