@@ -284,6 +284,28 @@ Overhead measureCgiOverhead(int port, const QString &phpCgi, const QString &page
   return {percentile(bare, 0.5), percentile(server, 0.5), percentile(difference, 0.5)};
 }
 
+// A normal request while `slow` clients hold connections with a request
+// they never finish: ms until it is answered, or -1.
+double requestBesideSlowClientsMs(int port, int slow)
+{
+  std::vector<int> held;
+  const std::string partial = "GET /hello.html HTTP/1.1\r\nHost: 127.0.0.1";
+  for (int i = 0; i < slow; ++i) {
+    const int fd = connectTo(port);
+    if (fd < 0)
+      break;
+    if (::write(fd, partial.data(), partial.size()) != ssize_t(partial.size())) {
+      ::close(fd);
+      break;
+    }
+    held.push_back(fd);
+  }
+  const double ms = serverRequestOnceMs(port, "/hello.html");
+  for (int fd : held)
+    ::close(fd);
+  return ms;
+}
+
 int freePort()
 {
   for (int port = 8100; port < 9900; ++port) {
@@ -332,6 +354,7 @@ int main(int argc, char **argv)
 
   print("static, 20 connections", runLoadServingEvents(port, "/hello.html", 20, seconds));
   print("static, 1 connection", runLoadServingEvents(port, "/hello.html", 1, seconds));
+  std::printf("static request beside 100 slow clients: %.1f ms\n", requestBesideSlowClientsMs(port, 100));
   if (!phpCgi.isEmpty()) {
     print("PHP through CGI, 20 conn.", runLoadServingEvents(port, "/hello.php", 20, seconds));
     const LoadResult single = runLoadServingEvents(port, "/hello.php", 1, seconds);

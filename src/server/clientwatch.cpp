@@ -39,19 +39,16 @@ void CgiClientWatch::run()
       continue;
 
     const Clock::time_point now = Clock::now();
-    std::set<std::pair<std::string, int>> established;
-    for (const ProcScan::Connection &connection : ProcScan::connectionsOnLocalPort(m_port)) {
-      if (connection.state == ProcScan::TcpEstablished)
-        established.insert({connection.remoteAddress, connection.remotePort});
-    }
     std::set<pid_t> present;
     for (const ProcScan::CgiChild &child : ProcScan::findChildrenWithMarker(m_state->marker)) {
       present.insert(child.pid);
       if (ending.count(child.pid) || child.remotePort == 0)
         continue;
       // A half-closed connection counts as gone, as for other servers: a
-      // browser that gives up closes its side.
-      if (established.count({child.remoteAddress, child.remotePort}))
+      // browser that gives up closes its side. Established, or not known
+      // (the kernel cannot be asked): the script runs on.
+      const int state = ProcScan::tcpState(m_port, child.remoteAddress, child.remotePort);
+      if (state != ProcScan::TcpCloseWait && state != ProcScan::TcpNotFound)
         continue;
       m_state->markEnded(child.remoteAddress, child.remotePort, ServerRequestState::Ending::ClientGone);
       ::kill(-child.pid, SIGTERM);

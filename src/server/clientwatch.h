@@ -3,13 +3,13 @@
 // word for a client that leaves while a script works: its serving thread
 // waits on the script's output, so an endless script would hold a worker
 // and a core until Stop. The watch looks from outside instead: while CGI
-// requests are under way it reads the kernel's table of connections on the
-// server's port and the CGI helpers among our children, each of which names
-// its request's client (REMOTE_ADDR, REMOTE_PORT). A helper whose connection
-// is no longer established (the client closed it, or it was reset) has its
-// process group ended: SIGTERM, then SIGKILL after GraceMs. The request is
-// marked in the shared state, so that its log line says why and the
-// library's complaint about the missing answer is not shown.
+// requests are under way it finds the CGI helpers among our children, each
+// of which names its request's client (REMOTE_ADDR, REMOTE_PORT), and asks
+// the kernel for the state of that one connection. A helper whose
+// connection is no longer established (the client closed it, or reset it)
+// has its process group ended: SIGTERM, then SIGKILL after GraceMs. The
+// request is marked in the shared state, so that its log line says why and
+// the library's complaint about the missing answer is not shown.
 //
 // Owned by CBuiltInServer for one start; runs on a thread of its own, which
 // the destructor stops and joins.

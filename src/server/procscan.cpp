@@ -8,6 +8,11 @@
 #include <sstream>
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,19 +196,50 @@ std::vector<int> socketsOnLocalPort(unsigned short port, bool listening)
   return fds;
 }
 
-std::vector<Connection> connectionsOnLocalPort(unsigned short port)
+int tcpState(unsigned short localPort, const std::string &remoteAddress, int remotePort)
 {
-  std::vector<Connection> connections;
-  for (const TcpEntry &entry : tcpEntries(port)) {
-    if (entry.state == 0x0A)
-      continue;
-    in_addr address{};
-    address.s_addr = entry.remoteAddress; // printed in network order
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    connections.push_back({text, int(entry.remotePort), int(entry.state)});
+  in_addr remote{};
+  if (::inet_pton(AF_INET, remoteAddress.c_str(), &remote) != 1 || remotePort <= 0 || remotePort > 65535)
+    return TcpUnknown;
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0)
+    return TcpUnknown;
+  struct
+  {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = AF_INET;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0U;
+  message.request.id.idiag_sport = htons(localPort);
+  message.request.id.idiag_dport = htons(static_cast<unsigned short>(remotePort));
+  message.request.id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+  message.request.id.idiag_dst[0] = remote.s_addr;
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  int state = TcpUnknown;
+  if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) ==
+      ssize_t(sizeof message)) {
+    alignas(nlmsghdr) char answer[8192];
+    const ssize_t got = ::recv(fd, answer, sizeof answer, 0);
+    auto *reply = reinterpret_cast<nlmsghdr *>(answer);
+    if (got > 0 && NLMSG_OK(reply, size_t(got))) {
+      if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+        state = static_cast<const inet_diag_msg *>(NLMSG_DATA(reply))->idiag_state;
+      } else if (reply->nlmsg_type == NLMSG_ERROR) {
+        const int error = -static_cast<const nlmsgerr *>(NLMSG_DATA(reply))->error;
+        state = error == ENOENT ? TcpNotFound : TcpUnknown;
+      }
+    }
   }
-  return connections;
+  ::close(fd);
+  return state;
 }
 
 } // namespace ProcScan

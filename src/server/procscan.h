@@ -21,14 +21,11 @@ struct CgiChild
   int remotePort = 0;
 };
 
-// A TCP connection accepted on a local port, as /proc/net/tcp shows it.
-struct Connection
-{
-  std::string remoteAddress; // dotted quad
-  int remotePort = 0;
-  int state = 0; // the kernel's TCP state: 1 established, 8 close-wait (the peer has closed)
-};
+// The kernel's TCP states that tcpState reports.
 constexpr int TcpEstablished = 1;
+constexpr int TcpCloseWait = 8; // the peer has closed its side
+constexpr int TcpNotFound = 0;  // no such connection (closed, or reset by the peer)
+constexpr int TcpUnknown = -1;  // the kernel could not be asked
 
 // Direct children of this process whose environment holds `marker`
 // ("NAME=value"), as the CGI helper's does.
@@ -38,8 +35,10 @@ std::vector<CgiChild> findChildrenWithMarker(const std::string &marker);
 // the listening one(s) when `listening`, otherwise every other state.
 std::vector<int> socketsOnLocalPort(unsigned short port, bool listening);
 
-// Every connection to 127.0.0.1:`port` that is not listening, owned by any
-// process.
-std::vector<Connection> connectionsOnLocalPort(unsigned short port);
+// The state of the one TCP connection from `remoteAddress`:`remotePort`
+// (dotted quad) to 127.0.0.1:`localPort`, asked of the kernel for exactly
+// that connection (sock_diag), so that other connections coming and going
+// meanwhile cannot hide it, as they can from a read of /proc/net/tcp.
+int tcpState(unsigned short localPort, const std::string &remoteAddress, int remotePort);
 
 } // namespace ProcScan

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@ private slots:
   void clientGone_endsItsScript_data();
   void clientGone_endsItsScript();
   void waitingClient_getsSlowScriptsAnswer();
+  void busyServer_endsNoScriptWhoseClientWaits();
   void requestLog_showsStatusAndQuery_data();
   void requestLog_showsStatusAndQuery();
 
@@ -373,6 +375,47 @@ void TestRequestRules::waitingClient_getsSlowScriptsAnswer()
   start();
   const QByteArray response = ZarnikTest::blockingGet(m_port, "/slow.cgi");
   QVERIFY2(response.startsWith("HTTP/1.1 200") && response.endsWith("late\n"), response.constData());
+}
+
+void TestRequestRules::busyServer_endsNoScriptWhoseClientWaits()
+{
+  // Connections open and close all the time around the scripts that run:
+  // none of those scripts' clients may be taken for gone.
+  QVERIFY(!ZarnikTest::writeFile(*m_root, QStringLiteral("nap.cgi"),
+                                 "sleep 0.3\nprintf 'Content-Type: text/plain\\r\\n\\r\\nawake'\n")
+             .isEmpty());
+  QVERIFY(!ZarnikTest::writeFile(*m_root, QStringLiteral("a.txt"), "a").isEmpty());
+  start();
+  ShellOutputFilter posted;
+  qApp->installEventFilter(&posted);
+  constexpr int Clients = 20;
+  constexpr int RequestsEach = 8;
+  std::atomic<int> answered{0};
+  std::atomic<bool> churn{true};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < Clients; ++c) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < RequestsEach; ++i) {
+        if (ZarnikTest::blockingGet(m_port, "/nap.cgi").endsWith("awake"))
+          ++answered;
+      }
+    });
+  }
+  // Short connections beside them, at most 20 s.
+  std::thread churner([&] {
+    QElapsedTimer clock;
+    clock.start();
+    while (churn && clock.elapsed() < 20000)
+      ZarnikTest::blockingGet(m_port, "/a.txt");
+  });
+  for (std::thread &thread : threads)
+    thread.join();
+  churn = false;
+  churner.join();
+  QCOMPARE(answered.load(), Clients * RequestsEach);
+  QCoreApplication::sendPostedEvents();
+  qApp->removeEventFilter(&posted);
+  QVERIFY2(!posted.text(ConsoleRed).contains(QLatin1String("client gone")), qPrintable(posted.text(ConsoleRed)));
 }
 
 void TestRequestRules::requestLog_showsStatusAndQuery_data()
