@@ -6,6 +6,7 @@
 #   <prefix>/share/applications/<id>.desktop
 #   <prefix>/share/metainfo/<id>.metainfo.xml
 #   <prefix>/share/icons/hicolor/scalable/apps/<id>.svg
+#   <prefix>/share/doc/zarnik-edit/copyright          the program's and its libraries' licences
 #
 # `make install PREFIX=...` and `make package` (tools: cmake --install, cpack).
 
@@ -26,14 +27,30 @@ install(FILES ${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.desktop DESTINATION ${CMAKE
 install(FILES ${CMAKE_BINARY_DIR}/desktop/${ZARNIK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The copyright file takes the libraries' licence texts from node_modules,
+# which the page's assets target fills.
+set(ZARNIK_COPYRIGHT ${CMAKE_BINARY_DIR}/desktop/copyright)
+add_custom_command(
+  OUTPUT ${ZARNIK_COPYRIGHT}
+  COMMAND ${CMAKE_COMMAND} -DHEAD=${ZARNIK_DESKTOP_DIR}/copyright.in -DNODE_MODULES=${CMAKE_SOURCE_DIR}/page/node_modules
+          -DOUT=${ZARNIK_COPYRIGHT} -P ${CMAKE_SOURCE_DIR}/cmake/PackageCopyright.cmake
+  DEPENDS ${ZARNIK_DESKTOP_DIR}/copyright.in ${CMAKE_SOURCE_DIR}/cmake/PackageCopyright.cmake
+          ${CMAKE_SOURCE_DIR}/page/package-lock.json
+  COMMENT "Writing the package's copyright file"
+  VERBATIM)
+add_custom_target(zarnik_copyright ALL DEPENDS ${ZARNIK_COPYRIGHT})
+add_dependencies(zarnik_copyright zarnik_page_assets)
+install(FILES ${ZARNIK_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zarnik-edit)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zarnik-edit)
 set(CPACK_PACKAGE_VENDOR "Torvane Labs")
 set(CPACK_PACKAGE_CONTACT "Torvane Labs <zarnik@torvane-labs.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "source code editor and small web development workbench")
+# One string: a list here would reach the control file joined by ";".
 set(CPACK_PACKAGE_DESCRIPTION
-    "Edits source code in an embedded web view, runs the current file through a configured\n"
-    "interpreter with a live console, and shows web pages through a local CGI-capable server.")
+    "Edits source code in an embedded web view, runs the current file through a configured
+interpreter with a live console, and shows web pages through a local CGI-capable server.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://torvane-labs.example/zarnik")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

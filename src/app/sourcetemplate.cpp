@@ -26,7 +26,7 @@ CMultiDocTemplateEx *CreateSourceDocTemplate()
       return true;
     if (doc(document)->openDeclined())
       return false; // the user said no: nothing to report
-    ShowAppMessage(QStringLiteral("Failed to open document."));
+    ShowAppMessage(QStringLiteral("Failed to open document.\n") + path);
     return false;
   };
   source.pathName = [doc](QObject *document) { return doc(document)->pathName(); };

@@ -1,7 +1,8 @@
 #pragma once
 // Template 130: source documents (CZarnikEditDoc with a CZarnikEditView),
 // named "Source1", "Source2", ...; a file that cannot be opened is reported
-// with "Failed to open document.". Each new editor is attached to find all.
+// with "Failed to open document." and its path. Each new editor is attached
+// to find all.
 
 class CMultiDocTemplateEx;
 

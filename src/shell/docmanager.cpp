@@ -9,12 +9,29 @@
 #include "ui/messagebox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 
 namespace {
+
+// Why the file at `path` cannot be opened for reading, or empty when it can.
+// Folders are left to the templates.
+QString unreadableReason(const QString &path)
+{
+  const CommandLine::PathKind kind = CommandLine::Probe(path);
+  if (kind == CommandLine::PathKind::Missing)
+    return QStringLiteral("The file ") + path + QStringLiteral(" does not exist.");
+  if (kind != CommandLine::PathKind::File)
+    return QString();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("The file ") + path + QStringLiteral(" cannot be read: ") + file.errorString() + QLatin1Char('.');
+  return QString();
+}
+
 QPointer<CDocManagerEx> g_manager;
 } // namespace
 
@@ -151,6 +168,11 @@ QObject *CDocManagerEx::OpenDocumentFile(const QString &path, bool addToRecent)
   }
   if (!best)
     return nullptr;
+  // A file that cannot be read is told by name before any tab is made for it.
+  if (const QString why = unreadableReason(fullPath); !why.isEmpty()) {
+    ShowAppMessage(QStringLiteral("Failed to open document.\n") + why);
+    return nullptr;
+  }
   QObject *document = best->OpenDocumentFile(fullPath, m_host);
   if (document && addToRecent)
     m_recent.add(fullPath);

@@ -1,7 +1,8 @@
 // ctest-labels: web
 // The command line as the composed program carries it out: a file opens at
 // its line and column, "+LINE FILE" too, a folder opens in the file browser,
-// a FIFO or device is refused with a message and never opened.
+// a FIFO or device is refused with a message and never opened, a missing or
+// unreadable file is named in its message and gets no tab.
 
 #include "common/apptest.h"
 
@@ -18,10 +19,13 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 QStringList g_messages;
+// The number of document tabs when each message was shown.
+QList<int> g_tabsAtMessage;
 
 QString lines(int count)
 {
@@ -44,6 +48,8 @@ private slots:
   void fileBehindAnother_showsItsLineWhenBroughtForward();
   void specialFiles_refusedWithMessage_data();
   void specialFiles_refusedWithMessage();
+  void unreadableFile_namedInMessage_noTabMade_data();
+  void unreadableFile_namedInMessage_noTabMade();
 
 private:
   CZarnikEditApp *app() const { return CZarnikEditApp::instance(); }
@@ -56,8 +62,9 @@ private:
 void TestCommandLineApp::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  SetAppMessageResponder([](const QString &text) {
+  SetAppMessageResponder([this](const QString &text) {
     g_messages.append(text);
+    g_tabsAtMessage.append(app()->mainFrame() ? int(app()->mainFrame()->childFrames().size()) : -1);
     return int(AppMessageOk);
   });
 }
@@ -163,6 +170,34 @@ void TestCommandLineApp::specialFiles_refusedWithMessage()
   // Every other way of opening a path is refused the same way.
   QVERIFY(!OpenPathInEditor(path));
   QCOMPARE(g_messages.size(), 2);
+}
+
+void TestCommandLineApp::unreadableFile_namedInMessage_noTabMade_data()
+{
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("why");
+  const QString missing = m_dir.filePath(QStringLiteral("missing.js"));
+  QTest::newRow("missing") << missing << QStringLiteral("The file %1 does not exist.").arg(missing);
+  if (::geteuid() != 0) { // root reads every file
+    const QString locked = ZarnikTest::writeFile(m_dir, QStringLiteral("locked.js"), "x");
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    QTest::newRow("unreadable") << locked
+                                << QStringLiteral("The file %1 cannot be read: Permission denied.").arg(locked);
+  }
+}
+
+void TestCommandLineApp::unreadableFile_namedInMessage_noTabMade()
+{
+  QFETCH(QString, path);
+  QFETCH(QString, why);
+  g_messages.clear();
+  g_tabsAtMessage.clear();
+  const int tabs = int(app()->mainFrame()->childFrames().size());
+  QCOMPARE(app()->OpenRequests({OpenRequest{path, 0, 0}}), 0);
+  QCOMPARE(g_messages, QStringList{QStringLiteral("Failed to open document.\n") + why});
+  // No tab stood behind the message, and none is left.
+  QCOMPARE(g_tabsAtMessage, QList<int>{tabs});
+  QCOMPARE(int(app()->mainFrame()->childFrames().size()), tabs);
 }
 
 ZARNIK_APP_TEST_MAIN(TestCommandLineApp)

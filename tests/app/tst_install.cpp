@@ -82,6 +82,7 @@ private slots:
     QTest::newRow("desktop entry") << QStringLiteral("share/applications/%1.desktop").arg(kAppId);
     QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId);
     QTest::newRow("application icon") << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(kAppId);
+    QTest::newRow("copyright") << "share/doc/zarnik-edit/copyright";
   }
   void install_placesEveryFile()
   {

@@ -5,6 +5,8 @@
 #include "common/testenv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -67,6 +69,7 @@ private slots:
     QTest::newRow("metainfo") << QStringLiteral("./usr/share/metainfo/%1.metainfo.xml").arg(kAppId);
     QTest::newRow("application icon")
       << QStringLiteral("./usr/share/icons/hicolor/scalable/apps/%1.svg").arg(kAppId);
+    QTest::newRow("copyright") << "./usr/share/doc/zarnik-edit/copyright";
   }
   void package_holdsTheInstalledFiles()
   {
@@ -101,6 +104,43 @@ private slots:
     const Run depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Depends")});
     QCOMPARE(depends.exitCode, 0);
     QVERIFY2(depends.output.contains(package), qPrintable(depends.output));
+  }
+
+  // The long description: its lines as written, each continuation line
+  // starting with a blank and nothing stray.
+  void package_descriptionIsClean()
+  {
+    const Run field = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_deb, QStringLiteral("Description")});
+    QCOMPARE(field.exitCode, 0);
+    const QStringList lines = field.output.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("source code editor and small web development workbench"));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String(" Edits source code")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).startsWith(QLatin1String(" interpreter with")), qPrintable(lines.at(2)));
+    QVERIFY2(!field.output.contains(QLatin1Char(';')), qPrintable(field.output));
+  }
+
+  // The copyright file names the program's terms and each bundled library's
+  // licence, in the machine-readable form.
+  void package_copyrightCoversTheLibraries()
+  {
+    QTemporaryDir root;
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, root.path()}).exitCode, 0);
+    QFile file(root.filePath(QStringLiteral("usr/share/doc/zarnik-edit/copyright")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.startsWith(QLatin1String("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    for (const char *expected : {"Files: *\nCopyright: Torvane Labs\nLicense: proprietary\n",
+                                 "Copyright: 2010, Ajax.org B.V.\nLicense: BSD-3-Clause\n",
+                                 "Files: share/zarnik/scripts/lib/beautify*.js\n", "Files: share/zarnik/scripts/lib/emmet.js\n",
+                                 "Files: share/zarnik/icons/*\n", "\n Permission is hereby granted"})
+      QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    // Licence texts are continuation lines: none starts in column one.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+      static const QRegularExpression field(QStringLiteral("^([A-Za-z-]+: |$| )"));
+      QVERIFY2(field.match(line).hasMatch(), qPrintable(line));
+    }
   }
 
   void package_acceptedByApt()

@@ -7,6 +7,7 @@
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/doctemplate.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,12 +150,27 @@ void TestDocTemplate::openSamePath_activatesFirst_caseDifferenceOpensSecond()
 void TestDocTemplate::openFailure_leavesNoDocument()
 {
   QTemporaryDir dir;
+  QStringList messages;
+  SetAppMessageResponder([&messages](const QString &text) {
+    messages.append(text);
+    return int(AppMessageOk);
+  });
   CDocManagerEx manager;
-  manager.AddDocTemplate(new CMultiDocTemplateEx(130, kSourceDocString, fakeClass()));
+  manager.AddDocTemplate(new CMultiDocTemplateEx(130, kSourceDocString, fakeClass(nullptr, true)));
+  int framesMade = 0;
+  manager.setFrameHost([&framesMade](CChildFrame *) { ++framesMade; }, {});
   const int recentBefore = int(manager.recentFiles().files().size());
-  QVERIFY(!manager.OpenDocumentFile(dir.filePath(QStringLiteral("missing.txt"))));
+  // A missing file is told by name before the template makes anything.
+  const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+  QVERIFY(!manager.OpenDocumentFile(missing));
+  QCOMPARE(messages, QStringList{QStringLiteral("Failed to open document.\nThe file %1 does not exist.").arg(missing)});
+  QCOMPARE(framesMade, 0);
+  // A document that fails to open its file goes with its frame.
+  QVERIFY(!manager.OpenDocumentFile(ZarnikTest::writeFile(dir, QStringLiteral("refused.txt"), "x")));
+  QCOMPARE(framesMade, 1);
   QCOMPARE(manager.documentCount(), 0);
   QCOMPARE(int(manager.recentFiles().files().size()), recentBefore);
+  SetAppMessageResponder({});
 }
 
 void TestDocTemplate::secondTemplate_tiesGoToFirst()
