@@ -2,9 +2,11 @@
 
 # Under the sanitizers a finding fails the test that made it. The web
 # engine's own page teardown mismatches new and delete and leaks inside the
-# library: those two reports are off.
+# library: those two reports are off. A test that preloads a module into the
+# program (tst_app_quit) puts it before the sanitizer's runtime, which is
+# then allowed.
 set(ZARNIK_SANITIZER_ENVIRONMENT
-  "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0"
+  "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:verify_asan_link_order=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 
 function(zarnik_set_warnings target)

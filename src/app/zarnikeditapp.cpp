@@ -342,8 +342,6 @@ void CZarnikEditApp::registerTemplates()
 void CZarnikEditApp::startJournal()
 {
   auto journal = std::make_unique<CCrashJournal>();
-  if (!journal->start())
-    return; // no state folder: the program runs without a journal
   CCrashJournal::Hooks hooks;
   hooks.openFile = [this](const QString &path) -> CZarnikEditDoc * {
     return m_docManager ? asSourceDocument(m_docManager->OpenDocumentFile(path, false)) : nullptr;
@@ -353,6 +351,9 @@ void CZarnikEditApp::startJournal()
   };
   hooks.showBar = [this](QWidget *bar) { showJournalBar(bar); };
   journal->setHooks(std::move(hooks));
+  // Without a folder it still follows the documents: it tells the user that
+  // their changes are not protected and keeps trying.
+  journal->start();
   m_journal = std::move(journal);
 }
 
@@ -363,7 +364,7 @@ void CZarnikEditApp::showJournalBar(QWidget *bar)
     return;
   }
   // A bar of its own under the toolbar; it goes with the message.
-  auto *holder = new QToolBar(QStringLiteral("Restored documents"), m_mainFrame);
+  auto *holder = new QToolBar(QStringLiteral("Crash journal"), m_mainFrame);
   holder->setObjectName(QStringLiteral("JournalBarHolder"));
   holder->setMovable(false);
   holder->setFloatable(false);

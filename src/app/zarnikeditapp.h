@@ -81,7 +81,7 @@ public:
   CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
   // The screen recorder, made with the commands; nullptr before.
   CScreenRecorder *screenRecorder() const { return m_recorder.get(); }
-  // The crash journal of unsaved work (nullptr when it could not start).
+  // The crash journal of unsaved work (it runs, and says so, without a folder).
   CCrashJournal *journal() const { return m_journal.get(); }
   // The tutorials window, made by the first Help; nullptr before.
   CTutorialBrowser *tutorialBrowser() const { return m_tutorials.get(); }

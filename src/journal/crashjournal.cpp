@@ -5,6 +5,7 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "journal/restorebar.h"
+#include "ui/noticebar.h"
 
 #include <QPushButton>
 
@@ -51,7 +52,15 @@ CCrashJournal::CCrashJournal(QObject *parent, const QString &baseFolder)
   : QObject(parent), m_base(baseFolder.isEmpty() ? defaultBaseFolder() : baseFolder),
     m_shared(std::make_shared<Shared>())
 {
+  m_folder = m_base + QLatin1Char('/')
+             + QStringLiteral("%1-%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
   m_clock.start();
+  m_retry = new QTimer(this);
+  m_retry->setSingleShot(true);
+  m_retry->setInterval(kRetryMs);
+  connect(m_retry, &QTimer::timeout, this, &CCrashJournal::retryWrites);
 }
 
 CCrashJournal::~CCrashJournal()
@@ -69,30 +78,50 @@ QString CCrashJournal::defaultBaseFolder()
 bool CCrashJournal::start()
 {
   if (m_active)
-    return true;
-  if (!QDir().mkpath(m_base) || !ownedByMe(m_base, true))
-    return false;
-  ::chmod(native(m_base).constData(), 0700);
-  const QString name = QStringLiteral("%1-%2")
-                         .arg(QCoreApplication::applicationPid())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-  const QString folder = m_base + QLatin1Char('/') + name;
-  auto lock = std::make_unique<QLockFile>(lockPathOf(folder));
-  // Only a dead process makes a lock stale, never its age.
-  lock->setStaleLockTime(0);
-  if (!lock->tryLock(0))
-    return false;
-  if (::mkdir(native(folder).constData(), 0700) != 0)
-    return false;
-  m_lock = std::move(lock);
-  m_folder = folder;
-
+    return m_folderReady;
   m_thread = new QThread(this);
   m_thread->setObjectName(QStringLiteral("JournalWriter"));
   m_writer = new QObject;
   m_writer->moveToThread(m_thread);
   m_thread->start(QThread::LowPriority);
   m_active = true;
+  return ensureFolder();
+}
+
+bool CCrashJournal::ensureFolder()
+{
+  if (m_folderReady && QFileInfo(m_folder).isDir() && QFileInfo::exists(lockPathOf(m_folder)))
+    return true;
+  m_folderReady = false;
+  const auto fail = [this](const QString &why) {
+    m_problem = why;
+    return false;
+  };
+  if (!QDir().mkpath(m_base)) {
+    // mkpath does not say why: the last step, tried again, does.
+    const int code = ::mkdir(native(m_base).constData(), 0700) == 0 ? 0 : errno;
+    return fail(code ? qt_error_string(code) : QStringLiteral("the folder cannot be made"));
+  }
+  if (!ownedByMe(m_base, true))
+    return fail(QStringLiteral("it is not a folder of this user"));
+  ::chmod(native(m_base).constData(), 0700);
+  // The lock says the folder is a live instance's; gone (the folder was
+  // removed meanwhile), it is taken again.
+  if (!m_lock || !QFileInfo::exists(lockPathOf(m_folder))) {
+    m_lock.reset();
+    auto lock = std::make_unique<QLockFile>(lockPathOf(m_folder));
+    // Only a dead process makes a lock stale, never its age.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+      return fail(lock->error() == QLockFile::PermissionError ? qt_error_string(EACCES)
+                                                               : QStringLiteral("its lock cannot be taken"));
+    m_lock = std::move(lock);
+  }
+  if (::mkdir(native(m_folder).constData(), 0700) != 0 && errno != EEXIST)
+    return fail(qt_error_string(errno));
+  if (!ownedByMe(m_folder, true))
+    return fail(QStringLiteral("it is not a folder of this user"));
+  m_folderReady = true;
   return true;
 }
 
@@ -170,6 +199,9 @@ void CCrashJournal::onChanged(CZarnikEditDoc *document)
   t->saved = false;
   if (t->firstDirtyMs < 0)
     t->firstDirtyMs = m_clock.elapsed();
+  // Typing without a journal folder is told at once, not after the quiet time.
+  if (!m_folderReady && !m_unprotected && !ensureFolder())
+    tellUnprotected(m_problem);
   schedule(*t);
 }
 
@@ -206,6 +238,12 @@ void CCrashJournal::writeNow(Tracked &t)
     removeEntry(t);
     return;
   }
+  if (!ensureFolder()) {
+    tellUnprotected(m_problem);
+    m_retry->start(); // t stays dirty
+    emit entryFailed(t.entryFile, m_problem);
+    return;
+  }
   QElapsedTimer ui;
   ui.start();
   JournalEntry entry;
@@ -224,13 +262,19 @@ void CCrashJournal::writeNow(Tracked &t)
   post([this, shared, file, entry = std::move(entry), snapshot = std::move(snapshot), dead] {
     QElapsedTimer writer;
     writer.start();
-    const bool ok = WriteJournalEntry(file, entry, snapshot.text());
+    QString why;
+    const bool ok = WriteJournalEntry(file, entry, snapshot.text(), &why);
     shared->lastWriterMicros = writer.nsecsElapsed() / 1000;
-    if (!ok)
-      return; // the dead instance's entries stay: they still hold the text
+    if (!ok) {
+      // The dead instance's entries stay: they still hold the text.
+      QMetaObject::invokeMethod(this, [this, file, dead, why] { onWriteFailed(file, dead, why); },
+                                Qt::QueuedConnection);
+      return;
+    }
     for (const QString &d : dead)
       QFile::remove(d);
     QMetaObject::invokeMethod(this, [this, file, dead] {
+      tellProtected();
       emit entryWritten(file);
       for (const QString &d : dead)
         onDeadEntryGone(d);
@@ -241,6 +285,66 @@ void CCrashJournal::writeNow(Tracked &t)
   t.firstDirtyMs = -1;
   t.lastWriteMs = m_clock.elapsed();
   m_lastUiMicros = ui.nsecsElapsed() / 1000;
+}
+
+void CCrashJournal::onWriteFailed(const QString &file, const QStringList &dead, const QString &why)
+{
+  for (Tracked *t : std::as_const(m_tracked)) {
+    if (t->entryFile != file)
+      continue;
+    if (!t->saved) {
+      // Still to be kept: written again at the next try.
+      t->dirty = true;
+      t->deadEntries << dead;
+    }
+    break;
+  }
+  tellUnprotected(why);
+  m_retry->start();
+  emit entryFailed(file, why);
+}
+
+void CCrashJournal::retryWrites()
+{
+  for (Tracked *t : std::as_const(m_tracked)) {
+    if (t->dirty) {
+      t->timer->stop();
+      writeNow(*t);
+    }
+  }
+}
+
+void CCrashJournal::tellUnprotected(const QString &why)
+{
+  const QString text = QStringLiteral("Unsaved changes are not protected against a crash: the crash journal cannot "
+                                      "write to %1 (%2). It keeps trying; this message goes once it can.")
+                         .arg(m_folderReady ? m_folder : m_base, why);
+  if (m_unprotected) {
+    if (m_protectionBar)
+      m_protectionBar->setText(text); // the latest reason; no second bar
+    return;
+  }
+  m_unprotected = true;
+  auto *bar = new CNoticeBar(text);
+  bar->setObjectName(QStringLiteral("JournalProtectionBar"));
+  m_protectionBar = bar;
+  connect(bar, &CNoticeBar::closed, bar, &QObject::deleteLater);
+  if (m_hooks.showBar)
+    m_hooks.showBar(bar);
+  else
+    bar->deleteLater();
+}
+
+void CCrashJournal::tellProtected()
+{
+  m_unprotected = false;
+  if (m_protectionBar)
+    m_protectionBar->deleteLater();
+}
+
+QString CCrashJournal::protectionBarText() const
+{
+  return m_protectionBar ? m_protectionBar->text() : QString();
 }
 
 void CCrashJournal::removeEntry(Tracked &t)
@@ -532,10 +636,12 @@ void CCrashJournal::shutdown()
   m_writer = nullptr;
   for (Tracked *t : std::as_const(m_tracked))
     t->timer->stop();
+  m_retry->stop();
   // Entries of documents still open stay for the next start.
   if (QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
     QDir().rmdir(m_folder);
-  m_lock->unlock();
+  if (m_lock)
+    m_lock->unlock();
   for (DeadFolder *d : std::as_const(m_dead))
     d->lock->unlock();
 }

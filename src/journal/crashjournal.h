@@ -10,6 +10,11 @@
 // once a second. The entry goes when the document is saved, goes back to
 // unmodified, or is closed.
 //
+// Failures. When an entry cannot be written (no folder, no permission, a
+// full disk), a bar says once that unsaved changes are not protected, with
+// the reason; the journal keeps trying every kRetryMs, and the bar goes when
+// a write succeeds.
+//
 // Folders. Under <application data>/journal (mode 0700), each running
 // instance has a folder of its own, held by a lock file (QLockFile) while it
 // runs. At start, folders whose lock is free belong to instances that died:
@@ -41,6 +46,7 @@
 
 class CZarnikEditDoc;
 class CJournalRestoreBar;
+class CNoticeBar;
 class QLockFile;
 class QThread;
 class QTimer;
@@ -54,6 +60,7 @@ public:
   static constexpr int kQuietMs = 2000;
   static constexpr int kMinIntervalMs = 1000;
   static constexpr int kLongestWaitMs = 10000;
+  static constexpr int kRetryMs = 5000; // after a write failed
 
   struct Hooks
   {
@@ -72,10 +79,13 @@ public:
 
   static QString defaultBaseFolder();
 
-  // Makes and locks this instance's folder. False (and the journal stays
-  // off) when that cannot be done.
+  // Starts the writer and makes and locks this instance's folder. False
+  // when the folder cannot be made: the journal follows documents all the
+  // same, says that their changes are not protected, and tries again.
   bool start();
   bool isActive() const { return m_active; }
+  // False while the last attempt to write found no usable folder or failed.
+  bool isProtecting() const { return !m_unprotected; }
   QString baseFolder() const { return m_base; }
   QString instanceFolder() const { return m_folder; }
 
@@ -94,8 +104,10 @@ public:
   // The restored documents lose the restored changes (back to the file on
   // disk, or empty when untitled); their entries go.
   void discardRestored();
-  // The bar's text, empty when no bar is shown.
+  // The restore bar's text, empty when no bar is shown.
   QString barText() const;
+  // The text of the bar saying changes are not protected; empty when none.
+  QString protectionBarText() const;
   CJournalRestoreBar *bar() const;
 
   // Writes every pending entry now (for a clean measure, and tests).
@@ -119,6 +131,8 @@ signals:
   // An entry was written or removed by the writer (queued to this thread).
   void entryWritten(const QString &file);
   void entryRemoved(const QString &file);
+  // An entry could not be written (it is tried again).
+  void entryFailed(const QString &file, const QString &why);
 
 private:
   struct Tracked
@@ -151,6 +165,11 @@ private:
   void onDeadEntryGone(const QString &file);
   void applyRestored(CZarnikEditDoc *document, const JournalEntry &entry, const QString &deadEntry);
   void post(std::function<void()> job);
+  bool ensureFolder();
+  void onWriteFailed(const QString &file, const QStringList &dead, const QString &why);
+  void retryWrites();
+  void tellUnprotected(const QString &why);
+  void tellProtected();
   void showBar(int restored, const QStringList &notes);
   QString skipDamaged(const QString &file, const QString &why);
 
@@ -158,6 +177,11 @@ private:
   QString m_folder;
   std::unique_ptr<QLockFile> m_lock;
   bool m_active = false;
+  bool m_folderReady = false;
+  bool m_unprotected = false; // told, until a write succeeds
+  QString m_problem;          // why the folder could not be made
+  QTimer *m_retry = nullptr;
+  QPointer<CNoticeBar> m_protectionBar;
   Hooks m_hooks;
   QList<Tracked *> m_tracked;
   QList<DeadFolder *> m_dead;

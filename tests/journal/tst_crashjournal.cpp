@@ -3,6 +3,7 @@
 // from the shadow after a quiet period and removed on save or close; the
 // folders of dead instances restored (damaged entries skipped, a file
 // changed meanwhile told), Discard; live and foreign folders left alone.
+#include "common/scratchmount.h"
 #include "common/testenv.h"
 
 #include "core/journalfile.h"
@@ -74,6 +75,8 @@ private slots:
   void entry_untitled_removedWhenClosed();
   void restore_damagedSkipped_changedFileTold_discardKeepsFiles();
   void restore_leavesLiveAndForeignFoldersAlone();
+  void unprotected_readOnlyFolder_toldOnceWhileTyping();
+  void unprotected_fullDisk_barGoesOnceAWriteSucceeds();
 
 private:
   CZarnikEditDoc *openHook(const QString &path);
@@ -272,6 +275,78 @@ void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
   QVERIFY(QFileInfo::exists(liveEntry));
   if (!foreignEntry.isEmpty())
     QVERIFY(QFileInfo::exists(foreignEntry));
+}
+
+// A journal that cannot write says so: one bar, in plain words, with the
+// reason, while it keeps trying; the bar goes once a write succeeds.
+void TestCrashJournal::unprotected_readOnlyFolder_toldOnceWhileTyping()
+{
+  ZarnikTest::ScratchMount mount(256);
+  if (!mount.isMounted())
+    QSKIP(qPrintable(mount.why()));
+  QVERIFY(mount.makeReadOnly());
+  CCrashJournal journal(nullptr, mount.filePath(QStringLiteral("journal")));
+  QVERIFY(!journal.start()); // no folder, but the journal goes on trying
+  QList<QPointer<QWidget>> shown;
+  journal.setHooks({{}, {}, [&shown](QWidget *bar) { shown << bar; }});
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("unprotected.txt"), "text\n");
+  Doc d(path);
+  QVERIFY(d.loaded());
+  journal.track(d.doc.get());
+  d.editor()->AppendText(QStringLiteral("typed"));
+  QVERIFY(waitFor([&] { return !shown.isEmpty(); }, 10000));
+  const QString text = journal.protectionBarText();
+  QVERIFY2(text.startsWith(QStringLiteral("Unsaved changes are not protected against a crash")), qPrintable(text));
+  QVERIFY2(text.contains(QStringLiteral("Read-only file system")), qPrintable(text));
+  // More typing and the retries that follow say nothing more.
+  QSignalSpy failed(&journal, &CCrashJournal::entryFailed);
+  d.editor()->AppendText(QStringLiteral(" more"));
+  QVERIFY(waitFor([&] { return failed.count() >= 2; }, CCrashJournal::kQuietMs + 3 * CCrashJournal::kRetryMs));
+  QCOMPARE(failed.last().at(1).toString(), QStringLiteral("Read-only file system"));
+  QCOMPARE(shown.size(), 1);
+  QVERIFY(shown.first());
+  qDeleteAll(shown);
+}
+
+void TestCrashJournal::unprotected_fullDisk_barGoesOnceAWriteSucceeds()
+{
+  ZarnikTest::ScratchMount mount(256);
+  if (!mount.isMounted())
+    QSKIP(qPrintable(mount.why()));
+  CCrashJournal journal(nullptr, mount.filePath(QStringLiteral("journal")));
+  QVERIFY(journal.start());
+  QList<QPointer<QWidget>> shown;
+  journal.setHooks({{}, {}, [&shown](QWidget *bar) { shown << bar; }});
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("full.txt"), "text\n");
+  Doc d(path);
+  QVERIFY(d.loaded());
+  journal.track(d.doc.get());
+
+  // Filled after the start, as a disk fills while the program runs.
+  const QString filler = mount.filePath(QStringLiteral("filler"));
+  {
+    QFile f(filler);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+  }
+  QSignalSpy written(&journal, &CCrashJournal::entryWritten);
+  d.editor()->AppendText(QString(8192, QLatin1Char('x')));
+  QVERIFY(waitFor([&] { return !shown.isEmpty(); }, 20000));
+  QVERIFY2(journal.protectionBarText().contains(QStringLiteral("No space left on device")),
+           qPrintable(journal.protectionBarText()));
+  QCOMPARE(written.count(), 0);
+
+  QVERIFY(QFile::remove(filler));
+  QVERIFY(written.wait(CCrashJournal::kRetryMs + 20000));
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.first(), 5000);
+  QVERIFY(journal.protectionBarText().isEmpty());
+  const auto entry = ReadJournalEntry(written.last().first().toString());
+  QVERIFY(entry);
+  QCOMPARE(entry->text, QStringLiteral("text\n") + QString(8192, QLatin1Char('x')));
+  QCOMPARE(shown.size(), 1);
+  journal.shutdown();
 }
 
 ZARNIK_TEST_MAIN(TestCrashJournal)
