@@ -533,8 +533,8 @@ void CZarnikEditApp::wireServices()
     return doc->view()->GetEditor();
   });
 
-  // Characters typed into the console go to the running process.
-  CMessageWnd::setRunnerInput([](uint charCode, int) { PostToRunner(RunnerMessage::Char, charCode); });
+  // Lines typed into the console go to the running process.
+  CMessageWnd::setRunnerInput([](int message, const QString &text) { return PostToRunner(message, 0, text); });
 }
 
 QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)

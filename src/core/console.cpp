@@ -39,6 +39,12 @@ void FocusConsole()
     g_consoleSink->focusConsole();
 }
 
+void SetConsoleInputOpen(bool open)
+{
+  if (g_consoleSink)
+    g_consoleSink->setInputOpen(open);
+}
+
 void PostConsoleText(const QString &text, int colour)
 {
   if (QCoreApplication *app = QCoreApplication::instance())

@@ -24,6 +24,10 @@ void ClearConsole();
 // Gives the console the keyboard focus (a run starts: typed keys go to the
 // program). Output never takes the focus.
 void FocusConsole();
+// Whether keys typed into the console make an input line for the running
+// program: opened when a run starts, closed when it ends or is stopped.
+// Opening starts an empty line; closing drops a line typed but not sent.
+void SetConsoleInputOpen(bool open);
 
 // The console registers itself here; the registration ends when `console` is destroyed.
 class ConsoleSink
@@ -33,6 +37,7 @@ public:
   virtual void appendConsoleText(const QString &text, int colour) = 0;
   virtual void clearConsole() = 0;
   virtual void focusConsole() {}
+  virtual void setInputOpen(bool open) { (void)open; }
 };
 void RegisterConsoleSink(ConsoleSink *sink); // nullptr unregisters
 ConsoleSink *RegisteredConsoleSink();        // the sink now registered, or nullptr

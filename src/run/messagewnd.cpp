@@ -1,5 +1,7 @@
 #include "run/messagewnd.h"
 
+#include "run/shellthread.h"
+
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -113,9 +115,46 @@ void CMessageWnd::clearConsole()
   m_pendingHead = 0;
   m_flushTimer.stop();
   m_lastEndedWithCr = false;
-  // Like setting the window text: the formatting goes with the text.
+  // Like setting the window text: the formatting goes with the text. A line
+  // being typed stays.
   document()->clear();
   m_lineLength = 0;
+  m_inputStart = -1;
+  showInput();
+}
+
+void CMessageWnd::setInputOpen(bool open)
+{
+  m_inputOpen = open;
+  m_input.clear();
+  m_inputCaret = 0;
+  QTextCursor cursor(document());
+  hideInput(cursor);
+  showInput();
+}
+
+void CMessageWnd::hideInput(QTextCursor &cursor)
+{
+  if (m_inputStart < 0)
+    return;
+  cursor.setPosition(m_inputStart);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  m_inputStart = -1;
+}
+
+void CMessageWnd::showInput()
+{
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  if (m_inputOpen && !m_input.isEmpty()) {
+    m_inputStart = cursor.position();
+    cursor.insertText(m_input, formatFor(ConsoleEcho));
+    cursor.setPosition(m_inputStart + m_inputCaret);
+  }
+  // The caret sits where typing goes, so the view follows the output.
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 void CMessageWnd::scheduleFlush()
@@ -133,7 +172,7 @@ void CMessageWnd::flushPendingText()
 QString CMessageWnd::consoleText()
 {
   flushPendingText();
-  return textBetween(0, document()->characterCount() - 1);
+  return textBetween(0, m_inputStart >= 0 ? m_inputStart : document()->characterCount() - 1);
 }
 
 void CMessageWnd::insertSlice()
@@ -143,8 +182,9 @@ void CMessageWnd::insertSlice()
   QElapsedTimer clock;
   clock.start();
   QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
+  hideInput(cursor);
+  cursor.movePosition(QTextCursor::End);
   do {
     Run &run = m_pending.first();
     qsizetype take = qMin<qsizetype>(run.text.size() - m_pendingHead, FlushStepChars);
@@ -160,12 +200,10 @@ void CMessageWnd::insertSlice()
   } while (!m_pending.isEmpty() && clock.elapsed() < FlushPassMs);
   cursor.endEditBlock();
 
-  // Caret to the end, so the view follows the output. The focus stays where
+  // The line being typed comes back after the output. The focus stays where
   // it is: keys typed elsewhere (in the editor) must not become the
   // program's input. A run takes the focus once, when it starts.
-  cursor.movePosition(QTextCursor::End);
-  setTextCursor(cursor);
-  ensureCursorVisible();
+  showInput();
   emit textShown();
 
   if (!m_pending.isEmpty())
@@ -246,24 +284,102 @@ bool CMessageWnd::event(QEvent *event)
 
 void CMessageWnd::keyPressEvent(QKeyEvent *event)
 {
-  // Copying and selecting stay with the control; so do keys without a
-  // character (arrows, page keys) and backspace, which change nothing here.
+  // Copying and selecting stay with the control, and so do keys without a
+  // character that do not edit the input line (Up, Page Down...).
   if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
     QPlainTextEdit::keyPressEvent(event);
     return;
   }
-  const QString text = event->text();
-  if (text.isEmpty() || text == QStringLiteral("\b")) {
+  if (m_inputOpen && runnerInput() && editInput(event)) {
+    event->accept();
+    return;
+  }
+  if (event->text().isEmpty()) {
     QPlainTextEdit::keyPressEvent(event);
     return;
   }
-  const int repeat = qMax(1, event->count());
-  if (runnerInput()) {
-    // One UTF-16 code unit at a time: a character beyond the BMP is two.
-    for (const QChar unit : text)
-      runnerInput()(unit.unicode(), repeat);
+  event->accept(); // typed characters never go into the log itself
+}
+
+bool CMessageWnd::editInput(QKeyEvent *event)
+{
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (key == Qt::Key_D && mods == Qt::ControlModifier) {
+    sendInput(RunnerMessage::EndOfInput);
+    return true;
   }
-  event->accept();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    sendInput(RunnerMessage::Line);
+    return true;
+  }
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  // A character beyond the basic plane is two code units, edited as one.
+  const auto pairBefore = [this](int at) {
+    return at >= 2 && m_input.at(at - 1).isLowSurrogate() && m_input.at(at - 2).isHighSurrogate();
+  };
+  const auto pairAfter = [this](int at) {
+    return at + 1 < m_input.size() && m_input.at(at).isHighSurrogate() && m_input.at(at + 1).isLowSurrogate();
+  };
+  switch (key) {
+  case Qt::Key_Backspace:
+    if (m_inputCaret > 0) {
+      const int count = pairBefore(m_inputCaret) ? 2 : 1;
+      m_inputCaret -= count;
+      m_input.remove(m_inputCaret, count);
+    }
+    break;
+  case Qt::Key_Delete:
+    if (m_inputCaret < m_input.size())
+      m_input.remove(m_inputCaret, pairAfter(m_inputCaret) ? 2 : 1);
+    break;
+  case Qt::Key_Left:
+    m_inputCaret = qMax(0, m_inputCaret - (pairBefore(m_inputCaret) ? 2 : 1));
+    break;
+  case Qt::Key_Right:
+    m_inputCaret = qMin(int(m_input.size()), m_inputCaret + (pairAfter(m_inputCaret) ? 2 : 1));
+    break;
+  case Qt::Key_Home:
+    m_inputCaret = 0;
+    break;
+  case Qt::Key_End:
+    m_inputCaret = int(m_input.size());
+    break;
+  default: {
+    QString typed;
+    for (const QChar ch : event->text()) {
+      if (ch == QLatin1Char('\t') || ch.isPrint() || ch.isSurrogate())
+        typed += ch;
+    }
+    if (typed.isEmpty())
+      return false;
+    m_input.insert(m_inputCaret, typed);
+    m_inputCaret += int(typed.size());
+    break;
+  }
+  }
+  QTextCursor cursor(document());
+  cursor.beginEditBlock();
+  hideInput(cursor);
+  cursor.endEditBlock();
+  showInput();
+  return true;
+}
+
+void CMessageWnd::sendInput(int message)
+{
+  const QString text = m_input;
+  m_input.clear();
+  m_inputCaret = 0;
+  // After Ctrl+D the program reads no more.
+  if (message == RunnerMessage::EndOfInput)
+    m_inputOpen = false;
+  QTextCursor cursor(document());
+  hideInput(cursor);
+  showInput();
+  // The runner echoes what it takes into the log.
+  runnerInput()(message, text);
 }
 
 void CMessageWnd::contextMenuEvent(QContextMenuEvent *event)

@@ -1,8 +1,12 @@
 #pragma once
 // CMessageWnd: the console tab of the output pane. A read-only text log in
 // which the process runner, the preview server and the recorder write
-// coloured text (through AppendConsoleText), and whose typed characters go to
-// the running process's standard input instead of into the text.
+// coloured text (through AppendConsoleText). While a program runs, typed
+// characters make an input line shown at the end of the log, after whatever
+// output arrives meanwhile: Backspace, Delete, Left, Right, Home and End edit
+// it, Enter hands it to the program with its line feed, Ctrl+D hands over
+// what was typed and ends the program's input. The program's runner echoes
+// each line it takes into the log.
 //
 // Owned by COutputWnd; user-interface thread only. It registers itself as the
 // application's console on construction and unregisters on destruction.
@@ -42,20 +46,27 @@ public:
   void appendConsoleText(const QString &text, int colour) override;
   void clearConsole() override;
   void focusConsole() override;
+  void setInputOpen(bool open) override;
 
   // Inserts every queued text now (normally done on the next event-loop pass).
   void flushPendingText();
   bool hasPendingText() const { return !m_pending.isEmpty(); }
-  // The whole console text as received, queued texts included.
+  // The whole console text as received, queued texts included; the input
+  // line being typed is not part of it.
   QString consoleText();
+  // The input line being typed, and the place of its caret in it.
+  QString inputLine() const { return m_input; }
+  int inputCaret() const { return m_inputCaret; }
+  bool isInputOpen() const { return m_inputOpen; }
 
   // Text colour of a console colour code; unknown codes are black.
   static QColor colourForCode(int code);
 
-  // Where typed characters go: one UTF-16 code unit and the repeat count.
-  // The application sets it to PostToRunner, which drops keys when no
-  // process runs. Without a handler typed keys are dropped.
-  using RunnerInput = std::function<void(uint charCode, int repeatCount)>;
+  // Where typed input goes: RunnerMessage::Line with a line (without its
+  // end) or RunnerMessage::EndOfInput with what was typed before Ctrl+D.
+  // The application sets it to PostToRunner. Without a handler nothing
+  // typed is taken.
+  using RunnerInput = std::function<bool(int message, const QString &text)>;
   static void setRunnerInput(RunnerInput input);
 
   // Characters per insertion step, and the time one event-loop pass may
@@ -88,11 +99,21 @@ private:
   void insertStep(QTextCursor &cursor, const QString &text, int colour);
   QString textBetween(int start, int end) const;
   const QTextCharFormat &formatFor(int colour);
+  bool editInput(QKeyEvent *event);
+  void sendInput(int message);
+  // The input line leaves the end of the document (before output is
+  // inserted there) and comes back after it.
+  void hideInput(QTextCursor &cursor);
+  void showInput();
 
   QVector<Run> m_pending;
   qsizetype m_pendingHead = 0; // characters of m_pending.first() already inserted
   QTimer m_flushTimer;
   bool m_lastEndedWithCr = false;
   int m_lineLength = 0; // characters in the document's last display line
+  bool m_inputOpen = false;
+  QString m_input;
+  int m_inputCaret = 0;  // in m_input, in UTF-16 code units
+  int m_inputStart = -1; // document position of the shown input line; -1: not shown
   QTextCharFormat m_formats[5];
 };

@@ -46,17 +46,17 @@ void CRunnerManager::StartRunner(const RunCommand &command)
   m_live.emplace(id, std::move(runner));
   m_current = id;
   started->start();
+  SetConsoleInputOpen(true);
   // Typed keys go to the program from now on; its output never moves the focus.
   FocusConsole();
 }
 
-bool CRunnerManager::PostToRunner(int message, quintptr wParam, qintptr lParam)
+bool CRunnerManager::PostToRunner(int message, quintptr wParam, const QString &text)
 {
-  Q_UNUSED(lParam) // the repeat count: each key arrives as its own message
   const auto it = m_live.find(m_current);
   if (it == m_live.end() || !it->second->keepRunning())
     return false;
-  return it->second->postMessage(message, wParam);
+  return it->second->postMessage(message, wParam, text);
 }
 
 void CRunnerManager::Stop()
@@ -65,6 +65,13 @@ void CRunnerManager::Stop()
   const auto it = m_live.find(m_current);
   if (it != m_live.end())
     it->second->requestStop();
+  forgetCurrent();
+}
+
+void CRunnerManager::forgetCurrent()
+{
+  if (m_current != 0)
+    SetConsoleInputOpen(false);
   m_current = 0;
 }
 
@@ -77,7 +84,7 @@ void CRunnerManager::Shutdown()
   for (auto &entry : m_live)
     entry.second->wait();
   m_live.clear();
-  m_current = 0;
+  forgetCurrent();
 }
 
 bool CRunnerManager::hasRunner() const
@@ -95,14 +102,14 @@ void CRunnerManager::onRunnerFinished(quintptr id)
   // A runner that could not start ends without a completion; once its thread
   // is gone it counts as absent.
   if (m_current == id)
-    m_current = 0;
+    forgetCurrent();
 }
 
 void CRunnerManager::onCompleted(quintptr id)
 {
   // A completion of an earlier, forgotten runner leaves the current one.
   if (m_current == id)
-    m_current = 0;
+    forgetCurrent();
 }
 
 bool CRunnerManager::handleAppEvent(QEvent *event)
@@ -123,9 +130,9 @@ bool CRunnerManager::handleAppEvent(QEvent *event)
   }
 }
 
-bool PostToRunner(int message, quintptr wParam, qintptr lParam)
+bool PostToRunner(int message, quintptr wParam, const QString &text)
 {
-  return CRunnerManager::instance()->PostToRunner(message, wParam, lParam);
+  return CRunnerManager::instance()->PostToRunner(message, wParam, text);
 }
 
 QString RunBatchFileName()

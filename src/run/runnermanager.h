@@ -17,7 +17,10 @@
 //     MSG_SHELL_COMPLETED, which it has handled;
 //   - the Stop command (32993) calls CRunnerManager::instance()->Stop();
 //   - application exit calls CRunnerManager::instance()->Shutdown();
-//   - the console passes typed characters with PostToRunner(RunnerMessage::Char, ch);
+//   - the console passes each typed line with PostToRunner(RunnerMessage::Line, 0, line),
+//     and Ctrl+D with PostToRunner(RunnerMessage::EndOfInput, 0, pending);
+//   - the console's input is opened when a run starts and closed when the
+//     current runner ends or is stopped (SetConsoleInputOpen);
 //   - the view's Run command calls RunCurrentDocument() after saving.
 
 #include "run/shellthread.h"
@@ -40,9 +43,9 @@ public:
   // Forgets the current runner (without stopping it) and starts a new one.
   void StartRunner(const RunCommand &command);
 
-  // Posts a message to the current runner if there is one and it is still
-  // running; otherwise does nothing and returns false.
-  bool PostToRunner(int message, quintptr wParam, qintptr lParam = 0);
+  // Posts a message (RunnerMessage) to the current runner if there is one and
+  // it is still running; otherwise does nothing and returns false.
+  bool PostToRunner(int message, quintptr wParam, const QString &text = QString());
 
   // The Stop command: shows "Running process is terminating..", stops the
   // current runner if any and forgets it.
@@ -66,6 +69,8 @@ private:
   ~CRunnerManager() override;
   void onRunnerFinished(quintptr id);
   void onCompleted(quintptr id);
+  // No runner is current any more; the console's input line goes.
+  void forgetCurrent();
 
   std::map<quintptr, std::unique_ptr<CShellThread>> m_live; // threads not yet ended
   quintptr m_current = 0;                                   // 0: no runner
@@ -73,7 +78,7 @@ private:
 };
 
 // Convenience for the console: CRunnerManager::instance()->PostToRunner(...).
-bool PostToRunner(int message, quintptr wParam, qintptr lParam = 0);
+bool PostToRunner(int message, quintptr wParam, const QString &text = QString());
 
 // Name of the batch file that, beside a document, replaces the configured
 // interpreter: "run.sh" (run with /bin/sh) on Linux, "run.bat" on Windows.

@@ -28,12 +28,13 @@ const QEvent::Type WakeEventType = static_cast<QEvent::Type>(QEvent::registerEve
 class RunnerMessageEvent : public QEvent
 {
 public:
-  RunnerMessageEvent(int message, quintptr wParam)
-    : QEvent(MessageEventType), message(message), wParam(wParam)
+  RunnerMessageEvent(int message, quintptr wParam, const QString &text)
+    : QEvent(MessageEventType), message(message), wParam(wParam), text(text)
   {
   }
   const int message;
   const quintptr wParam;
+  const QString text;
 };
 
 // Lines typed into the console end with the system's line end.
@@ -71,7 +72,7 @@ int exitCodeOf(const QProcess &process)
 class ShellInbox : public QObject
 {
 public:
-  std::function<void(int, quintptr)> onMessage;
+  std::function<void(int, quintptr, const QString &)> onMessage;
   std::function<void()> onWake;
 
 protected:
@@ -80,7 +81,7 @@ protected:
     if (event->type() == MessageEventType) {
       const auto *message = static_cast<RunnerMessageEvent *>(event);
       if (onMessage)
-        onMessage(message->message, message->wParam);
+        onMessage(message->message, message->wParam, message->text);
       return true;
     }
     if (event->type() == WakeEventType) {
@@ -120,12 +121,12 @@ bool CShellThread::wake()
   return true;
 }
 
-bool CShellThread::postMessage(int message, quintptr wParam)
+bool CShellThread::postMessage(int message, quintptr wParam, const QString &text)
 {
   QMutexLocker lock(&m_inboxMutex);
   if (!m_inbox || m_keepRunning.load() != 1)
     return false;
-  QCoreApplication::postEvent(m_inbox, new RunnerMessageEvent(message, wParam));
+  QCoreApplication::postEvent(m_inbox, new RunnerMessageEvent(message, wParam, text));
   return true;
 }
 
@@ -182,8 +183,7 @@ void CShellThread::run()
   // decoders keep the state of a character split across two reads.
   QStringDecoder outDecoder(QStringDecoder::System);
   QStringDecoder errDecoder(QStringDecoder::System);
-  QString inputLine;
-  QChar pendingHighSurrogate;
+  bool inputClosed = false;
   COutputLineMarker marker(m_command.consoleAtLineStart);
   // Everything the runner shows goes through the marker, which follows
   // where the console's lines start.
@@ -204,27 +204,19 @@ void CShellThread::run()
       PostConsoleText(text, colour);
   };
 
-  inbox.onMessage = [&](int message, quintptr wParam) {
-    if (message == RunnerMessage::Char) {
-      const QChar ch(static_cast<char16_t>(wParam & 0xffff));
-      if (ch.unicode() == 8) // backspace: the console cannot take text back
+  inbox.onMessage = [&](int message, quintptr wParam, const QString &text) {
+    if (message == RunnerMessage::Line || message == RunnerMessage::EndOfInput) {
+      // Once its input is closed, nothing more reaches the program.
+      if (inputClosed)
         return;
-      if (ch.isHighSurrogate()) {
-        pendingHighSurrogate = ch;
-        return;
-      }
-      QString typed;
-      if (ch.isLowSurrogate() && !pendingHighSurrogate.isNull())
-        typed = QString(pendingHighSurrogate) + ch;
-      else
-        typed = QString(ch);
-      pendingHighSurrogate = QChar();
-      post(typed, ConsoleEcho);
-      if (ch.unicode() == '\r') {
-        process.write(inputLine.toUtf8() + InputLineEnd);
-        inputLine.clear();
-      } else {
-        inputLine += typed;
+      const bool endsLine = message == RunnerMessage::Line;
+      const QString echo = endsLine ? text + QLatin1Char('\n') : text;
+      if (!echo.isEmpty())
+        post(echo, ConsoleEcho);
+      process.write(endsLine ? text.toUtf8() + InputLineEnd : text.toUtf8());
+      if (!endsLine) {
+        process.closeWriteChannel();
+        inputClosed = true;
       }
     } else if (message == RunnerMessage::Command && wParam == CommandId::Stop) {
       m_keepRunning.store(0);

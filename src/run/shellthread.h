@@ -36,12 +36,14 @@ struct RunCommand
   QString stdinFile;
 };
 
-// Messages a runner reads from its own queue, numbered as the console and the
-// menus know them.
+// Messages a runner reads from its own queue. The console edits a line
+// itself and hands it over whole when Enter is pressed.
 namespace RunnerMessage {
 enum : int {
-  Char = 0x0102,    // wParam: one UTF-16 code unit typed into the console
-  Command = 0x0111, // wParam: a command id; Stop (32993) stops the run
+  Line = 0x0102,       // text: a typed line without its end; echoed and sent with a line feed
+  EndOfInput = 0x0103, // text: typed but not ended (may be empty); echoed and sent, then
+                       // the program's standard input is closed (Ctrl+D)
+  Command = 0x0111,    // wParam: a command id; Stop (32993) stops the run
 };
 }
 
@@ -66,9 +68,10 @@ public:
   // for the process to end by itself before killing it (exit code 2).
   void requestStop();
 
-  // Queues a message for the runner's thread (RunnerMessage). Returns false
-  // once the runner no longer takes messages (not started yet, or finishing).
-  bool postMessage(int message, quintptr wParam);
+  // Queues a message for the runner's thread (RunnerMessage) with its
+  // number or its text. Returns false once the runner no longer takes
+  // messages (not started yet, or finishing).
+  bool postMessage(int message, quintptr wParam, const QString &text = QString());
 
 protected:
   void run() override;

@@ -1,6 +1,7 @@
 // ctest-labels: web x11
 // The console takes the focus when a run starts, and never again because of
-// output: keys typed into the editor while a script prints stay there.
+// output: keys typed into the editor while a script prints stay there. The
+// line typed into the console can be corrected before Enter sends it.
 
 #include "common/apptest.h"
 
@@ -10,6 +11,7 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "run/messagewnd.h"
+#include "shell/docmanager.h"
 #include "shell/mainframe.h"
 
 #include <QStandardPaths>
@@ -22,6 +24,7 @@ class TestRunFocus : public QObject
 private slots:
   void initTestCase();
   void typingInEditorWhileScriptPrints_keysStayInEditor();
+  void consoleLine_correctedBeforeEnter_reachesProgram();
 };
 
 void TestRunFocus::initTestCase()
@@ -73,6 +76,45 @@ void TestRunFocus::typingInEditorWhileScriptPrints_keysStayInEditor()
   QVERIFY2(!afterCommand.contains(QLatin1Char('z')), qPrintable(afterCommand.right(200)));
   QVERIFY(!console->consoleText().contains(QLatin1String("got")));
   app->OnCommand(CommandId::Stop);
+}
+
+void TestRunFocus::consoleLine_correctedBeforeEnter_reachesProgram()
+{
+  QTemporaryDir dir;
+  const QString script = ZarnikTest::writeFile(
+    dir, QStringLiteral("prompt.py"),
+    "import sys\nname = input('Name: ')\nprint('Hello', repr(name))\nprint('rest', repr(sys.stdin.read()))\n");
+  CZarnikEditApp *app = CZarnikEditApp::instance();
+  if (!app->mainFrame())
+    QVERIFY(app->InitInstance({}));
+  CMainFrame *frame = app->mainFrame();
+  auto *doc = qobject_cast<CZarnikEditDoc *>(app->docManager()->OpenDocumentFile(script));
+  QVERIFY(doc);
+  QVERIFY(ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000));
+  auto *console = dynamic_cast<CMessageWnd *>(RegisteredConsoleSink());
+  QVERIFY(console);
+
+  QVERIFY(app->OnCommand(CommandId::Run));
+  QTRY_VERIFY_WITH_TIMEOUT(console->hasFocus(), 10000);
+  // The prompt shows before anything is typed, without a line end.
+  QTRY_VERIFY_WITH_TIMEOUT(console->consoleText().endsWith(QLatin1String("> Name: ")), 15000);
+  QTest::keyClicks(console, QStringLiteral("bpx"));
+  QTest::keyClick(console, Qt::Key_Backspace);
+  QTest::keyClick(console, Qt::Key_Backspace);
+  QTest::keyClicks(console, QStringLiteral("b"));
+  QTest::keyClick(console, Qt::Key_Left);
+  QTest::keyClicks(console, QStringLiteral("o"));
+  // Shown while typed, after the prompt.
+  QVERIFY(console->document()->toPlainText().endsWith(QLatin1String("> Name: bob")));
+  QTest::keyClick(console, Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(console->consoleText().contains(QLatin1String("> Name: bob\n> Hello 'bob'\n")), 15000);
+  // Ctrl+D hands over the unfinished line and ends the input.
+  QTest::keyClicks(console, QStringLiteral("x"));
+  QTest::keyClick(console, Qt::Key_D, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(console->consoleText().contains(QLatin1String("> rest 'x'\n")), 15000);
+  QTRY_VERIFY_WITH_TIMEOUT(console->consoleText().contains(QLatin1String("Exit with code 0")), 15000);
+  QVERIFY(!console->isInputOpen());
+  frame->FocusActiveView();
 }
 
 ZARNIK_APP_TEST_MAIN(TestRunFocus)

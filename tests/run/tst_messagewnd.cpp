@@ -3,9 +3,11 @@
 
 #include "core/console.h"
 #include "run/messagewnd.h"
+#include "run/shellthread.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -64,7 +66,10 @@ private slots:
   void flood_isCoalescedAndExact();
   void longLines_shownContinuedCopiedWhole_data();
   void longLines_shownContinuedCopiedWhole();
-  void typedKeys_goToRunnerNotText();
+  void typedLine_editedThenSent_data();
+  void typedLine_editedThenSent();
+  void typedLine_staysAfterOutput();
+  void copyAndNavigation_stayWithTheConsole();
 };
 
 void TestMessageWnd::colours_data()
@@ -228,37 +233,144 @@ void TestMessageWnd::longLines_shownContinuedCopiedWhole()
   QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(1, expected.size() - 2));
 }
 
-void TestMessageWnd::typedKeys_goToRunnerNotText()
+namespace {
+
+// Types `keys` into `console`: "<BS>", "<DEL>", "<L>", "<R>", "<H>", "<E>",
+// "<RET>" and "^D" are those keys, "\t" is Tab, anything else is typed text.
+void typeKeys(QWidget *console, const QString &keys)
+{
+  static const QList<QPair<QString, QPair<Qt::Key, Qt::KeyboardModifiers>>> named{
+    {QStringLiteral("<BS>"), {Qt::Key_Backspace, Qt::NoModifier}}, {QStringLiteral("<DEL>"), {Qt::Key_Delete, Qt::NoModifier}},
+    {QStringLiteral("<L>"), {Qt::Key_Left, Qt::NoModifier}},       {QStringLiteral("<R>"), {Qt::Key_Right, Qt::NoModifier}},
+    {QStringLiteral("<H>"), {Qt::Key_Home, Qt::NoModifier}},       {QStringLiteral("<E>"), {Qt::Key_End, Qt::NoModifier}},
+    {QStringLiteral("<RET>"), {Qt::Key_Return, Qt::NoModifier}},   {QStringLiteral("^D"), {Qt::Key_D, Qt::ControlModifier}},
+    {QStringLiteral("\t"), {Qt::Key_Tab, Qt::NoModifier}}};
+  qsizetype at = 0;
+  while (at < keys.size()) {
+    bool matched = false;
+    for (const auto &key : named) {
+      if (keys.mid(at).startsWith(key.first)) {
+        QTest::keyClick(console, key.second.first, key.second.second);
+        at += key.first.size();
+        matched = true;
+        break;
+      }
+    }
+    if (matched)
+      continue;
+    // One character (two code units beyond the basic plane) as a key with text.
+    const qsizetype length = keys.at(at).isHighSurrogate() ? 2 : 1;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, keys.mid(at, length));
+    QCoreApplication::sendEvent(console, &press);
+    at += length;
+  }
+}
+
+} // namespace
+
+void TestMessageWnd::typedLine_editedThenSent_data()
+{
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QStringList>("sent"); // "L:" a line, "E:" the end of input, with their text
+  QTest::addColumn<QString>("left");     // the line still being typed
+  QTest::newRow("a line") << "hi<RET>" << QStringList{"L:hi"} << "";
+  QTest::newRow("an empty line") << "<RET>" << QStringList{"L:"} << "";
+  QTest::newRow("two lines") << "a<RET>b<RET>" << QStringList{"L:a", "L:b"} << "";
+  QTest::newRow("backspace") << "hx<BS>i<RET>" << QStringList{"L:hi"} << "";
+  QTest::newRow("backspace at the start") << "<BS>a<RET>" << QStringList{"L:a"} << "";
+  QTest::newRow("left, then typed in between") << "helo<L>l<RET>" << QStringList{"L:hello"} << "";
+  QTest::newRow("home, delete, end") << "xab<H><DEL><E>c<RET>" << QStringList{"L:abc"} << "";
+  QTest::newRow("right stops at the end") << "ab<L><L><R><R><R>c<RET>" << QStringList{"L:abc"} << "";
+  QTest::newRow("a pair of code units is one character") << QStringLiteral("a\U0001F600<BS>b<L>\U0001F600<RET>")
+                                                        << QStringList{QStringLiteral("L:a\U0001F600b")} << "";
+  QTest::newRow("tab typed") << "a\tb<RET>" << QStringList{"L:a\tb"} << "";
+  QTest::newRow("not ended yet") << "abc<L>" << QStringList{} << "abc";
+  QTest::newRow("ctrl+d hands over and ends") << "abc^Dxyz<RET>" << QStringList{"E:abc"} << "";
+  QTest::newRow("ctrl+d alone") << "^D" << QStringList{"E:"} << "";
+}
+
+void TestMessageWnd::typedLine_editedThenSent()
+{
+  QFETCH(QString, keys);
+  CMessageWnd console;
+  console.show();
+  QStringList sent;
+  CMessageWnd::setRunnerInput([&sent](int message, const QString &text) {
+    sent.append((message == RunnerMessage::Line ? QStringLiteral("L:") : QStringLiteral("E:")) + text);
+    return true;
+  });
+  console.setInputOpen(true);
+  typeKeys(&console, keys);
+  QTEST(sent, "sent");
+  QTEST(console.inputLine(), "left");
+  // The log takes nothing of it: the runner echoes what it takes.
+  QCOMPARE(console.consoleText(), QString());
+  CMessageWnd::setRunnerInput({});
+}
+
+// The line being typed stays at the end, after output that comes meanwhile,
+// with the caret where typing goes; it is not part of the log's text.
+void TestMessageWnd::typedLine_staysAfterOutput()
+{
+  CMessageWnd console;
+  console.show();
+  QStringList sent;
+  CMessageWnd::setRunnerInput([&sent](int, const QString &text) {
+    sent.append(text);
+    return true;
+  });
+  // Closed: nothing shows, nothing goes.
+  typeKeys(&console, QStringLiteral("zz<RET>"));
+  QVERIFY(sent.isEmpty());
+  QCOMPARE(console.document()->toPlainText(), QString());
+
+  console.setInputOpen(true);
+  console.appendConsoleText(QStringLiteral("Name: "), ConsoleBlue);
+  console.flushPendingText();
+  typeKeys(&console, QStringLiteral("bob<L>"));
+  console.appendConsoleText(QStringLiteral("tick\n"), ConsoleBlue);
+  console.flushPendingText();
+  QCOMPARE(console.document()->toPlainText(), QStringLiteral("Name: tick\nbob"));
+  QCOMPARE(console.consoleText(), QStringLiteral("Name: tick\n"));
+  QCOMPARE(console.textCursor().position(), int(QStringLiteral("Name: tick\nbo").size()));
+  // Typed text shows in the echo colour.
+  QTextCursor at(console.document());
+  at.setPosition(console.document()->characterCount() - 2);
+  at.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+  QCOMPARE(at.charFormat().foreground().color(), CMessageWnd::colourForCode(ConsoleEcho));
+
+  // Clear keeps the line being typed; closing the input drops it.
+  console.clearConsole();
+  QCOMPARE(console.document()->toPlainText(), QStringLiteral("bob"));
+  console.setInputOpen(false);
+  QCOMPARE(console.document()->toPlainText(), QString());
+  QCOMPARE(console.inputLine(), QString());
+  QVERIFY(sent.isEmpty());
+  CMessageWnd::setRunnerInput({});
+}
+
+// Copying stays with the console; keys never go into the log as text.
+void TestMessageWnd::copyAndNavigation_stayWithTheConsole()
 {
   CMessageWnd console;
   console.appendConsoleText(QStringLiteral("prompt> "), ConsoleBlue);
   console.flushPendingText();
   console.show();
-  QList<QPair<uint, int>> sent;
-  CMessageWnd::setRunnerInput([&sent](uint code, int repeat) { sent.append({code, repeat}); });
-  QTest::keyClicks(&console, QStringLiteral("a1 "));
-  QTest::keyClick(&console, Qt::Key_Return);
-  QTest::keyClick(&console, Qt::Key_Tab);
-  QTest::keyClick(&console, Qt::Key_Backspace);
-  QTest::keyClick(&console, Qt::Key_Left);
-  QTest::keyClick(&console, Qt::Key_Escape);
-  // A character outside the basic plane goes as its two code units.
-  QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\U0001F600"));
-  QCoreApplication::sendEvent(&console, &emoji);
-  const QList<QPair<uint, int>> expected{{'a', 1},  {'1', 1},    {' ', 1},   {13, 1},
-                                         {9, 1},    {27, 1},     {0xD83D, 1}, {0xDE00, 1}};
-  QCOMPARE(sent, expected);
-  QCOMPARE(console.consoleText(), QStringLiteral("prompt> "));
-
-  // Copy stays with the console.
+  QStringList sent;
+  CMessageWnd::setRunnerInput([&sent](int, const QString &text) {
+    sent.append(text);
+    return true;
+  });
+  console.setInputOpen(true);
   console.selectAll();
-  sent.clear();
   QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("prompt> "));
+  QTest::keyClick(&console, Qt::Key_Escape);
+  QTest::keyClick(&console, Qt::Key_PageUp);
+  QCOMPARE(console.inputLine(), QString());
   QVERIFY(sent.isEmpty());
-
-  CMessageWnd::setRunnerInput({});
-  QTest::keyClicks(&console, QStringLiteral("zz")); // dropped without a runner
   QCOMPARE(console.consoleText(), QStringLiteral("prompt> "));
+  CMessageWnd::setRunnerInput({});
 }
 
 ZARNIK_TEST_MAIN(TestMessageWnd)

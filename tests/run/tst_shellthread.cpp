@@ -118,17 +118,12 @@ class TestShell : public QObject
 
   static CRunnerManager *runners() { return CRunnerManager::instance(); }
 
-  // Posts typed characters, waiting for the runner to take the first one.
-  void type(const QString &keys)
+  // Hands a typed line (or, with `message` EndOfInput, the end of input) to
+  // the runner once its thread takes messages.
+  void send(const QString &line, int message = RunnerMessage::Line)
   {
-    for (int i = 0; i < keys.size(); ++i) {
-      const quintptr code = keys.at(i).unicode();
-      bool posted = false;
-      if (i == 0) // the runner takes keys once its thread runs
-        QTRY_VERIFY_WITH_TIMEOUT(posted || (posted = PostToRunner(RunnerMessage::Char, code)), Timeout);
-      else
-        QVERIFY(PostToRunner(RunnerMessage::Char, code));
-    }
+    bool posted = false; // the macro asks again once it holds: post once
+    QTRY_VERIFY_WITH_TIMEOUT(posted || (posted = PostToRunner(message, 0, line)), Timeout);
   }
 
 private slots:
@@ -206,7 +201,7 @@ private slots:
     runners()->StartRunner(python(QStringLiteral(
         "import os, sys\nos.write(1, b'x\\xc3')\nsys.stdin.readline()\nos.write(1, b'\\xa9y')\n")));
     QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleBlue), QStringLiteral("\n> x"), Timeout);
-    type(QStringLiteral("\r"));
+    send(QString());
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
     // The typed line break ends the line; "é" arrives whole on the next one.
     QCOMPARE(m_console.text(ConsoleBlue), QStringLiteral("\n> x> \u00e9y"));
@@ -214,30 +209,39 @@ private slots:
 
   void input_echoedAndSent_data()
   {
-    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("echo");
-    QTest::addColumn<QString>("received"); // hex of the bytes the program read
-    QTest::newRow("ascii") << "hi\r" << "hi\r" << "68690a";
-    QTest::newRow("backspace dropped") << "h\bi\r" << "hi\r" << "68690a";
-    QTest::newRow("non-ascii as utf-8") << QStringLiteral("\u00e9\r") << QStringLiteral("\u00e9\r") << "c3a90a";
-    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600\r") << QStringLiteral("\U0001F600\r")
+    QTest::addColumn<QString>("received"); // hex of the bytes the program read before its input ended
+    const int line = RunnerMessage::Line;
+    const int end = RunnerMessage::EndOfInput;
+    QTest::newRow("ascii line") << line << "hi" << "hi\n" << "68690a";
+    QTest::newRow("empty line") << line << "" << "\n" << "0a";
+    QTest::newRow("non-ascii as utf-8") << line << QStringLiteral("\u00e9") << QStringLiteral("\u00e9\n") << "c3a90a";
+    QTest::newRow("surrogate pair") << line << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600\n")
                                     << "f09f98800a";
+    QTest::newRow("end of input after text") << end << "abc" << "abc" << "616263";
+    QTest::newRow("end of input alone") << end << "" << "" << "";
   }
 
   void input_echoedAndSent()
   {
-    QFETCH(QString, keys);
-    runners()->StartRunner(python(QStringLiteral("import sys\nprint(sys.stdin.buffer.readline().hex())\n")));
-    type(keys);
+    QFETCH(int, message);
+    QFETCH(QString, typed);
+    // It reads to the end of its input: it ends only once that is closed.
+    runners()->StartRunner(python(QStringLiteral("import sys\nprint('[' + sys.stdin.buffer.read().hex() + ']')\n")));
+    send(typed, message);
+    if (message == RunnerMessage::Line)
+      send(QString(), RunnerMessage::EndOfInput);
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
     QTEST(m_console.text(ConsoleEcho), "echo");
     QFETCH(QString, received);
-    QCOMPARE(m_console.output(ConsoleBlue), received + QLatin1Char('\n'));
+    QCOMPARE(m_console.output(ConsoleBlue), QLatin1Char('[') + received + QStringLiteral("]\n"));
   }
 
   void input_droppedWithoutRunner()
   {
-    QVERIFY(!PostToRunner(RunnerMessage::Char, 'x'));
+    QVERIFY(!PostToRunner(RunnerMessage::Line, 0, QStringLiteral("x")));
     QVERIFY(m_console.chunks.isEmpty());
   }
 
@@ -311,10 +315,10 @@ private slots:
     runners()->StartRunner(python(QStringLiteral("import sys; sys.stdout.write('Name: '); sys.stdout.flush(); "
                                                  "n = sys.stdin.readline(); print('Hello', n.strip())")));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue) == QLatin1String("\n> Name: "), Timeout);
-    type(QStringLiteral("bo\r"));
+    send(QStringLiteral("bo"));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
     // The typed line break ends the prompt's line; the answer is a line of its own.
-    QVERIFY2(m_console.text().contains(QLatin1String("> Name: bo\r> Hello bo\n")), qPrintable(m_console.text()));
+    QVERIFY2(m_console.text().contains(QLatin1String("> Name: bo\n> Hello bo\n")), qPrintable(m_console.text()));
   }
 
   void runChild_inheritsOnlyStandardDescriptors()
@@ -388,14 +392,14 @@ private slots:
   void twoRuns_earlierCompletionKeepsTheCurrent()
   {
     runners()->StartRunner(python(QStringLiteral("import sys\nsys.stdin.readline()\nprint('A done')\n")));
-    type(QStringLiteral("\r")); // reaches A while it is current; A then ends
+    send(QString()); // reaches A while it is current; A then ends
     runners()->StartRunner(python(QStringLiteral("import sys\nprint('B got', sys.stdin.readline().strip())\n")));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
     QVERIFY(m_console.output(ConsoleBlue).contains(QLatin1String("A done")));
     QCoreApplication::sendPostedEvents();
     QVERIFY(runners()->hasRunner());
 
-    type(QStringLiteral("ok\r"));
+    send(QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.output(ConsoleBlue).contains(QLatin1String("B got ok")), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(countOf(m_console.text(), QStringLiteral("Exit with code 0")), 2, Timeout);
     QTRY_VERIFY(!runners()->hasRunner());
@@ -407,7 +411,7 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(m_console.text(ConsoleRed), QStringLiteral("Unable to create the runtime environment!\n"),
                               Timeout);
     QTRY_VERIFY(!runners()->hasRunner()); // an ended runner counts as absent
-    QVERIFY(!PostToRunner(RunnerMessage::Char, 'x'));
+    QVERIFY(!PostToRunner(RunnerMessage::Line, 0, QStringLiteral("x")));
     QVERIFY(!m_console.text().contains(QLatin1String("Exit with code")));
   }
 
@@ -598,7 +602,7 @@ private slots:
     QVERIFY(m_console.text().contains(document + QStringLiteral(".stdin\"")));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text(ConsoleBlue).contains(QLatin1String("1: from file\n")), Timeout);
     // The file's end is not the end of the input: typing goes on.
-    type(QStringLiteral("typed\r"));
+    send(QStringLiteral("typed"));
     QTRY_VERIFY_WITH_TIMEOUT(m_console.text().contains(QLatin1String("Exit with code 0")), Timeout);
     QVERIFY(m_console.text(ConsoleBlue).contains(QLatin1String("2: typed\n")));
   }
