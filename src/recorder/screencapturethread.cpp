@@ -27,33 +27,33 @@ bool CScreenCaptureThread::wantsFrame() const
   return !m_ended && !m_stopRequested && !m_mailbox;
 }
 
-void CScreenCaptureThread::offerFrame(const QImage &frame)
+void CScreenCaptureThread::offerFrame(const QImage &frame, qint64 time)
 {
   QMutexLocker lock(&m_mailboxMutex);
   if (m_ended || m_stopRequested || m_mailbox)
     return;
-  m_mailbox = frame;
+  m_mailbox = Frame{frame, time};
   m_mailboxChanged.wakeAll();
 }
 
-void CScreenCaptureThread::requestStop(const QImage &lastFrame)
+void CScreenCaptureThread::requestStop(const QImage &lastFrame, qint64 time)
 {
   QMutexLocker lock(&m_mailboxMutex);
   if (m_ended)
     return;
   m_stopRequested = true;
   if (!lastFrame.isNull())
-    m_mailbox = lastFrame;
+    m_mailbox = Frame{lastFrame, time};
   m_mailboxChanged.wakeAll();
 }
 
-std::optional<QImage> CScreenCaptureThread::nextFrame(bool *stopRequested)
+std::optional<CScreenCaptureThread::Frame> CScreenCaptureThread::nextFrame(bool *stopRequested)
 {
   QMutexLocker lock(&m_mailboxMutex);
   while (!m_mailbox && !m_stopRequested)
     m_mailboxChanged.wait(&m_mailboxMutex);
   *stopRequested = m_stopRequested;
-  std::optional<QImage> frame;
+  std::optional<Frame> frame;
   frame.swap(m_mailbox);
   return frame;
 }
@@ -66,20 +66,18 @@ void CScreenCaptureThread::run()
   CWmvWriter writer;
   const QString path = QDir::current().absoluteFilePath(QString::fromLatin1(OutputFileName));
   if (!m_frameSize.isEmpty() && writer.open(path, {m_frameSize, FramesPerSecond, AverageBitRate})) {
-    qint64 time = 0;
     while (m_recording.load() == 1) {
       bool stopRequested = false;
-      const std::optional<QImage> frame = nextFrame(&stopRequested);
+      const std::optional<Frame> frame = nextFrame(&stopRequested);
       if (stopRequested) {
         m_recording.store(0);
         PostConsoleText(QStringLiteral("Capture Process is stopping..\n"), ConsoleBlack);
       }
       // With the request comes the screen as it was then: the last frame.
       if (frame) {
-        if (!writer.writeFrame(*frame, time, FrameDuration))
+        if (!writer.writeFrame(frame->image, frame->time, FrameDuration))
           break;
         m_framesWritten.fetch_add(1);
-        time += FrameDuration;
       }
     }
     writer.finalize();

@@ -1,9 +1,10 @@
 #pragma once
 // CScreenCaptureThread: one recording of the primary screen into
 // "output.wmv" in the current folder. The thread announces its start in the
-// console, opens the file, and then writes every frame it is handed with a
-// time stamp 250 ms after the previous one, until a stop request: the frame
-// after the request is the last, and the file is finalized. Any failure
+// console, opens the file, and then writes every frame it is handed with the
+// time it was taken, so that the video lasts as long as the recording did,
+// until a stop request: the frame after the request is the last, and the
+// file is finalized. Any failure
 // (file not writable, a frame that cannot be taken or written) ends the
 // recording without a word; a started file keeps the frames written so far.
 //
@@ -33,7 +34,7 @@ class CScreenCaptureThread : public QThread
 
 public:
   static constexpr int FramesPerSecond = 20;          // nominal rate in the file
-  static constexpr qint64 FrameDuration = 2500000;    // 100 ns units: 250 ms
+  static constexpr qint64 FrameDuration = 500000;     // 100 ns units: 50 ms, one nominal frame
   static constexpr int AverageBitRate = 800000;       // bits per second
   static constexpr const char *OutputFileName = "output.wmv";
 
@@ -51,21 +52,27 @@ public:
 
   // True while the recording waits for its next frame to be offered.
   bool wantsFrame() const;
-  // Hands over the next frame; a null image stands for a capture that failed
-  // and ends the recording. Ignored when no frame is wanted.
-  void offerFrame(const QImage &frame);
-  // The stop request. `lastFrame` (may be null) replaces a frame still waiting
-  // and is written as the last one; without either, the file is finalized
-  // with what it has.
-  void requestStop(const QImage &lastFrame = QImage());
+  // Hands over the next frame, taken `time` after the recording's first
+  // (100 ns units); a null image stands for a capture that failed and ends
+  // the recording. Ignored when no frame is wanted.
+  void offerFrame(const QImage &frame, qint64 time);
+  // The stop request. `lastFrame` (may be null), taken at `time`, replaces a
+  // frame still waiting and is written as the last one; without either, the
+  // file is finalized with what it has.
+  void requestStop(const QImage &lastFrame = QImage(), qint64 time = 0);
 
 protected:
   void run() override;
 
 private:
+  struct Frame
+  {
+    QImage image;
+    qint64 time = 0; // 100 ns units since the first frame
+  };
   // Waits for a frame or the stop request. Returns the frame, if one was
   // there, and whether the stop was requested.
-  std::optional<QImage> nextFrame(bool *stopRequested);
+  std::optional<Frame> nextFrame(bool *stopRequested);
 
   const QSize m_frameSize;
   std::atomic<int> m_recording{0};
@@ -73,7 +80,7 @@ private:
 
   mutable QMutex m_mailboxMutex;
   QWaitCondition m_mailboxChanged;
-  std::optional<QImage> m_mailbox; // guarded by m_mailboxMutex
+  std::optional<Frame> m_mailbox;  // guarded by m_mailboxMutex
   bool m_stopRequested = false;    // guarded by m_mailboxMutex
   bool m_ended = false;            // guarded by m_mailboxMutex: takes no more frames
 };

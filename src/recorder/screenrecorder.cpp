@@ -57,6 +57,7 @@ bool CScreenRecorder::Start()
   // The frame size is the screen's as grabbed, in pixels; this first picture
   // is also the first frame. Nothing grabbed: the recording writes nothing.
   const QImage first = grabPrimaryScreen();
+  m_clock.start(); // frames are stamped from this first one
   m_current = std::make_unique<CScreenCaptureThread>(first.size());
   CScreenCaptureThread *thread = m_current.get();
   // The thread is the context: a queued notice of a thread already deleted is dropped with it.
@@ -66,7 +67,7 @@ bool CScreenRecorder::Start()
       self->onThreadFinished(thread);
   });
   if (!first.isNull())
-    thread->offerFrame(first);
+    thread->offerFrame(first, 0);
   thread->start();
   if (!first.isNull())
     m_grabTimer.start();
@@ -80,8 +81,10 @@ bool CScreenRecorder::Stop()
     return true;
   m_grabTimer.stop();
   CScreenCaptureThread *thread = m_current.get();
-  if (thread->isRunning())
-    thread->requestStop(thread->frameSize().isEmpty() ? QImage() : grabPrimaryScreen());
+  if (thread->isRunning()) {
+    const qint64 time = sinceStart();
+    thread->requestStop(thread->frameSize().isEmpty() ? QImage() : grabPrimaryScreen(), time);
+  }
   const bool ended = thread->wait(QDeadlineTimer(StopWaitMs));
   if (ended)
     m_current.reset();
@@ -114,8 +117,15 @@ void CScreenRecorder::onGrabTick()
     m_grabTimer.stop();
     return;
   }
-  if (thread->wantsFrame())
-    thread->offerFrame(grabPrimaryScreen()); // a null picture ends the recording
+  if (thread->wantsFrame()) {
+    const qint64 time = sinceStart();
+    thread->offerFrame(grabPrimaryScreen(), time); // a null picture ends the recording
+  }
+}
+
+qint64 CScreenRecorder::sinceStart() const
+{
+  return m_clock.nsecsElapsed() / 100;
 }
 
 void CScreenRecorder::onThreadFinished(CScreenCaptureThread *thread)

@@ -1,9 +1,9 @@
 #pragma once
 // CScreenRecorder: starts and stops the screen recording, one at a time.
 // Start makes a CScreenCaptureThread for the primary screen; while it runs,
-// a 50 ms timer grabs the screen and offers the picture to the thread (Qt
-// grabs the screen only on the user-interface thread, so the grabbing stays
-// here and the encoding goes to the thread). Stop asks the thread to end
+// a 50 ms timer grabs the screen and offers the picture to the thread, with
+// the time it was taken (Qt grabs the screen only on the user-interface
+// thread, so the grabbing stays here and the encoding goes to the thread). Stop asks the thread to end
 // with one last picture, waits up to 5000 ms for it, and discards it.
 //
 // A recorder that does not end in time is kept, never deleted under its
@@ -12,6 +12,7 @@
 //
 // Owner: the application. Thread: user-interface thread only.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -65,8 +66,11 @@ signals:
 private:
   void onGrabTick();
   void onThreadFinished(CScreenCaptureThread *thread);
+  // 100 ns units since the recording's first frame was taken.
+  qint64 sinceStart() const;
 
   std::unique_ptr<CScreenCaptureThread> m_current;
   std::vector<std::unique_ptr<CScreenCaptureThread>> m_stuck;
   QTimer m_grabTimer;
+  QElapsedTimer m_clock;
 };

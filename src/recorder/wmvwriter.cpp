@@ -14,6 +14,9 @@ namespace {
 
 // Time stamps arrive in units of 100 ns.
 constexpr AVRational HundredNanoseconds{1, 10000000};
+// Frames are stamped to the millisecond, which is what the container keeps:
+// a frame lands where it was taken, not on the nominal rate's grid.
+constexpr AVRational Milliseconds{1, 1000};
 
 } // namespace
 
@@ -30,6 +33,7 @@ struct CWmvWriter::Private
   bool fileOpen = false;
   int frames = 0;
   int64_t frameDuration = 0; // of the frame last sent, in the encoder's time base
+  int64_t lastPts = -1;      // of the frame last sent, in the encoder's time base
 
   ~Private() { release(); }
 
@@ -115,7 +119,7 @@ bool CWmvWriter::open(const QString &path, const Format &format)
   enc->width = size.width();
   enc->height = size.height();
   enc->pix_fmt = AV_PIX_FMT_YUV420P;
-  enc->time_base = AVRational{1, format.framesPerSecond};
+  enc->time_base = Milliseconds;
   enc->framerate = AVRational{format.framesPerSecond, 1};
   enc->sample_aspect_ratio = AVRational{1, 1};
   enc->field_order = AV_FIELD_PROGRESSIVE;
@@ -179,8 +183,10 @@ bool CWmvWriter::writeFrame(const QImage &frame, qint64 time, qint64 duration)
   const int sourceStride[1] = {int(image.bytesPerLine())};
   sws_scale(d->converter, source, sourceStride, 0, size.height(), d->picture->data, d->picture->linesize);
 
-  d->picture->pts = av_rescale_q(time, HundredNanoseconds, d->encoder->time_base);
-  d->frameDuration = av_rescale_q(duration, HundredNanoseconds, d->encoder->time_base);
+  // Two frames within one millisecond still get times of their own.
+  d->picture->pts = qMax(av_rescale_q(time, HundredNanoseconds, d->encoder->time_base), d->lastPts + 1);
+  d->lastPts = d->picture->pts;
+  d->frameDuration = qMax<int64_t>(1, av_rescale_q(duration, HundredNanoseconds, d->encoder->time_base));
   if (avcodec_send_frame(d->encoder, d->picture) < 0 || !d->drainEncoder())
     return false;
   ++d->frames;

@@ -20,7 +20,7 @@ public:
   struct Format
   {
     QSize frameSize;             // pixels; both sides at least 2, an odd side is cut by one
-    int framesPerSecond = 20;    // nominal rate written into the file
+    int framesPerSecond = 20;    // nominal rate written into the file; frames keep their own times
     int averageBitRate = 800000; // bits per second asked of the encoder
   };
 
@@ -37,8 +37,9 @@ public:
   [[nodiscard]] bool open(const QString &path, const Format &format);
 
   // Encodes `frame` with time stamp `time` and duration `duration` (100 ns
-  // units; times must grow). A frame of another size is cropped or padded
-  // with black to the frame size (its sides made even). False when the frame is null or encoding
+  // units), kept to the millisecond; a time not after the previous frame's
+  // becomes one millisecond after it. A frame of another size is cropped or
+  // padded with black to the frame size (its sides made even). False when the frame is null or encoding
   // or writing failed; the file keeps the frames written before.
   [[nodiscard]] bool writeFrame(const QImage &frame, qint64 time, qint64 duration);
 

@@ -98,6 +98,7 @@ struct Probe
   int width = 0;
   int height = 0;
   QList<double> packetTimes; // seconds
+  double duration = 0;       // seconds, as the file says
   QString error;
 };
 
@@ -107,7 +108,7 @@ Probe probe(const QString &file)
   QProcess ffprobe;
   ffprobe.start(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,width,height:packet=pts_time"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,width,height:packet=pts_time:format=duration"),
                  QStringLiteral("-of"), QStringLiteral("json"), file});
   if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) {
     result.error = QString::fromLocal8Bit(ffprobe.readAllStandardError());
@@ -120,6 +121,7 @@ Probe probe(const QString &file)
   result.height = stream.value(QStringLiteral("height")).toInt();
   for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray())
     result.packetTimes.append(packet.toObject().value(QStringLiteral("pts_time")).toString().toDouble());
+  result.duration = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
   return result;
 }
 
@@ -160,7 +162,7 @@ private slots:
   void init();
   void cleanup();
 
-  void recording_writesScreenIntoWmvWithFramesOf250ms();
+  void recording_writesScreenIntoWmvInRealTime();
   void failure_recordsNothingAndShowsNoMessage_data();
   void failure_recordsNothingAndShowsNoMessage();
   void recorderThatDoesNotEnd_isKeptUntilItsThreadEnds();
@@ -202,7 +204,7 @@ void TestScreenRecorder::cleanup()
   QDir::setCurrent(m_startFolder);
 }
 
-void TestScreenRecorder::recording_writesScreenIntoWmvWithFramesOf250ms()
+void TestScreenRecorder::recording_writesScreenIntoWmvInRealTime()
 {
   TwoColourWindow window;
   window.setGeometry(100, 100, 400, 300);
@@ -217,6 +219,8 @@ void TestScreenRecorder::recording_writesScreenIntoWmvWithFramesOf250ms()
   QVERIFY(registry.isEnabled(CommandId::StartRecording));
   QVERIFY(!registry.isEnabled(CommandId::SendStopMessage));
 
+  QElapsedTimer recording;
+  recording.start();
   QVERIFY(registry.run(CommandId::StartRecording));
   CScreenCaptureThread *thread = recorder.current();
   QVERIFY(thread);
@@ -231,7 +235,10 @@ void TestScreenRecorder::recording_writesScreenIntoWmvWithFramesOf250ms()
                        * QGuiApplication::primaryScreen()->devicePixelRatio();
   QCOMPARE(thread->frameSize(), screen);
   QVERIFY(ZarnikTest::waitFor([&] { return thread->framesWritten() >= 4; }, 20000));
+  // Long enough for frames stamped on a fixed step to drift far from the clock.
+  QTest::qWait(1200);
 
+  const double recordedFor = recording.elapsed() / 1000.0;
   QVERIFY(registry.run(CommandId::SendStopMessage));
   QVERIFY(!recorder.current()); // ended within the wait and discarded
   QVERIFY(registry.isEnabled(CommandId::StartRecording));
@@ -250,8 +257,14 @@ void TestScreenRecorder::recording_writesScreenIntoWmvWithFramesOf250ms()
   QVERIFY2(info.packetTimes.size() >= 5, qPrintable(QString::number(info.packetTimes.size())));
   QCOMPARE(info.packetTimes.first(), 0.0);
   for (int i = 1; i < info.packetTimes.size(); ++i)
-    QVERIFY2(qFuzzyCompare(info.packetTimes.at(i) - info.packetTimes.at(i - 1), 0.25),
+    QVERIFY2(info.packetTimes.at(i) > info.packetTimes.at(i - 1),
              qPrintable(QStringLiteral("frame %1 at %2 s").arg(i).arg(info.packetTimes.at(i))));
+  // Each frame at the time it was taken: the last one, taken at the stop,
+  // is as far from the first as the recording lasted, and so is the video.
+  const QString times = QStringLiteral("recorded %1 s, last frame at %2 s, video %3 s")
+                          .arg(recordedFor).arg(info.packetTimes.last()).arg(info.duration);
+  QVERIFY2(qAbs(info.packetTimes.last() - recordedFor) < 0.3, qPrintable(times));
+  QVERIFY2(qAbs(info.duration - recordedFor) < 0.3, qPrintable(times));
 
   // The window as it is on the screen, the right way up.
   const QImage frame = firstFrame(file, screen);

@@ -42,12 +42,15 @@ void TestWmvWriter::frames_areWrittenAtTheFileSize()
   CWmvWriter writer;
   QVERIFY(writer.open(file, {fileSize, 20, 800000}));
   QImage image(imageSize, QImage::Format_RGB32);
-  for (int i = 0; i < 3; ++i) {
-    image.fill(QColor::fromHsv(i * 100, 255, 255));
-    QVERIFY(writer.writeFrame(image, i * 2500000LL, 2500000));
+  // Frames keep the times they were taken at, to the millisecond; one not
+  // after the one before comes a millisecond later.
+  const QList<qint64> stamps{0, 370000, 1204000, 1204000, 1000000};
+  for (int i = 0; i < stamps.size(); ++i) {
+    image.fill(QColor::fromHsv(i * 60, 255, 255));
+    QVERIFY(writer.writeFrame(image, stamps.at(i), 500000));
   }
-  QVERIFY(!writer.writeFrame(QImage(), 3 * 2500000LL, 2500000)); // no picture, no frame
-  QCOMPARE(writer.framesWritten(), 3);
+  QVERIFY(!writer.writeFrame(QImage(), 2000000, 500000)); // no picture, no frame
+  QCOMPARE(writer.framesWritten(), 5);
   QVERIFY(writer.finalize());
 
   QProcess ffprobe;
@@ -65,7 +68,7 @@ void TestWmvWriter::frames_areWrittenAtTheFileSize()
   QStringList times;
   for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray())
     times.append(packet.toObject().value(QStringLiteral("pts_time")).toString());
-  QCOMPARE(times, (QStringList{"0.000000", "0.250000", "0.500000"}));
+  QCOMPARE(times, (QStringList{"0.000000", "0.037000", "0.120000", "0.121000", "0.122000"}));
 }
 
 ZARNIK_TEST_MAIN(TestWmvWriter)
