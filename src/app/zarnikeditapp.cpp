@@ -11,6 +11,7 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "monitor/filechangemonitor.h"
+#include "online/helppages.h"
 #include "online/onlinecommands.h"
 #include "online/tutorialbrowser.h"
 #include "online/updatecheck.h"
@@ -115,6 +116,8 @@ CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
   setApplicationIdentity();
   // The desktop entry's id: the window belongs to the installed launcher.
   setDesktopFileName(QStringLiteral(ZARNIK_APP_ID));
+  // Before any web view: the engine takes schemes only until it starts.
+  HelpPages::registerScheme();
 }
 
 CZarnikEditApp::~CZarnikEditApp()

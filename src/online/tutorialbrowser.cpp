@@ -3,6 +3,7 @@
 #include "core/appsettings.h"
 #include "core/commandids.h"
 #include "core/commandtable.h"
+#include "online/helppages.h"
 #include "ui/commandactions.h"
 #include "ui/zarnikdialog.h"
 
@@ -16,6 +17,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace {
 
@@ -48,6 +51,7 @@ CTutorialBrowser::CTutorialBrowser(QWidget *parent)
   resize(CZarnikDialog::fromDialogUnits(0, 0, 320, 200).size());
 
   m_profile = new QWebEngineProfile(this); // off the record: nothing on disk
+  m_profile->installUrlSchemeHandler(HelpPages::Scheme, new CHelpSchemeHandler(this));
   m_view = new QWebEngineView(this);
   m_view->setPage(new QWebEnginePage(m_profile, m_view));
 
@@ -61,10 +65,15 @@ CTutorialBrowser::CTutorialBrowser(QWidget *parent)
   connect(m_view, &QWebEngineView::loadFinished, this, &CTutorialBrowser::onLoadFinished);
   updateButtons();
 
+  const QString address = tutorialsAddress();
+  if (address.isEmpty()) {
+    OnStartPage(); // the program's own pages: nothing to wait for
+    return;
+  }
   // The placeholder first; the tutorials are asked for once it is up, so it
   // stays in view until their first page arrives.
   m_placeholderPending = true;
-  m_view->setHtml(placeholderHtml(tutorialsAddress()));
+  m_view->setHtml(placeholderHtml(address));
 }
 
 CTutorialBrowser::~CTutorialBrowser()
@@ -152,8 +161,8 @@ void CTutorialBrowser::OnForward()
 void CTutorialBrowser::OnStartPage()
 {
   const QString address = tutorialsAddress();
-  if (!address.isEmpty())
-    navigate(address, true);
+  m_startPageLoading = !address.isEmpty();
+  navigate(address.isEmpty() ? HelpPages::startUrl().toString() : address, true);
 }
 
 void CTutorialBrowser::OnRefresh()
@@ -162,7 +171,7 @@ void CTutorialBrowser::OnRefresh()
     m_view->page()->runJavaScript(QStringLiteral("location.reload();"));
 }
 
-void CTutorialBrowser::onLoadFinished(bool)
+void CTutorialBrowser::onLoadFinished(bool ok)
 {
   if (!m_view)
     return;
@@ -172,7 +181,12 @@ void CTutorialBrowser::onLoadFinished(bool)
     OnStartPage();
     return;
   }
-  // Failed loads count too: the engine's error page enters like any page.
+  if (std::exchange(m_startPageLoading, false) && !ok) {
+    // No network, or no such server: the program's own pages instead.
+    navigate(HelpPages::startUrl(tutorialsAddress()).toString(), false);
+    return;
+  }
+  // Other failed loads count too: the engine's error page enters like any page.
   const QString url = m_view->url().toString();
   m_view->page()->runJavaScript(QStringLiteral("document.title"), [this, url](const QVariant &title) {
     if (!m_view)

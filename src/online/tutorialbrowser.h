@@ -45,7 +45,8 @@ public:
   // The toolbar's commands (33329, 33330, 33333, 33332).
   void OnBack();
   void OnForward();
-  // Loads the tutorials address bypassing the cache.
+  // Loads the tutorials address bypassing the cache, or the program's own
+  // first page when none is set.
   void OnStartPage();
   void OnRefresh();
 
@@ -73,4 +74,7 @@ private:
   QHash<int, QAction *> m_actions;
   CTutorialHistory m_history;
   bool m_placeholderPending = false;
+  // The tutorials address is loading: when it fails, the program's own
+  // pages are shown in its place.
+  bool m_startPageLoading = false;
 };

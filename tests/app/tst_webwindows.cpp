@@ -111,13 +111,14 @@ void TestWebWindows::tutorials_toolbarAndPageOnScreen()
   QVERIFY(browser);
   QVERIFY(QTest::qWaitForWindowExposed(browser));
 
-  // The toolbar as it paints itself; the placeholder page in a colour the
-  // main window does not have.
+  // The toolbar as it paints itself; the program's own first page (no
+  // tutorials page is set) in a colour the main window does not have.
   QTRY_VERIFY_WITH_TIMEOUT(shareAsPainted(browser->toolBar()) > 0.95, 20000);
   QVERIFY(ZarnikTest::waitFor([&] {
-    return ZarnikTest::evalIn(browser->view(), QStringLiteral("document.body.textContent")).toString().startsWith(QStringLiteral("Connecting to"));
+    return ZarnikTest::evalIn(browser->view(), QStringLiteral("document.title")).toString() == QStringLiteral("Getting started");
   }, 20000));
-  ZarnikTest::evalIn(browser->view(), QStringLiteral("document.body.style.background = '#cc6633'"));
+  ZarnikTest::evalIn(browser->view(), QStringLiteral("document.body.innerHTML = ''; "
+                                                     "document.documentElement.style.background = '#cc6633'"));
   QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(onScreen(browser->view()), qRgb(0xcc, 0x66, 0x33)) > 0.9, 20000);
   browser->close();
 }

@@ -2,11 +2,14 @@
 // The tutorials window with the real web engine and pages served on
 // loopback: the placeholder until the first page, the history as pages are
 // visited by links (Back, Forward, an equal page, eleven pages), Start Page
-// bypassing the cache, the toolbar, and closing that only hides.
+// bypassing the cache, the toolbar, and closing that only hides; the
+// program's own pages when no tutorials page is set or it cannot be reached.
 #include "common/localhttpserver.h"
 #include "common/testenv.h"
 #include "core/appsettings.h"
 #include "core/commandids.h"
+#include "core/shortcutlist.h"
+#include "online/helppages.h"
 #include "online/tutorialbrowser.h"
 
 #include <QAction>
@@ -43,11 +46,13 @@ class TestTutorialBrowser : public QObject
   Q_OBJECT
 
 private slots:
+  void initTestCase() { HelpPages::registerScheme(); }
   void init();
   void cleanup();
 
   void placeholder_untilFirstPageLoads();
-  void noTutorialsPage_placeholderOnly();
+  void noTutorialsPage_showsOwnPages();
+  void unreachableTutorialsPage_showsOwnPages();
   void toolbar_buttonsInOrder();
   void pagesByLinks_backAndForward();
   void equalPage_notAddedTwice();
@@ -132,18 +137,56 @@ void TestTutorialBrowser::placeholder_untilFirstPageLoads()
   QVERIFY(!m_browser->toolAction(CommandId::BrowserForward)->isEnabled());
 }
 
-void TestTutorialBrowser::noTutorialsPage_placeholderOnly()
+// No page set (the default): the program's own pages, in its dark look,
+// linked to each other, with the shortcuts of the command table; nothing is
+// asked of the network.
+void TestTutorialBrowser::noTutorialsPage_showsOwnPages()
 {
-  QVERIFY(makeBrowser({}, false));
+  QVERIFY(makeBrowser({}));
   QWebEnginePage *page = m_browser->view()->page();
-  QVERIFY(ZarnikTest::waitFor([&] {
-    return ZarnikTest::evalInPage(page, QStringLiteral("document.body ? document.body.innerText.trim() : ''")).toString()
-           == QStringLiteral("Connecting to");
-  }, 30000));
-  m_browser->OnStartPage(); // nowhere to go
-  QCoreApplication::processEvents();
+  QCOMPARE(m_browser->view()->url(), HelpPages::startUrl());
+  QCOMPARE(m_browser->history().entries().first().title, QStringLiteral("Getting started"));
+  QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
+           QStringLiteral("rgb(43, 43, 43)"));
+  QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("document.querySelectorAll('nav a').length")).toInt(), 6);
+
+  const int before = int(m_completed->size());
+  ZarnikTest::evalInPage(page, QStringLiteral("document.querySelector('nav a[href=\"keyboard-shortcuts.html\"]').click()"));
+  QVERIFY(waitForPages(before + 1));
+  QCOMPARE(m_browser->history().entries().first().title, QStringLiteral("Keyboard shortcuts"));
+  QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("document.querySelectorAll('td:first-child').length")).toInt(),
+           int(ShortcutList::rows().size()));
+  const QString rows = ZarnikTest::evalInPage(page, QStringLiteral("document.querySelector('table').innerText")).toString();
+  QVERIFY2(rows.contains(QLatin1String("Next Document\tCtrl+PgDn")), qPrintable(rows));
+  QVERIFY2(rows.contains(QLatin1String("Save As...\tCtrl+Alt+S")), qPrintable(rows));
+
+  // Back and Start Page lead to the first page again.
+  QVERIFY(m_browser->toolAction(CommandId::BrowserBack)->isEnabled());
+  m_browser->OnStartPage();
+  QVERIFY(waitForPages(before + 2));
+  QCOMPARE(m_browser->view()->url(), HelpPages::startUrl());
   QVERIFY(m_server->requests().isEmpty());
-  QVERIFY(m_completed->isEmpty());
+}
+
+// A set page that cannot be reached gives way to the program's own pages,
+// which say so; the failed load is not kept.
+void TestTutorialBrowser::unreachableTutorialsPage_showsOwnPages()
+{
+  QString address;
+  {
+    LocalHttpServer gone; // a port nobody listens on any more
+    QVERIFY(gone.listen());
+    address = gone.url(QStringLiteral("/zarnik_tutorials"));
+  }
+  AppSettings().setTutorialsPage(address);
+  m_browser = new CTutorialBrowser;
+  m_completed = new QSignalSpy(m_browser, &CTutorialBrowser::navigateComplete);
+  QVERIFY(waitForPages(1));
+  QCOMPARE(m_browser->view()->url(), HelpPages::startUrl(address));
+  QCOMPARE(m_browser->history().entries().size(), 1);
+  const QString note = ZarnikTest::evalInPage(m_browser->view()->page(), QStringLiteral("document.querySelector('.note').innerText"))
+                         .toString();
+  QCOMPARE(note, QStringLiteral("The tutorials page %1 cannot be reached; these pages come with the program.").arg(address));
 }
 
 void TestTutorialBrowser::toolbar_buttonsInOrder()
