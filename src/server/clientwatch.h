@@ -7,7 +7,7 @@
 // of which names its request's client (REMOTE_ADDR, REMOTE_PORT), and asks
 // the kernel for the state of that one connection. A helper whose
 // connection is no longer established (the client closed it, or reset it)
-// has its process group ended: SIGTERM, then SIGKILL after GraceMs. The
+// at two looks in a row has its process group ended: SIGTERM, then SIGKILL after GraceMs. The
 // request is marked in the shared state, so that its log line says why and
 // the library's complaint about the missing answer is not shown.
 //

@@ -33,9 +33,12 @@ struct ServerRequestState
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_endings[{address, port}] = why;
+    m_count = m_endings.size();
   }
   Ending ending(const std::string &address, int port) const
   {
+    if (m_count.load() == 0) // every request asks: no lock while there are none
+      return Ending::None;
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_endings.find({address, port});
     return found == m_endings.end() ? Ending::None : found->second;
@@ -43,16 +46,20 @@ struct ServerRequestState
   // The ending, forgotten at once (the request is over).
   Ending takeEnding(const std::string &address, int port)
   {
+    if (m_count.load() == 0)
+      return Ending::None;
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_endings.find({address, port});
     if (found == m_endings.end())
       return Ending::None;
     const Ending why = found->second;
     m_endings.erase(found);
+    m_count = m_endings.size();
     return why;
   }
 
 private:
   mutable std::mutex m_mutex;
   std::map<std::pair<std::string, int>, Ending> m_endings;
+  std::atomic<size_t> m_count{0};
 };
