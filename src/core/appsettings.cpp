@@ -1,6 +1,7 @@
 #include "appsettings.h"
 
 #include <QSettings>
+#include <QThread>
 
 #include <cstring>
 
@@ -120,6 +121,19 @@ ZARNIK_INT_SETTING(enableEmmet, setEnableEmmet, KeyEnableEmmet)
 ZARNIK_INT_SETTING(showTokenInfo, setShowTokenInfo, KeyShowTokenInfo)
 ZARNIK_INT_SETTING(listeningPort, setListeningPort, KeyListeningPort)
 ZARNIK_INT_SETTING(livePreview, setLivePreview, KeyLivePreview)
+
+int AppSettings::defaultPhpWorkers()
+{
+  return qBound(1, QThread::idealThreadCount(), 8);
+}
+int AppSettings::phpWorkers() const
+{
+  return profileInt(KeyPhpWorkers, defaultPhpWorkers());
+}
+void AppSettings::setPhpWorkers(int v)
+{
+  writeProfileInt(KeyPhpWorkers, v);
+}
 ZARNIK_STRING_SETTING(rootDirectory, setRootDirectory, KeyRootDirectory, QString())
 ZARNIK_STRING_SETTING(cgiBinPath, setCgiBinPath, KeyCgiBinPath, QString())
 ZARNIK_STRING_SETTING(cgiPattern, setCgiPattern, KeyCgiPattern, QStringLiteral("**.cgi$|**.pl$|**.php$"))

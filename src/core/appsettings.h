@@ -37,6 +37,10 @@ public:
   static constexpr const char *KeyCgiBinPath = "CGI Bin Path";
   static constexpr const char *KeyCgiPattern = "CGI Pattern";
   static constexpr const char *KeyIndexFiles = "Index Files";
+  // Persistent PHP processes that serve PHP pages when the CGI interpreter is
+  // php-cgi; 0: a new php-cgi for every request. Default: the number of
+  // cores, at most 8.
+  static constexpr const char *KeyPhpWorkers = "PHP Workers";
   // 1: saving a document under the server's root reloads the preview window.
   static constexpr const char *KeyLivePreview = "Live Preview";
   // The update check and the tutorials: full addresses, empty by default.
@@ -100,6 +104,9 @@ public:
   void setListeningPort(int v);
   int livePreview() const;
   void setLivePreview(int v);
+  int phpWorkers() const;
+  void setPhpWorkers(int v);
+  static int defaultPhpWorkers();
   QString rootDirectory() const;
   void setRootDirectory(const QString &v);
   QString cgiBinPath() const;

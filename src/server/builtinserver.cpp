@@ -5,6 +5,8 @@
 #include "core/appsettings.h"
 #include "core/console.h"
 #include "server/clientwatch.h"
+#include "server/fastcgirequest.h"
+#include "server/phpworkerpool.h"
 #include "server/procscan.h"
 #include "server/requestpath.h"
 #include "server/serverstate.h"
@@ -223,10 +225,15 @@ void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
     if (graceOver) {
       for (pid_t group : terminated)
         ::kill(-group, SIGKILL);
+      if (state->pool)
+        state->pool->killAll();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   stopper.join();
+  // No serving thread uses the workers any more.
+  if (state->pool)
+    state->pool->finishStop();
   done = true;
   if (!abandoned)
     QMetaObject::invokeMethod(owner, [owner] { owner->finishStop(); }, Qt::QueuedConnection);
@@ -322,6 +329,17 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   state->marker = "ZARNIK_CGI_SERVER=" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
   const QByteArray cgiLog = QFile::encodeName(startCgiLog());
 
+  // PHP through persistent workers when the interpreter is php-cgi; plain
+  // CGI when the setting says 0 or they cannot start.
+  QString poolProblem;
+  const int phpWorkers = settings.phpWorkers();
+  if (QFileInfo(interpreter).fileName().startsWith(QLatin1String("php-cgi")) && phpWorkers > 0) {
+    std::string why;
+    state->pool = PhpWorkerPool::start(QFile::encodeName(interpreter).toStdString(), phpWorkers, why);
+    if (!state->pool)
+      poolProblem = QString::fromLocal8Bit(why.c_str());
+  }
+
   const QByteArray root = QFile::encodeName(m_rootDirectory);
   state->root = root.toStdString();
   state->realRoot = RequestPath::realFolder(state->root);
@@ -376,6 +394,7 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   g_serverProcess = getpid();
   m_context = mg_start(&callbacks, state.get(), options.data());
   if (!m_context) {
+    state->pool.reset();
     stopCgiLog();
     showMessage(kCannotStart);
     return false;
@@ -390,6 +409,13 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
   AppendConsoleText(QStringLiteral("The root document location is '") + m_rootDirectory +
                       QStringLiteral("'\n"),
                     ConsoleBlack);
+  if (m_state->pool)
+    AppendConsoleText(QStringLiteral("PHP pages are served by %1 PHP workers\n").arg(m_state->pool->size()),
+                      ConsoleBlack);
+  else if (!poolProblem.isEmpty())
+    AppendConsoleText(QStringLiteral("The PHP workers could not start (%1): PHP pages run through plain CGI\n")
+                        .arg(poolProblem),
+                      ConsoleRed);
   if (!useHelper)
     AppendConsoleText(QStringLiteral("The CGI helper %1 is missing: CGI scripts inherit the editor's files and "
                                      "cannot be stopped with the server.\n")
@@ -410,6 +436,8 @@ void CBuiltInServer::beginStop(bool report)
 {
   // From here on the stop ends every script; the watch would only race it.
   m_clientWatch.reset();
+  if (m_state && m_state->pool)
+    m_state->pool->beginStop();
   // The library's accept loop looks at its stop flag only between polls of
   // up to two seconds. Shutting the listening socket down ends such a poll
   // at once, and unlike a wake-up connection leaves no accepted socket behind.
@@ -515,10 +543,24 @@ int CBuiltInServer::beginRequest(mg_connection *connection)
     RequestPath::resolve(state->root, state->realRoot, request->local_uri ? request->local_uri : "/");
   if (!target.inside)
     return refuse(connection, 404);
-  if (!target.isFolder && RequestPath::isCgiScript(target.real)) {
-    state->cgiInFlight.fetch_add(1);
-    mg_set_user_connection_data(connection, packRequest(started, true));
+  if (target.isFolder)
+    return 0;
+  // The script's name as requested: what the library matches its CGI
+  // pattern against.
+  const std::string localUri = request->local_uri ? request->local_uri : "/";
+  std::string scriptName = localUri.substr(0, localUri.size() - target.rest.size());
+  if (!target.index.empty()) {
+    if (scriptName.empty() || scriptName.back() != '/')
+      return 0; // the library redirects to the folder's name with a slash
+    scriptName += target.index;
   }
+  if (!RequestPath::isCgiScript(scriptName))
+    return 0;
+  if (state->pool && !state->pool->stopping())
+    return serveThroughPhpWorker(connection, *state, *state->pool,
+                                 {scriptName, state->root + scriptName, target.rest});
+  state->cgiInFlight.fetch_add(1);
+  mg_set_user_connection_data(connection, packRequest(started, true));
   return 0;
 }
 

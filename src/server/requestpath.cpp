@@ -88,6 +88,7 @@ Target resolve(const std::string &root, const std::string &realRoot, const std::
       std::string index;
       if (realPath(real + '/' + *name, index)) {
         real = index;
+        target.index = *name;
         target.isFolder = false;
         break;
       }

@@ -27,6 +27,8 @@ struct Target
   // What follows that part in the request ("" when all of it exists): the
   // path info of a script, or the missing rest of a path that gives 404.
   std::string rest;
+  // The index file served for a folder ("index.php"), or "".
+  std::string index;
   bool isFolder = false;
 };
 

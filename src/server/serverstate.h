@@ -5,10 +5,13 @@
 // returned. Plain C++; the endings take a lock of their own.
 
 #include <atomic>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+
+class PhpWorkerPool;
 
 struct ServerRequestState
 {
@@ -16,6 +19,8 @@ struct ServerRequestState
   std::string marker;   // "ZARNIK_CGI_SERVER=<pid>-<serial>", in every CGI helper's environment
   std::string root;     // the document root as the library has it
   std::string realRoot; // the same with every link resolved
+  // The persistent PHP workers that serve CGI scripts, or null (plain CGI).
+  std::shared_ptr<PhpWorkerPool> pool;
 
   // The request log's rate cap: lines listed in the current second, and
   // requests left out since the last fold line.

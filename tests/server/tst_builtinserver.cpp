@@ -703,6 +703,9 @@ void TestBuiltInServer::cgiStandardError_shownInErrorColour()
     if (found.isEmpty())
       QSKIP("php-cgi is not installed (tools/install-deps installs it)");
     AppSettings().setCgiBinPath(found);
+    // Through the CGI helper: the PHP workers report standard error their
+    // own way (tst_phpworkers).
+    AppSettings().setPhpWorkers(0);
   }
   QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("err.cgi")), script).isEmpty());
   startOrFail(m_root->path());

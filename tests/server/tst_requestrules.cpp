@@ -191,7 +191,7 @@ void TestRequestRules::otherSites_getNoPermissionToRead_data()
   QTest::addColumn<QByteArray>("method");
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<QByteArray>("headers");
-  QTest::addColumn<QString>("interpreter"); // empty: /bin/sh
+  QTest::addColumn<QString>("interpreter"); // empty: /bin/sh; "php-cgi 0": without PHP workers
 
   const QByteArray origin = "Origin: http://evil.example\r\n";
   const QByteArray preflight = origin + "Access-Control-Request-Method: GET\r\n"
@@ -200,10 +200,14 @@ void TestRequestRules::otherSites_getNoPermissionToRead_data()
   QTest::newRow("missing file") << QByteArray("GET") << QByteArray("/none.html") << origin << QString();
   QTest::newRow("CGI script") << QByteArray("GET") << QByteArray("/env.cgi") << origin << QString();
   QTest::newRow("PHP page") << QByteArray("GET") << QByteArray("/page.php") << origin << QStringLiteral("php-cgi");
+  QTest::newRow("PHP page, plain CGI") << QByteArray("GET") << QByteArray("/page.php") << origin
+                                       << QStringLiteral("php-cgi 0");
   QTest::newRow("preflight of a static file") << QByteArray("OPTIONS") << QByteArray("/page.html") << preflight
                                               << QString();
   QTest::newRow("preflight of a PHP page") << QByteArray("OPTIONS") << QByteArray("/page.php") << preflight
                                            << QStringLiteral("php-cgi");
+  QTest::newRow("preflight of a PHP page, plain CGI") << QByteArray("OPTIONS") << QByteArray("/page.php") << preflight
+                                                      << QStringLiteral("php-cgi 0");
 }
 
 void TestRequestRules::otherSites_getNoPermissionToRead()
@@ -213,10 +217,11 @@ void TestRequestRules::otherSites_getNoPermissionToRead()
   QFETCH(QByteArray, headers);
   QFETCH(QString, interpreter);
   if (!interpreter.isEmpty()) {
-    const QString found = QStandardPaths::findExecutable(interpreter);
+    const QString found = QStandardPaths::findExecutable(interpreter.section(QLatin1Char(' '), 0, 0));
     if (found.isEmpty())
       QSKIP("php-cgi is not installed (tools/install-deps installs it)");
     AppSettings().setCgiBinPath(found);
+    AppSettings().setPhpWorkers(interpreter.endsWith(QLatin1String(" 0")) ? 0 : 2);
   }
   QVERIFY(!ZarnikTest::writeFile(*m_root, QStringLiteral("page.html"), "page").isEmpty());
   QVERIFY(!ZarnikTest::writeFile(*m_root, QStringLiteral("env.cgi"), kEnvironmentScript).isEmpty());
@@ -238,11 +243,13 @@ void TestRequestRules::proxyHeader_neverReachesScript_data()
 
   QTest::newRow("sh") << QStringLiteral("/bin/sh") << QStringLiteral("env.cgi") << kEnvironmentScript
                       << QByteArray("HTTP_X_PROBE=yes");
-  QTest::newRow("php") << QStringLiteral("php-cgi") << QStringLiteral("env.php")
-                       << QByteArray("<?php echo 'X_PROBE=', getenv('HTTP_X_PROBE'), \"\\n\";\n"
-                                     "var_dump(getenv('HTTP_PROXY'), $_SERVER['HTTP_PROXY'] ?? null);\n"
-                                     "foreach (getenv() as $k => $v) echo $k, '=', $v, \"\\n\";\n")
-                       << QByteArray("X_PROBE=yes\nbool(false)\nNULL\n");
+  const QByteArray php = "<?php echo 'X_PROBE=', getenv('HTTP_X_PROBE'), \"\\n\";\n"
+                         "var_dump(getenv('HTTP_PROXY'), $_SERVER['HTTP_PROXY'] ?? null);\n"
+                         "foreach (getenv() as $k => $v) echo $k, '=', $v, \"\\n\";\n";
+  QTest::newRow("php, plain CGI") << QStringLiteral("php-cgi 0") << QStringLiteral("env.php") << php
+                                  << QByteArray("X_PROBE=yes\nbool(false)\nNULL\n");
+  QTest::newRow("php, PHP workers") << QStringLiteral("php-cgi") << QStringLiteral("env.php") << php
+                                    << QByteArray("X_PROBE=yes\nbool(false)\nNULL\n");
 }
 
 void TestRequestRules::proxyHeader_neverReachesScript()
@@ -251,10 +258,11 @@ void TestRequestRules::proxyHeader_neverReachesScript()
   QFETCH(QString, name);
   QFETCH(QByteArray, script);
   QFETCH(QByteArray, expected);
-  const QString found = QStandardPaths::findExecutable(interpreter);
+  const QString found = QStandardPaths::findExecutable(interpreter.section(QLatin1Char(' '), 0, 0));
   if (found.isEmpty())
     QSKIP("php-cgi is not installed (tools/install-deps installs it)");
   AppSettings().setCgiBinPath(found);
+  AppSettings().setPhpWorkers(interpreter.endsWith(QLatin1String(" 0")) ? 0 : 2);
   QVERIFY(!ZarnikTest::writeFile(*m_root, name, script).isEmpty());
   start();
 
