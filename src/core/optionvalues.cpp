@@ -97,6 +97,7 @@ std::optional<OptionWrite> writeFor(int id, const QString &text)
   case OptionId::IndexFiles: return asText(AppSettings::KeyIndexFiles);
   case OptionId::RootDirectory: return asText(AppSettings::KeyRootDirectory);
   case OptionId::LivePreview: return asFlag(AppSettings::KeyLivePreview);
+  case OptionId::PhpWorkers: return asInt(AppSettings::KeyPhpWorkers, qBound(0, leadingInt(text), MaxPhpWorkers));
   default: return std::nullopt; // Language and unused identifiers
   }
 }

@@ -35,6 +35,7 @@ enum : int {
   IndexFiles = 20,
   RootDirectory = 21,
   LivePreview = 22,
+  PhpWorkers = 23,
 };
 } // namespace OptionId
 
@@ -51,6 +52,8 @@ namespace OptionValues {
 
 constexpr int MinFontSize = 5;
 constexpr int MaxFontSize = 30;
+// "PHP Workers": 0 (plain CGI) to MaxPhpWorkers.
+constexpr int MaxPhpWorkers = 64;
 
 // _wtoi of `text` (see above). "12abc" gives 12, "" and "abc" give 0,
 // " -7" gives -7, "99999999999" gives INT_MAX.

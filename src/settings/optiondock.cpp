@@ -101,6 +101,10 @@ void COptionDock::buildServerGroup()
   m_grid->addListProperty(g, QStringLiteral("Live Preview"), OptionValues::yesNoText(s.livePreview()),
                           QStringLiteral("Reload the preview window when a document under the root directory is saved"),
                           OptionId::LivePreview, yesNo());
+  m_grid->addDigitsProperty(g, QStringLiteral("PHP Workers"), QString::number(s.phpWorkers()),
+                            QStringLiteral("Persistent PHP processes that serve PHP pages when the CGI interpreter is "
+                                           "php-cgi (0: a new php-cgi for every request)"),
+                            OptionId::PhpWorkers, 2);
 }
 
 void COptionDock::refreshServerValues()

@@ -93,6 +93,9 @@ void TestOptionValues::writeFor_data()
   QTest::newRow("root directory") << int(OptionId::RootDirectory) << "/srv/www" << "Root Directory"
                                   << QVariant(QStringLiteral("/srv/www"));
   QTest::newRow("live preview off") << int(OptionId::LivePreview) << "No" << "Live Preview" << QVariant(0);
+  QTest::newRow("php workers") << int(OptionId::PhpWorkers) << "4" << "PHP Workers" << QVariant(4);
+  QTest::newRow("php workers 0: plain CGI") << int(OptionId::PhpWorkers) << "0" << "PHP Workers" << QVariant(0);
+  QTest::newRow("php workers, too many") << int(OptionId::PhpWorkers) << "99" << "PHP Workers" << QVariant(64);
 }
 
 void TestOptionValues::writeFor()
@@ -120,7 +123,7 @@ void TestOptionValues::writeFor_noSetting_data()
   QTest::newRow("language") << int(OptionId::Language);
   QTest::newRow("unused 6") << 6;
   QTest::newRow("unused 15") << 15;
-  QTest::newRow("beyond") << 23;
+  QTest::newRow("beyond") << 24;
   QTest::newRow("negative") << -1;
 }
 

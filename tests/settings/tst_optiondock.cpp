@@ -163,6 +163,9 @@ void TestOptionDock::properties_inOrderWithIdsKindsAndOptions()
      "Select a directory to become the root directory to serve the documents"},
     {"Server", "Live Preview", 22, K::List,
      "Reload the preview window when a document under the root directory is saved"},
+    {"Server", "PHP Workers", 23, K::Digits,
+     "Persistent PHP processes that serve PHP pages when the CGI interpreter is php-cgi (0: a new php-cgi for "
+     "every request)"},
   };
 
   auto dock = makeDock();
@@ -223,6 +226,7 @@ void TestOptionDock::freshProfile_showsDefaultsAndWritesNothing()
                     QStringLiteral("Index Files=index.xhtml,index.html,index.htm,index.cgi,index.shtml,index.php"),
                     QStringLiteral("Root Directory="),
                     QStringLiteral("Live Preview=Yes"),
+                    QStringLiteral("PHP Workers=%1").arg(AppSettings::defaultPhpWorkers()),
                   }));
   QCOMPARE(storedKeys(), QStringList());
 }

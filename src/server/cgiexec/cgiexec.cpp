@@ -12,6 +12,8 @@
 //     writes more than a pipe holds would block for ever. Up to MaxForwarded
 //     bytes go to the editor's console through the local socket named by
 //     ZARNIK_CGI_LOG, the rest is counted and dropped; writes never wait;
+//   - runs php-cgi without its opcode cache, of no use to a process that
+//     serves one request;
 //   - reports the interpreter's exit status on that socket, unless the
 //     server ended the script (SIGTERM to the group: Stop, or its client
 //     has gone), which the server reports itself;
@@ -171,8 +173,15 @@ int main(int argc, char **argv)
       ::_exit(1);
     ::signal(SIGTERM, SIG_DFL);
     ::dup2(errPipe[1], STDERR_FILENO);
+    // php-cgi lives for this one request: setting up its opcode cache
+    // (and throwing it away) costs more than it saves.
+    const char *name = std::strrchr(argv[1], '/');
+    name = name ? name + 1 : argv[1];
+    char noCacheFlag[] = "-d";
+    char noCache[] = "opcache.enable=0";
+    char *const phpArguments[] = {argv[1], noCacheFlag, noCache, argv[2], nullptr};
     char *const arguments[] = {argv[1], argv[2], nullptr};
-    ::execv(argv[1], arguments);
+    ::execv(argv[1], std::strncmp(name, "php-cgi", 7) == 0 ? phpArguments : arguments);
     const std::string message = std::string("zarnik-cgi-exec: cannot run ") + argv[1] + ": " + std::strerror(errno) + "\n";
     const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
     (void)ignored;
