@@ -283,9 +283,12 @@ void PhpWorkerPool::beginStop()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
+    // php-cgi takes SIGTERM for "end after this request" (it only cuts a
+    // sleep short), so a busy worker would finish its script: Stop means
+    // now for those. An idle one ends at once either way.
     for (auto &worker : m_workers) {
       if (worker->pid > 0)
-        ::kill(-worker->pid, SIGTERM);
+        ::kill(-worker->pid, worker->busy ? SIGKILL : SIGTERM);
     }
   }
   m_free.notify_all();

@@ -73,8 +73,8 @@ public:
   // true) follows.
   static void endProcess(Worker *worker, int graceMs);
 
-  // Stop: no more requests are given out, SIGTERM to every worker. The
-  // requests under way end with their connections.
+  // Stop: no more requests are given out; SIGTERM to idle workers, SIGKILL
+  // to busy ones. The requests under way end with their connections.
   void beginStop();
   bool stopping() const { return m_stopping; }
   // SIGKILL to every worker's group, when the grace is over; safe while
