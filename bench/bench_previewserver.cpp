@@ -2,12 +2,19 @@
 // percentiles with 20 keep-alive connections, for a static file and for a
 // trivial PHP page through CGI, and the CGI overhead over running php-cgi
 // alone on the same page (runs in turns with requests, under the same load).
+// Then PHP side by side: a hello page and a page of 5 includes and a
+// 10,000-step loop, at 1 and 20 connections, through plain CGI, through
+// the PHP workers, and (when installed) through `php -S` and nginx with
+// `php-cgi -b` and as many workers; and the workers' overhead over a bare
+// FastCGI round trip (this bench's own client straight to a php-cgi socket).
 //
 //   bench_previewserver [seconds per run]     (default 5)
 //
 // The load is bounded in time and count and targets 127.0.0.1 only.
 #include "core/appsettings.h"
 #include "server/builtinserver.h"
+#include "server/cgiresponse.h"
+#include "server/fastcgi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +22,9 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -27,10 +36,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +325,308 @@ int freePort()
   return 0;
 }
 
+// The bench's own FastCGI requests of `script`, one after another on one
+// kept connection to a php-cgi of its own: the round trip the server
+// cannot beat. p50 latency in ms, or -1.
+double bareFastCgiRoundTripMs(const QString &phpCgi, const QString &script, double seconds)
+{
+  QTemporaryDir dir;
+  const QString socketPath = dir.filePath(QStringLiteral("bare.sock"));
+  QProcess php;
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("PHP_FCGI_CHILDREN"), QStringLiteral("0"));
+  php.setProcessEnvironment(environment);
+  php.start(phpCgi, {QStringLiteral("-b"), socketPath, QStringLiteral("-d"), QStringLiteral("opcache.revalidate_freq=0")});
+  if (!php.waitForStarted())
+    return -1;
+  int fd = -1;
+  for (int attempt = 0; attempt < 500 && fd < 0; ++attempt) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+      ::close(fd);
+      fd = -1;
+      QThread::msleep(10);
+    }
+  }
+  std::vector<double> latencies;
+  if (fd >= 0) {
+    std::string request;
+    FastCgi::appendBeginRequest(request, 1, true);
+    FastCgi::appendParams(request, 1,
+                          {{"GATEWAY_INTERFACE", "CGI/1.1"}, {"REQUEST_METHOD", "GET"},
+                           {"SCRIPT_FILENAME", QFile::encodeName(script).toStdString()},
+                           {"SCRIPT_NAME", "/bench.php"}, {"REDIRECT_STATUS", "200"}});
+    FastCgi::appendStreamEnd(request, FastCgi::Stdin, 1);
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end && latencies.size() < size_t(MaxRequestsPerRun)) {
+      const Clock::time_point sent = Clock::now();
+      if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        break;
+      FastCgi::RecordReader reader;
+      bool ended = false;
+      while (!ended) {
+        char buffer[65536];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+          break;
+        reader.feed(buffer, size_t(got));
+        FastCgi::Record record;
+        while (reader.next(record))
+          ended = ended || record.type == FastCgi::EndRequest;
+      }
+      if (!ended)
+        break;
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
+    ::close(fd);
+  }
+  php.kill();
+  php.waitForFinished();
+  std::sort(latencies.begin(), latencies.end());
+  return latencies.empty() ? -1 : percentile(latencies, 0.5);
+}
+
+// A server started by the bench for the comparison, ended with the bench.
+struct OtherServer
+{
+  std::vector<std::unique_ptr<QProcess>> processes;
+  ~OtherServer()
+  {
+    for (auto &process : processes) {
+      process->terminate();
+      if (!process->waitForFinished(2000))
+        process->kill();
+      process->waitForFinished();
+    }
+  }
+  QProcess &add()
+  {
+    processes.push_back(std::make_unique<QProcess>());
+    processes.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return *processes.back();
+  }
+};
+
+bool waitForPort(int port)
+{
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const int fd = connectTo(port);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+// nginx on `port` passing PHP to php-cgi -b with `workers` children. False when nginx is not
+// installed or does not start.
+bool startNginx(OtherServer &other, const QString &root, const QString &phpCgi, int workers, int port,
+                const QTemporaryDir &dir)
+{
+  const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+  if (nginx.isEmpty())
+    return false;
+  const QString socketPath = dir.filePath(QStringLiteral("php.sock"));
+  QProcess &php = other.add();
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("PHP_FCGI_CHILDREN"), QString::number(workers));
+  environment.insert(QStringLiteral("PHP_FCGI_MAX_REQUESTS"), QStringLiteral("100000"));
+  php.setProcessEnvironment(environment);
+  php.start(phpCgi, {QStringLiteral("-b"), socketPath, QStringLiteral("-d"), QStringLiteral("opcache.revalidate_freq=0")});
+  if (!php.waitForStarted())
+    return false;
+  QFile config(dir.filePath(QStringLiteral("nginx.conf")));
+  if (!config.open(QIODevice::WriteOnly))
+    return false;
+  // Started as root, nginx's workers would run as another user, who may not
+  // enter the private folders.
+  if (::getuid() == 0)
+    config.write("user root;\n");
+  // A connection per request: php-cgi's children would each stay with one
+  // kept connection and leave new ones waiting.
+  config.write(QStringLiteral("daemon off; master_process on; worker_processes %1; pid %2/nginx.pid;\n"
+                              "error_log %2/error.log;\n"
+                              "events { worker_connections 1024; }\n"
+                              "http { access_log off;\n"
+                              "  client_body_temp_path %2/body; fastcgi_temp_path %2/fastcgi;\n"
+                              "  proxy_temp_path %2/proxy; uwsgi_temp_path %2/uwsgi; scgi_temp_path %2/scgi;\n"
+                              "  upstream php { server unix:%3; }\n"
+                              "  server { listen 127.0.0.1:%4; root %5;\n"
+                              "    location ~ \\.php$ { fastcgi_pass php;\n"
+                              "      fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\n"
+                              "      fastcgi_param SCRIPT_NAME $fastcgi_script_name;\n"
+                              "      fastcgi_param REQUEST_METHOD $request_method;\n"
+                              "      fastcgi_param QUERY_STRING $query_string;\n"
+                              "      fastcgi_param GATEWAY_INTERFACE CGI/1.1; fastcgi_param REDIRECT_STATUS 200; } } }\n")
+                 .arg(QStringLiteral("auto"), dir.path(), socketPath)
+                 .arg(port)
+                 .arg(root)
+                 .toUtf8());
+  config.close();
+  QProcess &server = other.add();
+  server.start(nginx, {QStringLiteral("-c"), config.fileName(), QStringLiteral("-p"), dir.path()});
+  return server.waitForStarted() && waitForPort(port);
+}
+
+bool startPhpBuiltIn(OtherServer &other, const QString &root, int port)
+{
+  const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+  if (php.isEmpty())
+    return false;
+  QProcess &server = other.add();
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.setStandardOutputFile(QProcess::nullDevice());
+  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), root});
+  return server.waitForStarted() && waitForPort(port);
+}
+
+struct PhpRow
+{
+  const char *name;
+  std::string path;
+  int connections;
+};
+
+// Requests per second of each row at `port`, or the rows left empty.
+std::vector<double> measureRows(int port, const std::vector<PhpRow> &rows, double seconds, std::vector<double> *p50 = nullptr)
+{
+  std::vector<double> rates;
+  for (const PhpRow &row : rows) {
+    const LoadResult result = runLoadServingEvents(port, row.path, row.connections, seconds);
+    rates.push_back(result.errors > result.requests / 100 ? -1 : double(result.requests) / result.seconds);
+    if (p50)
+      p50->push_back(percentile(result.latenciesMs, 0.5));
+  }
+  return rates;
+}
+
+QString rateText(const std::vector<double> &rates, size_t row)
+{
+  if (row >= rates.size())
+    return QStringLiteral("-");
+  if (rates[row] < 0)
+    return QStringLiteral("errors");
+  return QString::number(rates[row], 'f', 0);
+}
+
+double median(std::vector<double> values)
+{
+  if (values.empty())
+    return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void comparePhp(const QString &phpCgi, const QString &root, double seconds)
+{
+  constexpr int Rounds = 3;
+  const int workers = AppSettings::defaultPhpWorkers();
+  std::printf("\nPHP side by side: %d PHP workers, %d cores, %.1f s per cell, median of %d rounds taken in turns "
+              "(req/s)\n",
+              workers, QThread::idealThreadCount(), seconds, Rounds);
+  const std::vector<PhpRow> rows = {{"hello, 1", "/hello.php", 1},
+                                    {"hello, 20", "/hello.php", 20},
+                                    {"5 includes + a 10,000-step loop, 1", "/includes.php", 1},
+                                    {"same, 20", "/includes.php", 20}};
+  AppSettings settings;
+  settings.setCgiBinPath(phpCgi);
+  settings.setRootDirectory(root);
+
+  // Plain CGI alone first: it loads every core with start-ups.
+  std::vector<double> plain;
+  {
+    settings.setListeningPort(freePort());
+    settings.setPhpWorkers(0);
+    CBuiltInServer server;
+    if (server.Start(root)) {
+      plain = measureRows(settings.listeningPort(), rows, seconds);
+      server.Stop();
+      server.waitForStopped(5000);
+    }
+  }
+
+  // The others run side by side and are measured in turns, so that each
+  // sees the same load of the machine.
+  const int poolPort = freePort();
+  settings.setListeningPort(poolPort);
+  settings.setPhpWorkers(workers);
+  CBuiltInServer server;
+  const bool poolRuns = server.Start(root);
+  OtherServer builtInServer;
+  const int builtInPort = poolPort + 1;
+  const bool builtInRuns = startPhpBuiltIn(builtInServer, root, builtInPort);
+  OtherServer nginxServer;
+  QTemporaryDir nginxDir;
+  const int nginxPort = poolPort + 2;
+  const bool nginxRuns = startNginx(nginxServer, root, phpCgi, workers, nginxPort, nginxDir);
+
+  enum { Pool, BuiltIn, Nginx, Servers };
+  const int ports[Servers] = {poolPort, builtInPort, nginxPort};
+  const bool runs[Servers] = {poolRuns, builtInRuns, nginxRuns};
+  std::vector<std::vector<std::vector<double>>> samples(Servers, std::vector<std::vector<double>>(rows.size()));
+  std::vector<double> poolP50;
+  for (int round = 0; round < Rounds; ++round) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+      for (int which = 0; which < Servers; ++which) {
+        if (!runs[which])
+          continue;
+        std::vector<double> p50;
+        const std::vector<double> rate = measureRows(ports[which], {rows[row]}, seconds, &p50);
+        samples[size_t(which)][row].push_back(rate.front());
+        if (which == Pool && row == 0)
+          poolP50.push_back(p50.front());
+      }
+    }
+  }
+  std::vector<double> result[Servers];
+  for (int which = 0; which < Servers; ++which) {
+    if (runs[which])
+      for (size_t row = 0; row < rows.size(); ++row)
+        result[which].push_back(median(samples[size_t(which)][row]));
+  }
+  if (poolRuns) {
+    server.Stop();
+    server.waitForStopped(5000);
+  }
+
+  std::printf("%-36s %12s %12s %10s %22s\n", "page, connections", "plain CGI", "PHP workers", "php -S",
+              "nginx + php-cgi -b");
+  for (size_t i = 0; i < rows.size(); ++i)
+    std::printf("%-36s %12s %12s %10s %22s\n", rows[i].name, qPrintable(rateText(plain, i)),
+                qPrintable(rateText(result[Pool], i)), qPrintable(rateText(result[BuiltIn], i)),
+                qPrintable(rateText(result[Nginx], i)));
+  if (!result[Pool].empty() && !result[Nginx].empty()) {
+    std::printf("PHP workers / nginx:");
+    for (size_t i = 0; i < rows.size(); ++i)
+      std::printf("  %s: %.0f %%", rows[i].name, 100.0 * result[Pool][i] / result[Nginx][i]);
+    std::printf("\n");
+  }
+  const double bare = bareFastCgiRoundTripMs(phpCgi, root + QStringLiteral("/hello.php"), seconds);
+  if (bare > 0 && !poolP50.empty())
+    std::printf("bare FastCGI round trip p50 %.3f ms; through the server p50 %.3f ms: overhead %.3f ms a request\n",
+                bare, median(poolP50), median(poolP50) - bare);
+}
+
+void writeIncludesPage(const QString &root)
+{
+  for (int i = 1; i <= 5; ++i) {
+    QFile part(root + QStringLiteral("/part%1.php").arg(i));
+    part.open(QIODevice::WriteOnly);
+    part.write(QStringLiteral("<?php function part%1($n) { return $n * %1; }\n").arg(i).toUtf8());
+  }
+  QFile page(root + QStringLiteral("/includes.php"));
+  page.open(QIODevice::WriteOnly);
+  page.write("<?php for ($i = 1; $i <= 5; ++$i) include __DIR__ . \"/part$i.php\";\n"
+             "$sum = 0; for ($i = 0; $i < 10000; ++$i) $sum += part1($i) % 7;\n"
+             "echo 'sum ', $sum, \"\\n\";\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -345,6 +656,8 @@ int main(int argc, char **argv)
   settings.setCgiBinPath(phpCgi.isEmpty() ? QStringLiteral("/bin/sh") : phpCgi);
   settings.setRootDirectory(root.path());
   settings.setListeningPort(port);
+  // The CGI figures of the first part are those of plain CGI.
+  settings.setPhpWorkers(0);
   CBuiltInServer server;
   if (!server.Start(root.path())) {
     std::fprintf(stderr, "the server did not start\n");
@@ -368,5 +681,9 @@ int main(int argc, char **argv)
   }
   server.Stop();
   server.waitForStopped(5000);
+  if (!phpCgi.isEmpty()) {
+    writeIncludesPage(root.path());
+    comparePhp(phpCgi, root.path(), seconds);
+  }
   return 0;
 }

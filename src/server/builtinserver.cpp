@@ -576,17 +576,19 @@ void CBuiltInServer::endRequest(const mg_connection *connection, int status)
   if (packed & 1)
     state->cgiInFlight.fetch_sub(1);
   const long long started = static_cast<long long>(packed >> 1);
-  const QString time = started ? QStringLiteral("%1 ms").arg(double(nowMicros() - started) / 1000.0, 0, 'f', 1)
-                               : QStringLiteral("- ms");
-  const QString method = QString::fromUtf8(request->request_method ? request->request_method : "?");
+  const auto time = [started] {
+    return started ? QStringLiteral("%1 ms").arg(double(nowMicros() - started) / 1000.0, 0, 'f', 1)
+                   : QStringLiteral("- ms");
+  };
+  const auto method = [request] { return QString::fromUtf8(request->request_method ? request->request_method : "?"); };
   // Request paths come from the network: shown, never interpreted.
   switch (state->takeEnding(request->remote_addr, request->remote_port)) {
   case ServerRequestState::Ending::ClientGone:
-    PostConsoleText(QStringLiteral("%1 %2 client gone, script ended %3\n").arg(method, loggedUri(request), time),
+    PostConsoleText(QStringLiteral("%1 %2 client gone, script ended %3\n").arg(method(), loggedUri(request), time()),
                     ConsoleRed);
     return;
   case ServerRequestState::Ending::Stopped:
-    PostConsoleText(QStringLiteral("%1 %2 stopped %3\n").arg(method, loggedUri(request), time), ConsoleBlack);
+    PostConsoleText(QStringLiteral("%1 %2 stopped %3\n").arg(method(), loggedUri(request), time()), ConsoleBlack);
     return;
   case ServerRequestState::Ending::None:
     break;
@@ -601,7 +603,7 @@ void CBuiltInServer::endRequest(const mg_connection *connection, int status)
     state->folded.fetch_add(1);
     return;
   }
-  PostConsoleText(QStringLiteral("%1 %2 %3 %4\n").arg(method, loggedUri(request)).arg(status).arg(time),
+  PostConsoleText(QStringLiteral("%1 %2 %3 %4\n").arg(method(), loggedUri(request)).arg(status).arg(time()),
                   status >= 400 ? ConsoleRed : ConsoleBlack);
 }
 

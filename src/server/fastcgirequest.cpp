@@ -26,6 +26,10 @@
 namespace {
 
 constexpr unsigned short RequestId = 1;
+// The longest a streamed part of an answer waits for what follows it.
+constexpr int StreamDelayMs = 2;
+// The part of a request body read before a worker is taken.
+constexpr size_t FirstPartBytes = 256 * 1024;
 // What a script may write to standard error per request before the rest
 // is only counted, as for CGI scripts.
 constexpr size_t MaxForwardedErrors = 64 * 1024;
@@ -90,10 +94,9 @@ FastCgi::Pairs paramsFor(const mg_request_info *request, const ServerRequestStat
 class Exchange
 {
 public:
-  Exchange(mg_connection *connection, ServerRequestState &state, PhpWorkerPool &pool, PhpWorkerPool::Worker *worker,
-           const PhpScript &script)
+  Exchange(mg_connection *connection, ServerRequestState &state, PhpWorkerPool &pool, const PhpScript &script)
     : m_connection(connection), m_request(mg_get_request_info(connection)), m_state(state), m_pool(pool),
-      m_worker(worker), m_script(script)
+      m_script(script)
   {
     const char *version = m_request->http_version ? m_request->http_version : "1.1";
     m_http11 = std::strcmp(version, "1.1") == 0;
@@ -103,7 +106,12 @@ public:
     m_keepAlive = connectionHeader ? ::strcasestr(connectionHeader, "keep-alive") != nullptr : m_http11;
   }
 
-  int run();
+  // The request's first bytes, made before a worker is taken: the
+  // parameters and a body of up to FirstPartBytes.
+  void prepare();
+  // `firstPartSent`: the pool sent the request's beginning already.
+  int run(PhpWorkerPool::Worker *worker, bool firstPartSent);
+  const std::string &firstPart() const { return m_firstPart; }
 
 private:
   enum class Outcome { Done, ClientGone, WorkerEnded, Stopped };
@@ -122,8 +130,10 @@ private:
   const mg_request_info *m_request;
   ServerRequestState &m_state;
   PhpWorkerPool &m_pool;
-  PhpWorkerPool::Worker *m_worker;
+  PhpWorkerPool::Worker *m_worker = nullptr;
   const PhpScript &m_script;
+  std::string m_firstPart;
+  bool m_bodyLeft = false; // more of the body to read after m_firstPart
 
   bool m_http11 = true;
   bool m_headRequest = false;
@@ -171,23 +181,41 @@ bool Exchange::writeToWorker(const std::string &bytes)
   return true;
 }
 
+void Exchange::prepare()
+{
+  m_firstPart.reserve(4096);
+  FastCgi::appendBeginRequest(m_firstPart, RequestId, true);
+  FastCgi::appendParams(m_firstPart, RequestId, paramsFor(m_request, m_state, m_script));
+  const bool hasBody = m_request->content_length > 0 || mg_get_header(m_connection, "Transfer-Encoding");
+  if (!hasBody) {
+    FastCgi::appendStreamEnd(m_firstPart, FastCgi::Stdin, RequestId);
+    return;
+  }
+  char buffer[32768];
+  int got;
+  while (m_firstPart.size() < FirstPartBytes && (got = mg_read(m_connection, buffer, sizeof buffer)) > 0)
+    FastCgi::appendStream(m_firstPart, FastCgi::Stdin, RequestId, std::string_view(buffer, size_t(got)));
+  m_bodyLeft = m_firstPart.size() >= FirstPartBytes;
+  if (!m_bodyLeft)
+    FastCgi::appendStreamEnd(m_firstPart, FastCgi::Stdin, RequestId);
+}
+
 bool Exchange::sendRequest()
 {
+  if (!m_firstPart.empty() && !writeToWorker(m_firstPart))
+    return false;
+  if (!m_bodyLeft)
+    return true;
+  // A large body goes on as it is read, in pieces.
   std::string bytes;
-  bytes.reserve(4096);
-  FastCgi::appendBeginRequest(bytes, RequestId, true);
-  FastCgi::appendParams(bytes, RequestId, paramsFor(m_request, m_state, m_script));
-  const bool hasBody = m_request->content_length > 0 || mg_get_header(m_connection, "Transfer-Encoding");
-  if (hasBody) {
-    char buffer[32768];
-    int got;
-    while ((got = mg_read(m_connection, buffer, sizeof buffer)) > 0) {
-      FastCgi::appendStream(bytes, FastCgi::Stdin, RequestId, std::string_view(buffer, size_t(got)));
-      if (bytes.size() >= 256 * 1024) {
-        if (!writeToWorker(bytes))
-          return false;
-        bytes.clear();
-      }
+  char buffer[32768];
+  int got;
+  while ((got = mg_read(m_connection, buffer, sizeof buffer)) > 0) {
+    FastCgi::appendStream(bytes, FastCgi::Stdin, RequestId, std::string_view(buffer, size_t(got)));
+    if (bytes.size() >= FirstPartBytes) {
+      if (!writeToWorker(bytes))
+        return false;
+      bytes.clear();
     }
   }
   FastCgi::appendStreamEnd(bytes, FastCgi::Stdin, RequestId);
@@ -362,8 +390,11 @@ int Exchange::finish(Outcome outcome)
   return 500;
 }
 
-int Exchange::run()
+int Exchange::run(PhpWorkerPool::Worker *worker, bool firstPartSent)
 {
+  m_worker = worker;
+  if (firstPartSent)
+    m_firstPart.clear();
   if (!sendRequest())
     return finish(m_pool.stopping() ? Outcome::Stopped : m_strikes >= 2 ? Outcome::ClientGone : Outcome::WorkerEnded);
   bool ended = false;
@@ -395,16 +426,25 @@ int Exchange::run()
       } else if (m_chunked) {
         m_toClient += "0\r\n\r\n";
       }
-      if (!flushToClient())
-        return finish(Outcome::ClientGone); // the script has ended already
-      return finish(Outcome::Done);
+      // The worker goes back before the answer goes out: it can serve the
+      // next request meanwhile. A client gone by now changes nothing.
+      const int status = finish(Outcome::Done);
+      flushToClient();
+      return status;
     }
-    // Before waiting, what came so far goes to the client (streamed answers).
     bool timedOut = false;
     if (!readFromWorker(0, timedOut))
       return finish(m_pool.stopping() ? Outcome::Stopped : Outcome::WorkerEnded);
     if (!timedOut)
       continue;
+    if (!m_toClient.empty()) {
+      // The end of a short answer follows at once: one write to the client
+      // instead of two. What a script streams goes out within this delay.
+      if (!readFromWorker(StreamDelayMs, timedOut))
+        return finish(m_pool.stopping() ? Outcome::Stopped : Outcome::WorkerEnded);
+      if (!timedOut)
+        continue;
+    }
     if (!flushToClient())
       return finish(Outcome::ClientGone);
     if (!readFromWorker(CgiClientWatch::IntervalMs, timedOut))
@@ -429,7 +469,10 @@ int serveThroughPhpWorker(mg_connection *connection, ServerRequestState &state, 
     strikes = 0;
     return true;
   };
-  PhpWorkerPool::Worker *worker = pool.acquire(clientThere);
+  Exchange exchange(connection, state, pool, script);
+  exchange.prepare();
+  bool sent = false;
+  PhpWorkerPool::Worker *worker = pool.acquire(exchange.firstPart(), sent, clientThere);
   if (!worker) {
     const bool stopping = pool.stopping();
     state.markEnded(request->remote_addr, request->remote_port,
@@ -438,18 +481,19 @@ int serveThroughPhpWorker(mg_connection *connection, ServerRequestState &state, 
       mg_send_http_error(connection, 503, "%s", "Server stopped");
     return 503;
   }
-  // The worker may have closed the kept connection (it ends after its last
-  // request): a new connection to it, or a new worker.
-  char peek;
-  const ssize_t peeked = ::recv(worker->fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-    pool.release(worker, true);
-    worker = pool.acquire(clientThere);
-    if (!worker) {
-      mg_send_http_error(connection, 503, "%s", "No PHP worker");
-      return 503;
+  // A free worker may have closed the kept connection (it ends after its
+  // last request): a new one in its place.
+  if (!sent) {
+    char peek;
+    const ssize_t peeked = ::recv(worker->fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      pool.release(worker, true);
+      worker = pool.acquire(exchange.firstPart(), sent, clientThere);
+      if (!worker) {
+        mg_send_http_error(connection, 503, "%s", "No PHP worker");
+        return 503;
+      }
     }
   }
-  Exchange exchange(connection, state, pool, worker, script);
-  return exchange.run();
+  return exchange.run(worker, sent);
 }

@@ -1,5 +1,7 @@
 #include "server/phpworkerpool.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -213,21 +215,32 @@ std::string PhpWorkerPool::reap(Worker &worker, int waitMs)
   return ended;
 }
 
-PhpWorkerPool::Worker *PhpWorkerPool::acquire(const std::function<bool()> &keepWaiting)
+PhpWorkerPool::Worker *PhpWorkerPool::acquire(const std::string &firstPart, bool &sent,
+                                              const std::function<bool()> &keepWaiting)
 {
+  sent = false;
   std::unique_lock<std::mutex> lock(m_mutex);
-  for (;;) {
-    if (m_stopping)
-      return nullptr;
-    for (auto &worker : m_workers) {
-      if (!worker->busy && worker->fd >= 0) {
-        worker->busy = true;
-        return worker.get();
-      }
+  if (m_stopping)
+    return nullptr;
+  for (auto &worker : m_workers) {
+    if (!worker->busy && worker->fd >= 0) {
+      worker->busy = true;
+      return worker.get();
     }
-    m_free.wait_for(lock, std::chrono::milliseconds(400));
-    if (!m_stopping && keepWaiting && !keepWaiting())
+  }
+  Waiter waiter;
+  waiter.firstPart = &firstPart;
+  m_waiting.push_back(&waiter);
+  for (;;) {
+    waiter.given.wait_for(lock, std::chrono::milliseconds(400));
+    if (waiter.worker) {
+      sent = waiter.sent;
+      return waiter.worker;
+    }
+    if (m_stopping || (keepWaiting && !keepWaiting())) {
+      m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &waiter));
       return nullptr;
+    }
   }
 }
 
@@ -236,26 +249,41 @@ std::string PhpWorkerPool::release(Worker *worker, bool replace, int waitMs)
   if (!worker)
     return {};
   std::string ended;
-  // A worker that ended by itself between requests is replaced as well,
-  // and so is one at the end of its requests (it ends after the last).
-  int status = 0;
-  if (!replace && worker->requests >= MaxRequests)
+  // One at the end of its requests ends after the last: replaced too. (One
+  // that ends by itself between requests is found by the next request.)
+  if (worker->requests >= MaxRequests)
     replace = true;
-  if (!replace && ::waitpid(worker->pid, &status, WNOHANG) == worker->pid) {
-    worker->pid = -1;
-    replace = true;
-  }
   if (replace && !m_stopping) {
     ended = reap(*worker, waitMs);
     std::string why;
     if (!spawn(*worker, why))
       worker->fd = -1; // left out of the pool; the others go on
   }
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_waiting.empty() || m_stopping || worker->fd < 0) {
     worker->busy = false;
+    return ended;
   }
-  m_free.notify_one();
+  // Straight to the oldest waiting request, whose beginning goes out now:
+  // the worker need not wait for that request's thread to wake.
+  Waiter *next = m_waiting.front();
+  m_waiting.pop_front();
+  lock.unlock();
+  const std::string &bytes = *next->firstPart;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t sentNow = ::send(worker->fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (sentNow < 0 && errno == EINTR)
+      continue;
+    if (sentNow <= 0)
+      break;
+    done += size_t(sentNow);
+  }
+  lock.lock();
+  next->worker = worker;
+  // Cut short, it is not sent: the request's own thread finds the worker gone.
+  next->sent = done == bytes.size();
+  next->given.notify_one();
   return ended;
 }
 
@@ -283,6 +311,8 @@ void PhpWorkerPool::beginStop()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
+    for (Waiter *waiter : m_waiting)
+      waiter->given.notify_one();
     // php-cgi takes SIGTERM for "end after this request" (it only cuts a
     // sleep short), so a busy worker would finish its script: Stop means
     // now for those. An idle one ends at once either way.
@@ -291,7 +321,6 @@ void PhpWorkerPool::beginStop()
         ::kill(-worker->pid, worker->busy ? SIGKILL : SIGTERM);
     }
   }
-  m_free.notify_all();
 }
 
 void PhpWorkerPool::killAll()

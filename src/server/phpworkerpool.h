@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,13 +61,17 @@ public:
   // The private folder of the sockets.
   const std::string &folder() const { return m_folder; }
 
-  // A free worker, waiting while all are busy. `keepWaiting` is asked about
-  // every 400 ms (the client may have gone meanwhile); null when it says
-  // no or the pool is stopping.
-  Worker *acquire(const std::function<bool()> &keepWaiting);
-  // Gives `worker` back. `replace`: its process is ended (if it still runs
-  // after `waitMs`) and a new one started in its place. Returns how the old
-  // one ended by itself ("signal 11"), or "" when it was killed or goes on.
+  // A free worker, waiting while all are busy. `firstPart` is the
+  // request's beginning: when the worker comes from a request that just
+  // ended, the thread that ended it sends firstPart at once (the worker
+  // starts without waiting for this thread to wake), and `sent` says so.
+  // `keepWaiting` is asked about every 400 ms (the client may have gone
+  // meanwhile); null when it says no or the pool is stopping.
+  Worker *acquire(const std::string &firstPart, bool &sent, const std::function<bool()> &keepWaiting);
+  // Gives `worker` back, or to the first request waiting. `replace`: its
+  // process is ended (if it still runs after `waitMs`) and a new one started
+  // in its place. Returns how the old one ended by itself ("signal 11"), or
+  // "" when it was killed or goes on.
   std::string release(Worker *worker, bool replace, int waitMs = 0);
   // Ends a busy worker's process group now (SIGTERM, SIGKILL after
   // graceMs), from the thread that serves its request; release(worker,
@@ -93,11 +98,19 @@ private:
   // Closes the connection and ends the process: see release.
   std::string reap(Worker &worker, int waitMs);
 
+  struct Waiter
+  {
+    const std::string *firstPart = nullptr;
+    Worker *worker = nullptr;
+    bool sent = false;
+    std::condition_variable given;
+  };
+
   std::string m_phpCgi;
+  std::deque<Waiter *> m_waiting; // oldest first
   std::string m_folder;
   std::vector<std::unique_ptr<Worker>> m_workers;
   int m_serial = 0;
   std::mutex m_mutex;
-  std::condition_variable m_free;
   std::atomic<bool> m_stopping{false};
 };
