@@ -90,12 +90,16 @@ std::unique_ptr<PhpWorkerPool> PhpWorkerPool::start(const std::string &phpCgi, i
     worker->index = i;
     pool->m_workers.push_back(std::move(worker));
   }
-  for (auto &worker : pool->m_workers) {
-    if (!pool->spawn(*worker, why)) {
-      pool->beginStop();
-      pool->finishStop();
-      return nullptr;
-    }
+  // All start at once; then each is waited for.
+  bool started = true;
+  for (auto &worker : pool->m_workers)
+    started = started && pool->launch(*worker, why);
+  for (auto &worker : pool->m_workers)
+    started = started && pool->waitUntilListening(*worker, why);
+  if (!started) {
+    pool->beginStop();
+    pool->finishStop();
+    return nullptr;
   }
   return pool;
 }
@@ -109,6 +113,11 @@ PhpWorkerPool::~PhpWorkerPool()
 }
 
 bool PhpWorkerPool::spawn(Worker &worker, std::string &why)
+{
+  return launch(worker, why) && waitUntilListening(worker, why);
+}
+
+bool PhpWorkerPool::launch(Worker &worker, std::string &why)
 {
   worker.socketPath = m_folder + "/worker-" + std::to_string(++m_serial) + ".sock";
   const std::string logPath = m_folder + "/worker-" + std::to_string(worker.index) + ".log";
@@ -163,7 +172,13 @@ bool PhpWorkerPool::spawn(Worker &worker, std::string &why)
   ::close(null);
   worker.pid = pid;
   worker.requests = 0;
+  return true;
+}
 
+bool PhpWorkerPool::waitUntilListening(Worker &worker, std::string &why)
+{
+  const std::string logPath = m_folder + "/worker-" + std::to_string(worker.index) + ".log";
+  const pid_t pid = worker.pid;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
   while (Clock::now() < deadline) {
     worker.fd = connectSocket(worker.socketPath);

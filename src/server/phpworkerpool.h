@@ -94,7 +94,10 @@ public:
 
 private:
   PhpWorkerPool() = default;
+  // Starts the worker's process and waits until it listens.
   bool spawn(Worker &worker, std::string &why);
+  bool launch(Worker &worker, std::string &why);
+  bool waitUntilListening(Worker &worker, std::string &why);
   // Closes the connection and ends the process: see release.
   std::string reap(Worker &worker, int waitMs);
 
