@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "core/appfolder.h"
 #include "core/appsettings.h"
 
 #include <tinyxml2.h>
@@ -149,16 +150,60 @@ QString UserRuntimeConfigFilePath()
   return QFileInfo(settingsFile).absolutePath() + QStringLiteral("/runtime_config.xml");
 }
 
-QByteArray EmptyUserRuntimeConfig()
+namespace {
+
+// The entries of the shipped file as text a comment can hold, each written
+// as it would stand in the file, so that one copied out reads as it does
+// there. Empty when the file cannot be read or has no entries.
+QByteArray commentedEntries(const QString &shippedFilePath)
 {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<!--\n"
-         "  Your own interpreters for Run. An entry here wins over the entry with the\n"
-         "  same mode in xmlconfig/runtime_config.xml beside the program; languages\n"
-         "  without an entry here use that file. Same format as that file.\n"
-         "-->\n"
-         "<zarnik>\n"
-         "</zarnik>\n";
+  tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+  if (shippedFilePath.isEmpty()
+      || document.LoadFile(QFile::encodeName(shippedFilePath).constData()) != tinyxml2::XML_SUCCESS)
+    return QByteArray();
+  const tinyxml2::XMLElement *root = document.FirstChildElement("zarnik");
+  QByteArray entries;
+  for (const tinyxml2::XMLElement *entry = root ? root->FirstChildElement("config") : nullptr; entry;
+       entry = entry->NextSiblingElement("config")) {
+    const char *mode = entry->Attribute("mode");
+    entries += "  <config mode=\"" + escaped(mode ? mode : "", true) + "\">\n";
+    for (const char *name : {"executable", "preoptions", "postoptions"}) {
+      if (const tinyxml2::XMLElement *child = entry->FirstChildElement(name)) {
+        const char *text = child->GetText();
+        entries += QByteArray("    <") + name + '>' + escaped(text ? text : "", false) + "</" + name + ">\n";
+      }
+    }
+    entries += "  </config>\n";
+  }
+  // A comment cannot hold "--": those dashes are written as references,
+  // which read as dashes again once the entry is out of the comment.
+  entries.replace("--", "&#45;&#45;");
+  return entries;
+}
+
+} // namespace
+
+QByteArray NewUserRuntimeConfig(const QString &shippedFilePath)
+{
+  QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<!--\n"
+                    "  Your own interpreters for Run. An entry here wins over the entry with the\n"
+                    "  same mode in xmlconfig/runtime_config.xml beside the program; languages\n"
+                    "  without an entry here use that file. Same format as that file.\n"
+                    "-->\n"
+                    "<zarnik>\n";
+  const QByteArray shipped = commentedEntries(shippedFilePath);
+  if (!shipped.isEmpty()) {
+    // As comments, not entries: an entry here would hide the program's own
+    // for good, later changes to it included.
+    text += "<!--\n"
+            "  The interpreters that come with the program, as they were when this file\n"
+            "  was made. They are in effect for every language without an entry of your\n"
+            "  own. To change one, copy its <config> out of this comment, below it, and\n"
+            "  edit the copy.\n\n"
+            + shipped + "-->\n";
+  }
+  return text + "</zarnik>\n";
 }
 
 QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, const RunSettings &settings)
@@ -173,8 +218,8 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
     if (document.LoadFile(nativePath.constData()) != tinyxml2::XML_SUCCESS)
       return QStringLiteral("%1 cannot be read (line %2)").arg(filePath).arg(document.ErrorLineNum());
   } else {
-    const QByteArray empty = EmptyUserRuntimeConfig();
-    document.Parse(empty.constData(), size_t(empty.size()));
+    const QByteArray made = NewUserRuntimeConfig(RuntimeConfigFilePath(ApplicationFolder()));
+    document.Parse(made.constData(), size_t(made.size()));
   }
   tinyxml2::XMLElement *root = document.FirstChildElement("zarnik");
   if (!root)

@@ -51,15 +51,18 @@ struct RuntimeConfigLookup
 // (key by key); the program writes only this one.
 [[nodiscard]] QString UserRuntimeConfigFilePath();
 
-// A new user configuration: the root element and a comment saying what the
-// file is for.
-[[nodiscard]] QByteArray EmptyUserRuntimeConfig();
+// A new user configuration: a comment saying what the file is for, and the
+// root element holding no entry but a comment with the entries of the
+// shipped file at `shippedFilePath`, each written so that it reads the same
+// once copied out of the comment. Without a readable shipped file that
+// comment is left out.
+[[nodiscard]] QByteArray NewUserRuntimeConfig(const QString &shippedFilePath);
 
 // Writes `settings` as the entry for `key` into the file at `filePath`
-// (created with EmptyUserRuntimeConfig() when missing; an entry with the key
-// is replaced, other content kept). Texts and key are written so that
-// LookupRuntimeConfig gives them back exactly, white space alone, CR and
-// control characters included. Returns an empty text on success, else why
+// (created with NewUserRuntimeConfig() of the shipped file when missing; an
+// entry with the key is replaced, other content kept). Texts and key are
+// written so that LookupRuntimeConfig gives them back exactly, white space
+// alone, CR and control characters included. Returns an empty text on success, else why
 // it failed (the file is then unchanged); a text holding a NUL or half a
 // surrogate pair, which XML cannot hold, fails.
 [[nodiscard]] QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, const RunSettings &settings);

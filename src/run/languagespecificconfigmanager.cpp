@@ -64,7 +64,7 @@ QString CLanguageSpecificConfigManager::UserConfigFileForEditing()
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly)) {
-    file.write(EmptyUserRuntimeConfig());
+    file.write(NewUserRuntimeConfig(ConfigFilePath()));
     if (file.commit())
       return path;
   }

@@ -44,7 +44,7 @@ public:
   static QString ConfigFilePath();
 
   // The user's runtime configuration (UserRuntimeConfigFilePath(), created
-  // with an empty root when missing), which Configure opens; empty when it
-  // cannot be created.
+  // when missing with the shipped entries in a comment, for copying out),
+  // which Configure opens; empty when it cannot be created.
   static QString UserConfigFileForEditing();
 };

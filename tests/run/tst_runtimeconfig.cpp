@@ -196,11 +196,17 @@ private slots:
       QVERIFY(m_messages.first().contains(UserRuntimeConfigFilePath()));
   }
 
-  // Configure opens the user's copy, made on first use; the shipped file is
-  // never the one edited while the copy can be made.
+  // Configure opens the user's copy, made on first use with the shipped
+  // entries in a comment: no entry of its own, so every shipped one stays in
+  // effect, and one copied out of the comment reads as it does in the
+  // shipped file (dashes, markup and leading blanks included). The shipped
+  // file is never the one edited while the copy can be made.
   void configure_opensTheUserCopy()
   {
-    const QByteArray shipped = file(entry("php", "shipped-php"));
+    const QByteArray shipped =
+      file(entry("php", "shipped-php")
+           + "<config mode=\"node&amp;co\"><executable>/opt/node &lt;22&gt;</executable><preoptions>--no-warnings --</preoptions>"
+             "<postoptions>&#32;a---b</postoptions></config>");
     writeConfig(shipped);
     CommandRegistry registry;
     QStringList opened;
@@ -212,10 +218,34 @@ private slots:
     QVERIFY(user.open(QIODevice::ReadOnly));
     const QByteArray made = user.readAll();
     user.close();
-    QVERIFY(made.contains("<zarnik>"));
     QCOMPARE(LookupRuntimeConfig(UserRuntimeConfigFilePath(), QStringLiteral("php")).status, RuntimeConfigStatus::NoEntries);
+    RunSettings viewSettings;
+    QVERIFY(CLanguageSpecificConfigManager().LoadRuntimeConfig(QStringLiteral("php"), &viewSettings));
+    QCOMPARE(viewSettings.executable, QStringLiteral("shipped-php"));
 
-    // An existing copy is opened as it is.
+    // The comment's entries, taken out and read as a file of their own.
+    const qsizetype open = made.indexOf("<!--", made.indexOf("<zarnik>"));
+    const qsizetype close = made.indexOf("-->", open);
+    QVERIFY(open > 0 && close > open);
+    const QByteArray comment = made.mid(open + 4, close - open - 4);
+    QVERIFY(!comment.contains("--"));
+    const QByteArray copied = file(comment.mid(comment.indexOf("<config mode=")));
+    QTemporaryDir out;
+    const QString copiedPath = ZarnikTest::writeFile(out, QStringLiteral("copied.xml"), copied);
+    for (const char *key : {"php", "node&co"}) {
+      const RuntimeConfigLookup fromComment = LookupRuntimeConfig(copiedPath, QString::fromUtf8(key));
+      const RuntimeConfigLookup fromShipped = LookupRuntimeConfig(CLanguageSpecificConfigManager::ConfigFilePath(),
+                                                                  QString::fromUtf8(key));
+      QCOMPARE(fromComment.status, RuntimeConfigStatus::Found);
+      QCOMPARE(fromShipped.status, RuntimeConfigStatus::Found);
+      QCOMPARE(fromComment.settings.executable, fromShipped.settings.executable);
+      QCOMPARE(fromComment.settings.preOptions, fromShipped.settings.preOptions);
+      QCOMPARE(fromComment.settings.postOptions, fromShipped.settings.postOptions);
+    }
+    QCOMPARE(LookupRuntimeConfig(copiedPath, QStringLiteral("node&co")).settings.preOptions,
+             QStringLiteral("--no-warnings --"));
+
+  // An existing copy is opened as it is.
     QVERIFY(user.open(QIODevice::WriteOnly));
     user.write(file(entry("php", "mine")));
     user.close();
