@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -115,14 +116,12 @@ void benchSave(const QString &label, const QString &path)
       busyLoop(d.editor());
     StallMeter meter;
     meter.start();
-    bool saved = false;
-    {
-      CCodeEditor::UserAction action;
-      saved = d.doc->DoFileSave();
-    }
+    std::optional<bool> saved;
+    d.doc->DoFileSave([&saved](bool ok) { saved = ok; });
+    waitFor([&] { return saved.has_value(); }, 120000);
     meter.stop();
     const QString what = QStringLiteral("Save %1, %2 page%3").arg(label, busy ? QStringLiteral("busy") : QStringLiteral("quiet"),
-                                                                    saved ? QString() : QStringLiteral(" FAILED"));
+                                                                    saved.value_or(false) ? QString() : QStringLiteral(" FAILED"));
     report(qPrintable(what), meter);
     waitFor([&] { return d.editor()->isResponsive(); }, 10000);
   }

@@ -249,12 +249,10 @@ int main(int argc, char **argv)
       waitFor([&] { return doc->isModified(); }, 30000);
       QElapsedTimer save;
       save.start();
-      bool saved = false;
-      {
-        CCodeEditor::UserAction action;
-        saved = doc->DoFileSave();
-      }
-      std::printf("50 MB Save: %s in %.1f s\n", saved ? "saved" : "FAILED", save.nsecsElapsed() / 1e9);
+      std::optional<bool> saved;
+      doc->DoFileSave([&saved](bool ok) { saved = ok; });
+      waitFor([&] { return saved.has_value(); }, 300000);
+      std::printf("50 MB Save: %s in %.1f s\n", saved.value_or(false) ? "saved" : "FAILED", save.nsecsElapsed() / 1e9);
 
       // Reload (as after a change on disk): until the host's copy has the
       // page's text again, and the longest hold meanwhile.

@@ -23,6 +23,12 @@
       return { type: 'escaped-string', value: value.replace(/\\/g, '\\\\').replace(/\uFEFF/g, '\\uFEFF') };
     if (type === 'string' || type === 'boolean' || type === 'number')
       return { type: type, value: value };
+    if (value === null)
+      return { type: 'null', value: null };
+    // Plain data (the host's own functions answer with numbers and names,
+    // never a U+FEFF) travels as it is: the host gets a map or a list.
+    if (type === 'object')
+      return { type: 'object', value: value };
     return { type: type, value: null };
   }
 
@@ -134,6 +140,30 @@
       return doc.getNewLineCharacter();
     };
     window.zarnikFlushChanges = function () { flush(); return true; };
+
+    // Keys reach the page on a path of their own, and a call made right
+    // after a key may arrive first: the host counts the key presses and
+    // releases it passed on, and a text taken for a save waits until the
+    // page has seen as many. A key's text goes in between its press and its
+    // release. Both count from the moment the page reports itself ready.
+    var keysSeen = 0;
+    function keySeen() { keysSeen++; }
+    window.addEventListener('keydown', keySeen, true);
+    window.addEventListener('keyup', keySeen, true);
+    // The text's undo revision and fingerprint, once `keysSent` keys have
+    // arrived ({waiting: keys seen} before). Typing after this starts an
+    // undo step of its own, so that the revision names exactly this text.
+    window.zarnikSnapshot = function (keysSent) {
+      if (keysSeen < keysSent)
+        return { waiting: keysSeen };
+      var undo = editor.session.getUndoManager();
+      undo.startNewGroup();
+      return { revision: undo.getRevision(), digest: window.zarnikTextDigest() };
+    };
+    // The whole text, if it still is at `revision`; null once it changed.
+    window.zarnikTextAt = function (revision) {
+      return editor.session.getUndoManager().getRevision() === revision ? editor.getValue() : null;
+    };
     // The text's fingerprint, computed the same way by the host over its copy
     // (line count, length, FNV-1a and multiply-by-31 hashes of the UTF-16
     // units, a 10 between lines, the line separator's units): equal, the host

@@ -32,7 +32,9 @@ CMultiDocTemplateEx *CreateProjectDocTemplate()
   project.pathName = [doc](QObject *document) { return doc(document)->pathName(); };
   project.title = [doc](QObject *document) { return doc(document)->title(); };
   project.setTitle = [doc](QObject *document, const QString &title) { doc(document)->setTitle(title); };
-  project.saveModified = [doc](QObject *document) { return doc(document)->SaveModified(); };
+  project.saveModified = [doc](QObject *document, std::function<void(bool)> done) {
+    done(doc(document)->SaveModified());
+  };
   project.isModified = [doc](QObject *document) { return doc(document)->IsModified() != 0; };
   *self = new CMultiDocTemplateEx(MenuId::Projects, QString::fromLatin1(ProjectDocString), project);
   return *self;

@@ -32,7 +32,9 @@ CMultiDocTemplateEx *CreateSourceDocTemplate()
   source.pathName = [doc](QObject *document) { return doc(document)->pathName(); };
   source.title = [doc](QObject *document) { return doc(document)->title(); };
   source.setTitle = [doc](QObject *document, const QString &title) { doc(document)->setTitle(title); };
-  source.saveModified = [doc](QObject *document) { return doc(document)->SaveModified(); };
+  source.saveModified = [doc](QObject *document, std::function<void(bool)> done) {
+    doc(document)->SaveModified(std::move(done));
+  };
   source.isModified = [doc](QObject *document) { return doc(document)->isModified(); };
   return new CMultiDocTemplateEx(MenuId::MainDocument, QString::fromLatin1(SourceDocString), source);
 }

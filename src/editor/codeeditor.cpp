@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +207,8 @@ QVariant pageValue(const QString &type, const QVariant &value)
     return value.toString();
   if (type == QLatin1String("escaped-string"))
     return unescapeChannelText(value.toString());
+  if (type == QLatin1String("object"))
+    return value;
   return QVariant();
 }
 
@@ -624,6 +627,128 @@ std::optional<QString> CCodeEditor::GetText()
   return r->toString();
 }
 
+namespace {
+// A text job waits this long at most for keys that never reach the page
+// (one the engine kept, an input method's): the page answers all along.
+constexpr int kKeyWaitMs = 1000;
+constexpr int kKeyPollMs = 10;
+} // namespace
+
+struct CCodeEditor::TextRequest
+{
+  QPointer<QObject> context;
+  bool hasContext = false;
+  TextCallback done;
+  int keysSent = 0;
+  int keysSeen = -1;
+  QElapsedTimer sinceKeysMoved;
+  bool alive() const { return !hasContext || context; }
+};
+
+void CCodeEditor::requestText(QObject *context, TextCallback done)
+{
+  auto request = std::make_shared<TextRequest>();
+  request->context = context;
+  request->hasContext = context != nullptr;
+  request->done = std::move(done);
+  request->keysSent = m_keysSent;
+  request->sinceKeysMoved.start();
+  askSnapshot(request);
+}
+
+void CCodeEditor::askSnapshot(const std::shared_ptr<TextRequest> &request)
+{
+  using Failure = CEditorCallChannel::Failure;
+  const auto fail = [request](Failure why) {
+    if (request->alive())
+      request->done(std::nullopt, why);
+  };
+  const auto again = [this, request] {
+    QTimer::singleShot(kKeyPollMs, this, [this, request] {
+      if (request->alive())
+        askSnapshot(request);
+    });
+  };
+  PostCall(QStringLiteral("zarnikSnapshot"), {request->keysSent}, CallKind::Job, request->context,
+           [this, request, fail, again](const CallResult &r) {
+             if (!r.ok()) {
+               // A page lost as it answered comes back with the host's copy:
+               // the question goes to it.
+               if (r.failure == Failure::PageLost && pageState() != PageState::Gone)
+                 askSnapshot(request);
+               else
+                 fail(r.failure);
+               return;
+             }
+             const QVariantMap answer = r.value.toMap();
+             if (answer.contains(QStringLiteral("waiting"))) {
+               const int seen = answer.value(QStringLiteral("waiting")).toInt();
+               if (seen != request->keysSeen) {
+                 request->keysSeen = seen;
+                 request->sinceKeysMoved.restart();
+               }
+               // Keys still on their way; one that never comes is given up.
+               if (request->sinceKeysMoved.elapsed() >= kKeyWaitMs)
+                 request->keysSent = 0;
+               again();
+               return;
+             }
+             const int revision = answer.value(QStringLiteral("revision"), -1).toInt();
+             const QString digest = answer.value(QStringLiteral("digest")).toString();
+             if (m_shadow->isInStep() && !digest.isEmpty() && digest == m_shadow->digest()) {
+               // The page's changes reached the copy before its answer did.
+               TextSnapshot snapshot;
+               snapshot.content = m_shadow->content();
+               snapshot.newline = m_shadow->newline();
+               snapshot.fromHostCopy = true;
+               snapshot.revision = revision;
+               request->done(snapshot, Failure::None);
+               return;
+             }
+             PostCall(QStringLiteral("zarnikTextAt"), {revision}, CallKind::Job, request->context,
+                      [this, request, revision, fail](const CallResult &t) {
+                        if (!t.ok()) {
+                          fail(t.failure);
+                          return;
+                        }
+                        if (t.value.typeId() != QMetaType::QString) {
+                          askSnapshot(request); // typed into meanwhile: once more
+                          return;
+                        }
+                        TextSnapshot snapshot;
+                        snapshot.whole = t.value.toString();
+                        snapshot.revision = revision;
+                        request->done(snapshot, Failure::None);
+                      });
+           });
+}
+
+std::optional<CCodeEditor::TextSnapshot> CCodeEditor::hostCopy() const
+{
+  if (!m_shadow->isInStep())
+    return std::nullopt;
+  TextSnapshot snapshot;
+  snapshot.content = m_shadow->content();
+  snapshot.newline = m_shadow->newline();
+  snapshot.fromHostCopy = true;
+  return snapshot;
+}
+
+void CCodeEditor::whenSettled(QObject *context, std::function<void()> then)
+{
+  if (!isLoaded() || m_calls->pendingCount() == 0) {
+    then(); // nothing it was asked can change what it told
+    return;
+  }
+  PostCall(QStringLiteral("zarnikFlushChanges"), {}, CallKind::Command, context,
+           [then](const CallResult &) { then(); });
+}
+
+qint64 CCodeEditor::msSinceHeard() const
+{
+  return m_calls->msSinceHeard();
+}
+
 void CCodeEditor::SetText(const QString &text)
 {
   postContent(text, false);
@@ -844,6 +969,7 @@ CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
 void CCodeEditor::onPageReady()
 {
   installFocusProxyFilter();
+  m_keysSent = 0; // the page counts from now too
   // The sequence starts at once, whatever dialog is open: it only posts
   // calls, and the document must show behind a message box.
   switch (m_life->state()) {
@@ -1204,6 +1330,10 @@ bool CCodeEditor::eventFilter(QObject *watched, QEvent *e)
     m_hostCaret->restartOff();
     if (handleKey(static_cast<QKeyEvent *>(e)))
       return true;
+    ++m_keysSent; // on its way to the page
+    break;
+  case QEvent::KeyRelease:
+    ++m_keysSent;
     break;
   case QEvent::Wheel:
     m_hostCaret->restartOff();

@@ -42,6 +42,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -105,6 +106,35 @@ public:
   // --- Text ---------------------------------------------------------------
   // The page's whole text (synchronous, a user action), or std::nullopt.
   std::optional<QString> GetText();
+  // The text as a job (a save, a transform, printing) takes it: as it is
+  // once every key passed to the page so far has reached it, with the undo
+  // revision it is at. Kept as the host's copy's lines when the page vouches
+  // for the copy (its fingerprint), else as the page's own text.
+  struct TextSnapshot
+  {
+    ShadowText content; // the host's copy, or empty when `whole` holds the text
+    QString newline;
+    QString whole;
+    bool fromHostCopy = false;
+    int revision = -1; // the page's undo revision, -1 when not known
+    QString text() const { return fromHostCopy ? content.join(newline) : whole; }
+  };
+  using TextCallback = std::function<void(const std::optional<TextSnapshot> &text, CEditorCallChannel::Failure why)>;
+  // Asks for the text; a job call, so it waits while the page works (a page
+  // being restored included). `done` gets std::nullopt and the reason when
+  // it failed (the page lost for good, the editor destroyed, a script
+  // error); it is skipped when `context` is gone.
+  void requestText(QObject *context, TextCallback done);
+  // The host's copy, now: what a save may write when the page does not
+  // answer. std::nullopt when the copy is known to be out of step.
+  std::optional<TextSnapshot> hostCopy() const;
+  // Milliseconds since the page last sent anything (an answer, its changes).
+  qint64 msSinceHeard() const;
+  // Runs `then` once the page has answered every call made so far, so that
+  // the state it told (undo, the save mark) covers them; at once when none
+  // is pending or it does not show the document. A page that takes longer than a command's
+  // time-out turns Unresponsive first, and its state counts as unknown.
+  void whenSettled(QObject *context, std::function<void()> then);
   // Replaces the text (the undo history is kept). Posted.
   void SetText(const QString &text);
   void SetFilePath(const QString &path);
@@ -203,7 +233,11 @@ public:
   // --- Document information the load sequence uses ----------------------
   // Title used as the page's filePath when the document has no path.
   void setDocumentTitle(const QString &title) { m_documentTitle = title; }
-  void setUniqueDocId(int id) { m_uniqueDocId = id; }
+  void setUniqueDocId(int id)
+  {
+    m_uniqueDocId = id;
+    m_life->setTraceName(QString::number(id));
+  }
   int uniqueDocId() const { return m_uniqueDocId; }
   // Pages on demand: an editor made afterwards loads its page only when it
   // is first shown or a call needs the page (startPage); until then the
@@ -339,6 +373,8 @@ private:
   // `saidModeId`: the mode the text itself names (ContentLanguage), taken
   // when the page found none by the file's name.
   void settleLanguage(const QVariant &modeResult, const QString &saidModeId);
+  struct TextRequest;
+  void askSnapshot(const std::shared_ptr<TextRequest> &request);
   QString modeSaidByText(const QString &fileName) const;
   void sendToPage(int id, const QString &name, const QVariantList &args);
   bool handleKey(QKeyEvent *key);
@@ -386,6 +422,7 @@ private:
   std::optional<LoadedSource> m_source; // the file read, until the page is ready for it
   std::function<void()> m_sourceWaiter; // the load sequence, waiting for the read
   bool m_settlingAtLoad = false; // scripts posted now go before the loaded text
+  int m_keysSent = 0;            // key presses and releases passed to the page since it reported itself
   int m_contentTransfers = 0; // numbers the texts sent in pieces
   QHash<int, QFuture<ShadowText>> m_sentTexts; // split for the shadow, until the page has set them
   int m_lastSentTextTaken = 0;

@@ -3,6 +3,7 @@
 #include "core/filesave.h"
 #include "core/sourcetext.h"
 #include "editor/codeeditor.h"
+#include "editor/savejob.h"
 #include "editor/zarnikeditview.h"
 #include "ui/listchoicedialog.h"
 #include "ui/messagebox.h"
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -23,6 +25,7 @@ CZarnikEditDoc::FileMonitorHooks g_monitor;
 CZarnikEditDoc::RuntimeConfigLoader g_runtimeConfig;
 CZarnikEditDoc::SavePrompt g_savePrompt;
 CZarnikEditDoc::SaveQuestion g_saveQuestion;
+CZarnikEditDoc::BusyPageQuestion g_busyPageQuestion;
 CZarnikEditDoc::EncodingPrompt g_encodingPrompt;
 
 // Longest name proposed from a title: 256 characters, a file name's usual limit.
@@ -48,6 +51,22 @@ CZarnikEditDoc::SaveAnswer defaultSaveQuestion(QWidget *parent, const QString &t
   return CZarnikEditDoc::AnswerCancel;
 }
 
+CZarnikEditDoc::BusyAnswer defaultBusyPageQuestion(QWidget *parent, const QString &text, bool copyOffered,
+                                                   bool waitOffered)
+{
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::NoButton, parent);
+  QPushButton *wait = waitOffered ? box.addButton(QStringLiteral("Wait"), QMessageBox::AcceptRole) : nullptr;
+  QPushButton *copy = copyOffered ? box.addButton(QStringLiteral("Save the Copy"), QMessageBox::DestructiveRole) : nullptr;
+  QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(wait ? wait : cancel);
+  box.exec();
+  if (box.clickedButton() == wait && wait)
+    return CZarnikEditDoc::BusyWait;
+  if (box.clickedButton() == copy && copy)
+    return CZarnikEditDoc::BusySaveCopy;
+  return CZarnikEditDoc::BusyCancel;
+}
+
 // Enough of a file's start to tell what it holds.
 constexpr qint64 kSniffBytes = 16 * 1024;
 
@@ -64,13 +83,6 @@ QString characterAt(const QString &text, qsizetype index)
   return text.mid(index, 1);
 }
 
-// Restores the cursor however the save ends.
-struct WaitCursor
-{
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 CZarnikEditDoc::CZarnikEditDoc(QObject *parent)
@@ -79,7 +91,20 @@ CZarnikEditDoc::CZarnikEditDoc(QObject *parent)
   g_documents.append(this);
 }
 
-CZarnikEditDoc::~CZarnikEditDoc() { g_documents.removeOne(this); }
+CZarnikEditDoc::~CZarnikEditDoc()
+{
+  g_documents.removeOne(this);
+  // Saves still waiting learn that nothing was written. The running one may
+  // be the caller of this (a question it asked): it goes from the loop.
+  if (m_save)
+    m_save->deleteLater();
+  m_save = nullptr;
+  const QList<PendingSave> pending = std::exchange(m_pendingSaves, {});
+  for (const PendingSave &save : pending)
+    for (const SaveDone &done : save.done)
+      if (done)
+        done(false);
+}
 
 QList<CZarnikEditDoc *> CZarnikEditDoc::allDocuments() { return g_documents; }
 
@@ -193,11 +218,6 @@ QWidget *CZarnikEditDoc::dialogParent() const
   return m_view ? m_view->window() : nullptr;
 }
 
-bool CZarnikEditDoc::OnSaveDocument(const QString &path, QString *why)
-{
-  return writeDocument(path, encoding(), true, why) == WriteStatus::Saved;
-}
-
 QString CZarnikEditDoc::inexactReadText(const SourceEncoding &encoding)
 {
   return QStringLiteral("This file is not exactly %1: some of its bytes are shown as substitutes, and saving "
@@ -205,40 +225,32 @@ QString CZarnikEditDoc::inexactReadText(const SourceEncoding &encoding)
     .arg(encoding.displayName());
 }
 
-CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, bool ownFile,
-                                                          QString *why)
+// A text read with bytes its encoding does not hold: written, those bytes
+// change, which the user agrees to before the save starts.
+bool CZarnikEditDoc::agreesToInexactSave()
+{
+  CCodeEditor *e = editor();
+  if (!e || e->decodeExact())
+    return true;
+  QPointer<CZarnikEditDoc> self(this);
+  const QString file = m_pathName.isEmpty() ? m_title : m_pathName;
+  const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" is not exactly ")
+                                      + e->encoding().displayName()
+                                      + QStringLiteral(": saving it will change bytes that were not edited.\n"
+                                                       "Save anyway?"),
+                                    dialogParent());
+  return self && answer == AppMessageOk;
+}
+
+CZarnikEditDoc::SaveStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, bool ownFile,
+                                                         const QString &text, QString *why)
 {
   const auto fail = [why](const QString &reason) {
     if (why)
       *why = reason;
-    return WriteStatus::Failed;
+    return SaveStatus::Failed;
   };
   QPointer<CZarnikEditDoc> self(this);
-  CCodeEditor *e = editor();
-  // A text read with bytes its encoding does not hold: written, those bytes
-  // change, which the user agrees to first.
-  if (e && !e->decodeExact()) {
-    const QString file = m_pathName.isEmpty() ? m_title : m_pathName;
-    const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" is not exactly ")
-                                        + e->encoding().displayName()
-                                        + QStringLiteral(": saving it will change bytes that were not edited.\n"
-                                                         "Save anyway?"),
-                                      dialogParent());
-    if (!self)
-      return WriteStatus::Failed;
-    if (answer != AppMessageOk)
-      return WriteStatus::Cancelled;
-    e = editor();
-  }
-  // The page's text, or nothing: writing an empty text over the file
-  // because the page was busy or gone would lose it.
-  const std::optional<QString> read = e ? e->GetText() : std::nullopt;
-  if (!self)
-    return WriteStatus::Failed; // closed while the page was asked
-  if (!read)
-    return fail(QStringLiteral("The editor did not give its text; it is not responding."));
-  const QString &text = *read;
-
   EncodedSource encoded = EncodeSourceText(text, encoding);
   if (!encoded.complete) {
     // Never a "?" for what the user typed: UTF-8 holds every whole character.
@@ -254,9 +266,9 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
                              + QStringLiteral(").\nSave as UTF-8?");
     const int answer = ShowAppMessage(question, dialogParent());
     if (!self)
-      return WriteStatus::Failed;
+      return SaveStatus::Failed;
     if (answer != AppMessageOk)
-      return WriteStatus::Cancelled;
+      return SaveStatus::Cancelled;
     encoding = SourceEncoding::utf8();
     encoded = std::move(utf8);
   }
@@ -271,7 +283,7 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
       g_monitor.cancelIgnore(path);
     if (why)
       *why = result.error;
-    return result.failure == FileSave::Failure::ReadOnly ? WriteStatus::ReadOnly : WriteStatus::Failed;
+    return result.failure == FileSave::Failure::ReadOnly ? SaveStatus::ReadOnly : SaveStatus::Failed;
   }
   if (g_monitor.written)
     g_monitor.written(path);
@@ -281,7 +293,7 @@ CZarnikEditDoc::WriteStatus CZarnikEditDoc::writeDocument(const QString &path, S
     // The document's file now holds the text exactly; a copy leaves it as it was.
     e->setEncoding(encoding, ownFile || e->decodeExact());
   }
-  return WriteStatus::Saved;
+  return SaveStatus::Saved;
 }
 
 QString CZarnikEditDoc::proposedName(bool replace) const
@@ -297,79 +309,160 @@ QString CZarnikEditDoc::proposedName(bool replace) const
   return name;
 }
 
-bool CZarnikEditDoc::DoSave(const QString &path, bool replace)
+void CZarnikEditDoc::DoSave(const QString &path, bool replace, SaveDone done)
 {
-  return saveTo(path, replace, std::nullopt);
+  saveTo(path, replace, std::nullopt, std::move(done));
 }
 
-bool CZarnikEditDoc::saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding)
+// The questions come first (the name, a file that is not text, a read-only
+// file); then the save waits for any save of this document still running,
+// and runs as a job (CSaveJob).
+void CZarnikEditDoc::saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding,
+                            SaveDone done)
 {
+  const auto refuse = [&done] {
+    if (done)
+      done(false);
+  };
   if (m_binary && !isModified()) {
     // Written back through the editor, a program or an image would not be
     // the same file: only what the user typed is worth that.
     ShowAppMessage(QStringLiteral("The file ") + (m_pathName.isEmpty() ? m_title : m_pathName)
                      + QStringLiteral(" is not a text file and nothing has been typed into it, so it was not saved."),
                    dialogParent());
-    return false;
+    refuse();
+    return;
   }
+  QPointer<CZarnikEditDoc> self(this);
   QString name = path;
   if (name.isEmpty()) {
     const SavePrompt prompt = g_savePrompt ? g_savePrompt : SavePrompt(defaultSavePrompt);
     name = prompt(dialogParent(), replace ? saveAsCaption() : saveCopyAsCaption(), proposedName(replace));
-    if (name.isEmpty())
-      return false;
+    if (!self || name.isEmpty()) {
+      refuse();
+      return;
+    }
   }
-  QPointer<CZarnikEditDoc> self(this);
   if (FileSave::IsReadOnly(FileSave::ResolveLinks(name))) {
     // Not made writable behind the user's back.
     const int answer = ShowAppMessage(QStringLiteral("The file ") + name
                                         + QStringLiteral(" is read-only.\nSave it under another name?"),
                                       dialogParent());
-    if (!self || answer != AppMessageOk)
-      return false;
-    return saveTo(QString(), replace, encoding);
+    if (!self || answer != AppMessageOk) {
+      refuse();
+      return;
+    }
+    saveTo(QString(), replace, encoding, std::move(done));
+    return;
   }
+  if (!agreesToInexactSave()) {
+    refuse();
+    return;
+  }
+  // The same save asked again before it ran is one save.
+  if (!m_pendingSaves.isEmpty()) {
+    PendingSave &last = m_pendingSaves.last();
+    if (last.path == name && last.replace == replace && last.encoding == encoding) {
+      last.done.append(std::move(done));
+      return;
+    }
+  }
+  m_pendingSaves.append(PendingSave{name, replace, encoding, path.isEmpty(), {std::move(done)}});
+  runNextSave();
+}
 
-  // Only a file this save would create is removed after a failure: a file
-  // that was already there is left as it was (the write never touched it).
-  const bool existedBefore = QFileInfo::exists(name);
-  WriteStatus status;
-  QString why;
-  {
-    WaitCursor wait;
-    status = writeDocument(name, encoding ? *encoding : this->encoding(), replace, &why);
+bool CZarnikEditDoc::isSaving() const
+{
+  return m_save || !m_pendingSaves.isEmpty();
+}
+
+QString CZarnikEditDoc::saveStatusText() const
+{
+  if (m_save)
+    return m_save->statusText();
+  return m_pendingSaves.isEmpty() ? QString() : QStringLiteral("Saving\u2026");
+}
+
+void CZarnikEditDoc::runNextSave()
+{
+  if (m_save)
+    return;
+  if (m_pendingSaves.isEmpty()) {
+    const QList<std::function<void()>> after = std::exchange(m_afterSaves, {});
+    for (const std::function<void()> &then : after)
+      then();
+    return;
+  }
+  const PendingSave save = m_pendingSaves.takeFirst();
+  // Only a file this save creates is removed after a failure: one that was
+  // already there is left as it was (the write never touched it).
+  const bool existedBefore = QFileInfo::exists(save.path);
+  m_save = new CSaveJob(this, save.path, save.encoding ? *save.encoding : encoding(), save.replace);
+  connect(m_save, &CSaveJob::statusChanged, this, &CZarnikEditDoc::savingChanged);
+  connect(m_save, &CSaveJob::finished, this,
+          [this, save, existedBefore](SaveStatus status, const QString &why, int) {
+            onSaveFinished(save, existedBefore, status, why);
+          });
+  emit savingChanged();
+  m_save->start();
+}
+
+void CZarnikEditDoc::onSaveFinished(const PendingSave &save, bool existedBefore, SaveStatus status,
+                                    const QString &why)
+{
+  m_save->deleteLater();
+  m_save = nullptr;
+  QPointer<CZarnikEditDoc> self(this);
+  bool saved = false;
+  if (status == SaveStatus::Saved) {
+    saved = true;
+    if (save.replace) {
+      setPathName(save.path);
+      emit documentSaved(m_pathName);
+    }
+    if (CCodeEditor *e = editor())
+      e->DetectLanguage(save.path);
+  } else if (status != SaveStatus::Cancelled) {
+    if (save.prompted && !existedBefore && QFileInfo(save.path).isFile())
+      QFile::remove(save.path);
+    ShowAppMessage(QStringLiteral("The file ") + save.path + QStringLiteral(" could not be saved.\n") + why,
+                   dialogParent());
   }
   if (!self)
-    return false;
-  if (status == WriteStatus::Cancelled)
-    return false;
-  if (status != WriteStatus::Saved) {
-    if (path.isEmpty() && !existedBefore && QFileInfo(name).isFile())
-      QFile::remove(name);
-    ShowAppMessage(QStringLiteral("The file ") + name + QStringLiteral(" could not be saved.\n") + why, dialogParent());
-    return false;
+    return;
+  emit savingChanged();
+  for (const SaveDone &done : save.done) {
+    if (done)
+      done(saved);
+    if (!self)
+      return;
   }
-
-  if (replace) {
-    setPathName(name);
-    emit documentSaved(m_pathName);
-  }
-  if (CCodeEditor *e = editor())
-    e->DetectLanguage(name);
-  return true;
+  runNextSave();
 }
 
-bool CZarnikEditDoc::DoFileSave()
+void CZarnikEditDoc::whenSavesDone(std::function<void()> then)
+{
+  if (!isSaving()) {
+    then();
+    return;
+  }
+  m_afterSaves.append(std::move(then));
+  if (m_save)
+    m_save->askIfSilent();
+}
+
+void CZarnikEditDoc::DoFileSave(SaveDone done)
 {
   if (m_pathName.isEmpty() || !QFileInfo::exists(m_pathName))
-    return DoSave(QString(), true);
-  return DoSave(m_pathName, true);
+    DoSave(QString(), true, std::move(done));
+  else
+    DoSave(m_pathName, true, std::move(done));
 }
 
-bool CZarnikEditDoc::SaveWithEncoding(const SourceEncoding &encoding)
+void CZarnikEditDoc::SaveWithEncoding(const SourceEncoding &encoding, SaveDone done)
 {
   const QString path = m_pathName.isEmpty() || !QFileInfo::exists(m_pathName) ? QString() : m_pathName;
-  return saveTo(path, true, encoding);
+  saveTo(path, true, encoding, std::move(done));
 }
 
 bool CZarnikEditDoc::ReopenWithEncoding(const SourceEncoding &encoding)
@@ -404,39 +497,79 @@ std::optional<SourceEncoding> CZarnikEditDoc::promptEncoding(const QString &capt
   return encodings.at(chosen);
 }
 
-bool CZarnikEditDoc::SaveModified()
+void CZarnikEditDoc::SaveModified(std::function<void(bool mayClose)> done)
 {
-  if (!isModified())
-    return true;
-  const QString name = m_pathName.isEmpty() ? m_title : m_pathName;
-  const SaveQuestion ask = g_saveQuestion ? g_saveQuestion : SaveQuestion(defaultSaveQuestion);
   QPointer<CZarnikEditDoc> self(this);
-  const SaveAnswer answer = ask(dialogParent(), QStringLiteral("Save changes to %1?").arg(name));
-  if (!self)
-    return true; // closed meanwhile: nothing left to ask about
-  switch (answer) {
-  case AnswerCancel:
-    return false;
-  case AnswerYes:
-    return DoFileSave();
-  case AnswerNo:
-    break;
-  }
-  return true;
+  // After the saves under way, and once the page has told what the calls
+  // made so far did (a text set or appended), so that the answer is about
+  // the document as it is.
+  const auto settled = [this, self](std::function<void()> then) {
+    CCodeEditor *e = editor();
+    if (e)
+      e->whenSettled(this, std::move(then));
+    else
+      then();
+  };
+  whenSavesDone([self, settled, done]() { settled([self, done] {
+    if (!self) {
+      done(true); // closed meanwhile: nothing left to ask about
+      return;
+    }
+    if (!self->isModified()) {
+      done(true);
+      return;
+    }
+    const QString name = self->m_pathName.isEmpty() ? self->m_title : self->m_pathName;
+    const SaveQuestion ask = g_saveQuestion ? g_saveQuestion : SaveQuestion(defaultSaveQuestion);
+    const SaveAnswer answer = ask(self->dialogParent(), QStringLiteral("Save changes to %1?").arg(name));
+    if (!self) {
+      done(true);
+      return;
+    }
+    switch (answer) {
+    case AnswerCancel:
+      done(false);
+      return;
+    case AnswerYes:
+      self->DoFileSave(done);
+      return;
+    case AnswerNo:
+      break;
+    }
+    done(true);
+  }); });
 }
 
-bool CZarnikEditDoc::SaveAll(const QList<CZarnikEditDoc *> &documents)
+void CZarnikEditDoc::SaveAll(const QList<CZarnikEditDoc *> &documents, std::function<void(bool all)> done)
 {
-  bool all = true;
-  // Guarded: a document may close while an earlier one's question is open.
-  QList<QPointer<CZarnikEditDoc>> guarded;
+  // One after another; a document may close while an earlier one's question
+  // is open or its save runs.
+  struct Walk
+  {
+    QList<QPointer<CZarnikEditDoc>> documents;
+    bool all = true;
+    std::function<void(bool)> done;
+    void next(const std::shared_ptr<Walk> &self)
+    {
+      while (!documents.isEmpty()) {
+        const QPointer<CZarnikEditDoc> doc = documents.takeFirst();
+        if (!doc)
+          continue;
+        doc->SaveModified([self](bool ok) {
+          self->all = self->all && ok;
+          self->next(self);
+        });
+        return;
+      }
+      if (done)
+        std::exchange(done, {})(all);
+    }
+  };
+  auto walk = std::make_shared<Walk>();
   for (CZarnikEditDoc *doc : documents)
-    guarded.append(doc);
-  for (const QPointer<CZarnikEditDoc> &doc : std::as_const(guarded)) {
-    if (doc && !doc->SaveModified())
-      all = false;
-  }
-  return all;
+    walk->documents.append(doc);
+  walk->done = std::move(done);
+  walk->next(walk);
 }
 
 void CZarnikEditDoc::ReloadFromDisk()
@@ -458,6 +591,13 @@ void CZarnikEditDoc::setRuntimeConfigLoader(RuntimeConfigLoader loader)
 }
 void CZarnikEditDoc::setSavePrompt(SavePrompt prompt) { g_savePrompt = std::move(prompt); }
 void CZarnikEditDoc::setSaveQuestion(SaveQuestion question) { g_saveQuestion = std::move(question); }
+void CZarnikEditDoc::setBusyPageQuestion(BusyPageQuestion question) { g_busyPageQuestion = std::move(question); }
+
+CZarnikEditDoc::BusyAnswer CZarnikEditDoc::askBusyPage(const QString &text, bool copyOffered, bool waitOffered) const
+{
+  const BusyPageQuestion ask = g_busyPageQuestion ? g_busyPageQuestion : BusyPageQuestion(defaultBusyPageQuestion);
+  return ask(dialogParent(), text, copyOffered, waitOffered);
+}
 void CZarnikEditDoc::setEncodingPrompt(EncodingPrompt prompt) { g_encodingPrompt = std::move(prompt); }
 
 QString CZarnikEditDoc::saveAsCaption() { return QStringLiteral("Save As"); }

@@ -9,9 +9,12 @@
 // (document manager) owns it, the child frame owns the view. The document
 // only points at its view. User-interface thread only.
 //
-// Saving writes the text in the encoding the file was read in (UTF-8 for a
-// new document; a U+FEFF kept at the start of UTF-8 text is written back as
-// a mark). When the text holds characters that encoding cannot store, the
+// Saving is a job (CSaveJob): the text is asked of the editor and the
+// window takes input while the page answers; a save asked while another of
+// the same document runs waits for it and then takes the newer text. It
+// writes the text in the encoding the file was read in (UTF-8 for a new
+// document; a U+FEFF kept at the start of UTF-8 text is written back as a
+// mark). When the text holds characters that encoding cannot store, the
 // user is offered UTF-8 instead of losing them. A file that was not read
 // exactly (bytes its encoding does not hold) is written only after the user
 // agreed that its bytes will change. The file is written so that
@@ -38,6 +41,7 @@
 #include <optional>
 
 class CCodeEditor;
+class CSaveJob;
 class CZarnikEditView;
 class QWidget;
 
@@ -91,19 +95,22 @@ public:
   bool openDeclined() const { return m_openDeclined; }
   // The file was sniffed as not being text and opened on the user's word.
   bool isBinary() const { return m_binary; }
-  // Writes the editor's text to `path`; false on any failure, with the
-  // reason in `why` (nothing shown here). The file that was there is left
-  // as it was. On success the editor's file path becomes `path`.
-  bool OnSaveDocument(const QString &path, QString *why = nullptr);
+  // How a save ended.
+  enum class SaveStatus { Saved, Failed, Cancelled, ReadOnly };
+  // Every save tells `done` whether the file was written: false when it was
+  // cancelled or failed (the user has been told why). It runs once the save
+  // is over, or before the call returns when nothing is to be written (a
+  // prompt cancelled, a refusal).
+  using SaveDone = std::function<void(bool saved)>;
   // Save (path or prompt), Save As (empty path, replace) and Save a Copy As
   // (empty path, no replace). See the .cpp for the steps.
-  bool DoSave(const QString &path, bool replace = true);
+  void DoSave(const QString &path, bool replace = true, SaveDone done = {});
   // Save: the document's path, or a prompt when it has none or its file is
   // missing; a read-only file is told and Save As offered.
-  bool DoFileSave();
+  void DoFileSave(SaveDone done = {});
   // Save with Encoding: writes the document's file (asking for a name when
   // it has none) in `encoding`, which becomes the document's.
-  bool SaveWithEncoding(const SourceEncoding &encoding);
+  void SaveWithEncoding(const SourceEncoding &encoding, SaveDone done = {});
   // Reopen with Encoding: reads the file again in `encoding`. An unmodified
   // document counts as just opened; a modified one keeps its undo history,
   // so nothing typed is lost. False without a file; a file that cannot be
@@ -111,15 +118,24 @@ public:
   bool ReopenWithEncoding(const SourceEncoding &encoding);
   // The encoding the document's file is read and written in.
   SourceEncoding encoding() const;
-  bool SaveAs() { return DoSave(QString(), true); }
-  bool SaveCopyAs() { return DoSave(QString(), false); }
-  // The close question: an unmodified document passes; a modified one asks
-  // "Save changes to <path or title>?" (yes saves through DoFileSave, no
-  // passes, cancel refuses). True when the document may close.
-  bool SaveModified();
+  void SaveAs(SaveDone done = {}) { DoSave(QString(), true, std::move(done)); }
+  void SaveCopyAs(SaveDone done = {}) { DoSave(QString(), false, std::move(done)); }
+  // A save of this document runs or waits.
+  bool isSaving() const;
+  // For the status bar while a save runs: "Saving…", or "Saving… (the
+  // editor is busy)" while its page is silent; empty otherwise.
+  QString saveStatusText() const;
+  // Runs `then` once no save of this document runs or waits (at once when
+  // none does). A save waiting on a silent page asks about it now.
+  void whenSavesDone(std::function<void()> then);
+  // The close question, once any save under way is over: an unmodified
+  // document passes; a modified one asks "Save changes to <path or
+  // title>?" (yes saves through DoFileSave, no passes, cancel refuses).
+  // `done` learns whether the document may close.
+  void SaveModified(std::function<void(bool mayClose)> done);
   // Save All: SaveModified on every given document in order, whatever the
-  // answers. Returns false when any was cancelled or failed.
-  static bool SaveAll(const QList<CZarnikEditDoc *> &documents);
+  // answers; `done` learns whether every one was saved or passed.
+  static void SaveAll(const QList<CZarnikEditDoc *> &documents, std::function<void(bool all)> done = {});
   // The file was changed by another program and the user accepted: the
   // editor reloads it, keeping the undo history (so it stays modified).
   void ReloadFromDisk();
@@ -151,6 +167,14 @@ public:
   // The save question. Defaults to a Yes / No / Cancel message box.
   using SaveQuestion = std::function<SaveAnswer(QWidget *parent, const QString &text)>;
   static void setSaveQuestion(SaveQuestion question);
+  // The question of a save whose page is silent or lost: wait (offered
+  // unless the page is gone), save the host's copy (offered when it is in
+  // step) or cancel. Defaults to a message box with those buttons.
+  enum BusyAnswer { BusyWait, BusySaveCopy, BusyCancel };
+  using BusyPageQuestion =
+    std::function<BusyAnswer(QWidget *parent, const QString &text, bool copyOffered, bool waitOffered)>;
+  static void setBusyPageQuestion(BusyPageQuestion question);
+  BusyAnswer askBusyPage(const QString &text, bool copyOffered, bool waitOffered) const;
 
   // The encoding prompt of Reopen with Encoding and Save with Encoding:
   // caption, the choices and the current one in, the chosen index out (-1
@@ -173,12 +197,29 @@ signals:
   void modifiedChanged(bool modified);
   // After a Save or Save As took the new name (the recent-file list follows).
   void documentSaved(const QString &path);
+  // A save started or ended, or its status text changed.
+  void savingChanged();
 
 private:
-  enum class WriteStatus { Saved, Failed, Cancelled, ReadOnly };
-  // `ownFile`: `path` is, or becomes, the document's file (not a copy).
-  WriteStatus writeDocument(const QString &path, SourceEncoding encoding, bool ownFile, QString *why);
-  bool saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding);
+  friend class CSaveJob;
+  struct PendingSave
+  {
+    QString path;
+    bool replace = true;
+    std::optional<SourceEncoding> encoding;
+    bool prompted = false; // the name came from the save prompt
+    QList<SaveDone> done;
+  };
+  // Encodes `text` and writes it to `path`; the reason in `why` when it
+  // was not written. `ownFile`: `path` is, or becomes, the document's file
+  // (not a copy).
+  SaveStatus writeDocument(const QString &path, SourceEncoding encoding, bool ownFile, const QString &text,
+                           QString *why);
+  // The question before saving a file that was not read exactly.
+  bool agreesToInexactSave();
+  void saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding, SaveDone done);
+  void runNextSave();
+  void onSaveFinished(const PendingSave &save, bool existedBefore, SaveStatus status, const QString &why);
   QWidget *dialogParent() const;
   QString proposedName(bool replace) const;
   void refreshModified();
@@ -191,4 +232,7 @@ private:
   bool m_shownModified = false; // what modifiedChanged last told
   bool m_binary = false;
   bool m_openDeclined = false;
+  CSaveJob *m_save = nullptr;        // the save that runs
+  QList<PendingSave> m_pendingSaves; // saves asked meanwhile, in order
+  QList<std::function<void()>> m_afterSaves;
 };

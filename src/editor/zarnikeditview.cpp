@@ -83,7 +83,12 @@ void CZarnikEditView::showInexactRead()
   m_inexactBar->setText(CZarnikEditDoc::inexactReadText(m_editor->encoding()));
 }
 
-CZarnikEditView::~CZarnikEditView() = default;
+CZarnikEditView::~CZarnikEditView()
+{
+  // The editor goes first, while the view is whole: its last callbacks
+  // (saves learning that nothing comes) find no editor through the document.
+  delete std::exchange(m_editor, nullptr);
+}
 
 void CZarnikEditView::paintEvent(QPaintEvent *)
 {

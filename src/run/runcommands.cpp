@@ -21,11 +21,14 @@ void runActiveDocument(CZarnikEditView *view)
   CCodeEditor *editor = view->GetEditor();
   if (!doc || !editor || IsRunSkippedLanguage(editor->GetLanguageName()))
     return;
-  // The save may ask questions; the view may be gone when it returns.
-  QPointer<CZarnikEditView> guard(view);
-  if (!doc->DoFileSave() || !guard)
-    return;
-  RunCurrentDocument(doc->pathName(), editor->GetLanguageName(), &view->runSettings);
+  // The save may ask questions and waits for the page; the view may be gone
+  // once it is done.
+  doc->DoFileSave([guard = QPointer<CZarnikEditView>(view)](bool saved) {
+    CZarnikEditView *view = guard;
+    if (!saved || !view || !view->document() || !view->GetEditor())
+      return;
+    RunCurrentDocument(view->document()->pathName(), view->GetEditor()->GetLanguageName(), &view->runSettings);
+  });
 }
 
 } // namespace

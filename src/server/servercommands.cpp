@@ -28,13 +28,18 @@ QString folderOf(const QString &path)
   return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// The saved page in the preview window (the second half of Test on Browser).
+void showInBrowser(CCodeEditor *editor, const QString &path);
+
 // Save for a view's document: its path after a successful save.
 ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
 {
-  return [document = QPointer<CZarnikEditDoc>(view->document())]() -> QString {
-    if (!document || !document->DoFileSave())
-      return {};
-    return document->pathName();
+  return [document = QPointer<CZarnikEditDoc>(view->document())](std::function<void(const QString &)> then) {
+    if (!document) {
+      then({});
+      return;
+    }
+    document->DoFileSave([document, then](bool saved) { then(saved && document ? document->pathName() : QString()); });
   };
 }
 
@@ -45,41 +50,40 @@ namespace ServerCommands {
 void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView,
                      std::function<void()> settingsChanged)
 {
+  // Told once the save is over and the start was tried.
   const auto told = [settingsChanged] {
     if (settingsChanged)
       settingsChanged();
   };
   registry.add(CommandId::ServerStart, {[activeView, told](int) {
                                           if (CZarnikEditView *view = activeView())
-                                            Start(saveOf(view));
-                                          told();
+                                            Start(saveOf(view), told);
                                         },
                                         [activeView](int) { return activeView() && IsStartEnabled(); }, {}});
   registry.add(CommandId::ServerStop, {[](int) { Stop(); },
                                        [activeView](int) { return activeView() && IsStopEnabled(); }, {}});
   registry.add(CommandId::TestOnBrowser, {[activeView, told](int) {
                                             if (CZarnikEditView *view = activeView())
-                                              TestOnBrowser(view->GetEditor(), saveOf(view));
-                                            told();
+                                              TestOnBrowser(view->GetEditor(), saveOf(view), told);
                                           },
                                           [activeView](int) { return activeView() != nullptr; }, {}});
   CPreviewWindow::installFactory();
 }
 
-void Start(const SaveDocument &save)
+void Start(const SaveDocument &save, std::function<void()> started)
 {
-  CServerManager *manager = CServerManager::instance();
-  if (!manager || !save)
+  if (!CServerManager::instance() || !save)
     return;
-  const QString path = save();
-  if (path.isEmpty())
-    return;
-  const QString folder = folderOf(path);
-  // A saved document always has an absolute path; a folder-less path has no
-  // system error to report, so nothing is shown.
-  if (folder.isEmpty())
-    return;
-  manager->StartServer(folder);
+  save([started](const QString &path) {
+    CServerManager *manager = CServerManager::instance();
+    const QString folder = folderOf(path);
+    // A saved document always has an absolute path; a folder-less path has
+    // no system error to report, so nothing is shown.
+    if (manager && !path.isEmpty() && !folder.isEmpty())
+      manager->StartServer(folder);
+    if (started)
+      started();
+  });
 }
 
 void Stop()
@@ -100,15 +104,27 @@ bool IsStopEnabled()
   return manager && manager->serverRunning();
 }
 
-void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save)
+void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save, std::function<void()> started)
+{
+  if (!CServerManager::instance() || !editor || !save)
+    return;
+  save([guard = QPointer<CCodeEditor>(editor), started](const QString &path) {
+    if (guard && !path.isEmpty())
+      showInBrowser(guard, path);
+    if (started)
+      started();
+  });
+}
+
+} // namespace ServerCommands
+
+namespace {
+
+void showInBrowser(CCodeEditor *editor, const QString &path)
 {
   CServerManager *manager = CServerManager::instance();
-  if (!manager || !editor || !save)
+  if (!manager)
     return;
-  const QString path = save();
-  if (path.isEmpty())
-    return;
-
   if (!manager->serverRunning()) {
     if (ShowAppMessage(QString::fromUtf8(kAskToStart)) == AppMessageCancel)
       return;
@@ -127,4 +143,4 @@ void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save)
   editor->PostScript(EditorScripts::browserNavigateScript(portText, fileName));
 }
 
-} // namespace ServerCommands
+} // namespace

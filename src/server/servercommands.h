@@ -14,9 +14,10 @@ class CommandRegistry;
 
 namespace ServerCommands {
 
-// Saves the document the way the Save command does and returns its full
-// path afterwards, or an empty text when the save failed or was cancelled.
-using SaveDocument = std::function<QString()>;
+// Saves the document the way the Save command does and hands its full path
+// to `then` once saved, or an empty text when the save failed or was
+// cancelled (`then` may run before the call returns).
+using SaveDocument = std::function<void(std::function<void(const QString &path)> then)>;
 
 // Registers Start, Stop and Test on Browser (with the enabled states of
 // Start and Stop), acting on the view `activeView` gives and saving through
@@ -28,19 +29,22 @@ void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *(
                      std::function<void()> settingsChanged = {});
 
 // Start (33307): saves, then starts the server with the document's folder as
-// the default root.
-void Start(const SaveDocument &save);
+// the default root; `started` is told after the start was tried.
+void Start(const SaveDocument &save, std::function<void()> started = {});
 // Stop (33308).
 void Stop();
 // Start is enabled while the server is stopped, Stop while it runs.
 bool IsStartEnabled();
 bool IsStopEnabled();
 
-// Test on Browser (33305): saves; when the server is stopped, asks whether to
-// start it and starts it with the document's folder as the default root; then
-// has the editor page open (or reuse) its preview window, kept by the page as
-// `logWindow`, and point it at http://127.0.0.1:PORT//FILENAME. The scripts
-// are posted to `editor` in order and their results are not read.
-void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save);
+// Test on Browser (33305): saves; once saved, when the server is stopped,
+// asks whether to start it and starts it with the document's folder as the
+// default root; then has the editor page open (or reuse) its preview window,
+// kept by the page as `logWindow`, and point it at
+// http://127.0.0.1:PORT//FILENAME. The scripts are posted to `editor` in
+// order and their results are not read. Nothing happens when the editor
+// went meanwhile.
+// `started` is told after a start of the server was tried.
+void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save, std::function<void()> started = {});
 
 } // namespace ServerCommands

@@ -43,8 +43,13 @@ void CChildFrame::closeEvent(QCloseEvent *event)
     return;
   }
   CCodeEditor::UserAction action; // the save question may read the page
-  if (!m_skipPrompt && m_document && m_template && m_template->documentClass().saveModified
-      && !m_template->documentClass().saveModified(m_document)) {
+  const auto ask = [this](const CCloseApproval::Answer &done) {
+    if (m_document && m_template && m_template->documentClass().saveModified)
+      m_template->documentClass().saveModified(m_document, done);
+    else
+      done(true);
+  };
+  if (!m_skipPrompt && !m_closeApproval.approve(this, ask)) {
     event->ignore();
     return;
   }

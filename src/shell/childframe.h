@@ -6,6 +6,8 @@
 // Owned by the main frame's tab widget; user-interface thread only. The
 // document belongs to its template and is destroyed with its frame.
 
+#include "shell/closeapproval.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,4 +41,5 @@ private:
   QPointer<QObject> m_document;
   QWidget *m_view;
   bool m_skipPrompt = false;
+  CCloseApproval m_closeApproval;
 };

@@ -239,34 +239,51 @@ QList<CZarnikEditView *> CDocManagerEx::editorViews() const
   return views;
 }
 
-bool CDocManagerEx::SaveAllModified()
+void CDocManagerEx::SaveAllModified(std::function<void(bool all)> done)
 {
-  return askToSave(true);
+  askToSave(true, std::move(done));
 }
 
-bool CDocManagerEx::SaveEveryModified()
+void CDocManagerEx::SaveEveryModified(std::function<void(bool all)> done)
 {
-  return askToSave(false);
+  askToSave(false, std::move(done));
 }
 
-bool CDocManagerEx::askToSave(bool stopAtCancel)
+void CDocManagerEx::askToSave(bool stopAtCancel, std::function<void(bool all)> done)
 {
-  bool all = true;
-  for (CMultiDocTemplateEx *docTemplate : m_templates) {
-    const auto &cls = docTemplate->documentClass();
-    // A document may close while an earlier one's question is open.
-    QList<QPointer<QObject>> documents;
-    for (QObject *document : docTemplate->documents())
-      documents.append(document);
-    for (const QPointer<QObject> &document : std::as_const(documents)) {
-      if (!document || !cls.saveModified || cls.saveModified(document))
-        continue;
-      all = false;
-      if (stopAtCancel)
-        return false;
+  // One document after another, each question answered (and its save done)
+  // before the next; a document may close meanwhile.
+  struct Walk
+  {
+    QList<QPair<QPointer<QObject>, QPointer<CMultiDocTemplateEx>>> documents;
+    bool stopAtCancel = false;
+    bool all = true;
+    std::function<void(bool)> done;
+    void next(const std::shared_ptr<Walk> &self)
+    {
+      while (!documents.isEmpty()) {
+        const auto [document, docTemplate] = documents.takeFirst();
+        if (!document || !docTemplate || !docTemplate->documentClass().saveModified)
+          continue;
+        docTemplate->documentClass().saveModified(document, [self](bool ok) {
+          self->all = self->all && ok;
+          if (!ok && self->stopAtCancel)
+            self->documents.clear();
+          self->next(self);
+        });
+        return;
+      }
+      if (done)
+        std::exchange(done, {})(all);
     }
-  }
-  return all;
+  };
+  auto walk = std::make_shared<Walk>();
+  for (CMultiDocTemplateEx *docTemplate : m_templates)
+    for (QObject *document : docTemplate->documents())
+      walk->documents.append({document, docTemplate});
+  walk->stopAtCancel = stopAtCancel;
+  walk->done = std::move(done);
+  walk->next(walk);
 }
 
 void CDocManagerEx::CloseAllDocuments()

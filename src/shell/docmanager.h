@@ -92,12 +92,13 @@ public:
   void forEachEditorView(const std::function<void(CZarnikEditView *)> &visit) const;
   QList<CZarnikEditView *> editorViews() const;
 
-  // The save question for every modified document; false as soon as the
-  // user cancels one.
-  bool SaveAllModified();
+  // The save question for every modified document, one after another (a
+  // save answered yes is waited for); `done` gets false as soon as the user
+  // cancels one. It may run before the call returns.
+  void SaveAllModified(std::function<void(bool all)> done);
   // Save All: the save question for every modified document, whatever the
-  // answers. False when any was cancelled or failed.
-  bool SaveEveryModified();
+  // answers; `done` gets false when any was cancelled or failed.
+  void SaveEveryModified(std::function<void(bool all)> done = {});
   // Closes every document window without asking.
   void CloseAllDocuments();
 
@@ -112,7 +113,7 @@ signals:
   void documentsChanged();
 
 private:
-  bool askToSave(bool stopAtCancel);
+  void askToSave(bool stopAtCancel, std::function<void(bool all)> done);
 
   QList<CMultiDocTemplateEx *> m_templates;
   std::function<void(CChildFrame *)> m_host;

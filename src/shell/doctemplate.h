@@ -31,8 +31,10 @@ struct DocumentClass
   std::function<QString(QObject *document)> pathName;
   std::function<QString(QObject *document)> title;
   std::function<void(QObject *document, const QString &title)> setTitle;
-  // The save question for a modified document; false when the user cancels.
-  std::function<bool(QObject *document)> saveModified;
+  // The save question for a modified document, after any save under way;
+  // `done` gets false when the user cancels or the save failed. It may run
+  // before saveModified returns.
+  std::function<void(QObject *document, std::function<void(bool mayClose)> done)> saveModified;
   // Optional: whether the document is modified (for the tab's marker).
   std::function<bool(QObject *document)> isModified;
 };

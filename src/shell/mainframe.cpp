@@ -331,6 +331,8 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
     connect(view->GetEditor(), &CCodeEditor::stateChanged, this, follow);
     connect(view->GetEditor(), &CCodeEditor::responsivenessChanged, this, follow);
     connect(view->GetEditor(), &CCodeEditor::encodingChanged, this, follow);
+    if (CZarnikEditDoc *document = view->document())
+      connect(document, &CZarnikEditDoc::savingChanged, this, follow);
   }
   if (auto *document = qobject_cast<CZarnikEditDoc *>(frame->document())) {
     connect(document, &CZarnikEditDoc::titleChanged, this, &CMainFrame::refreshTabs);
@@ -630,8 +632,12 @@ void CMainFrame::OnStatusTimer()
   refreshEditorState();
 }
 
-QString CMainFrame::caretText(const CCodeEditor *editor)
+QString CMainFrame::caretText(const CZarnikEditView *view)
 {
+  // A save waiting for its page says so where the caret's place was.
+  if (const CZarnikEditDoc *document = view->document(); document && document->isSaving())
+    return document->saveStatusText();
+  const CCodeEditor *editor = view->GetEditor();
   if (!editor->isResponsive())
     return QStringLiteral("Not responding");
   return editor->GetCaretText();
@@ -642,7 +648,7 @@ void CMainFrame::refreshEditorState()
   CZarnikEditView *view = GetActiveEditorView();
   if (view && view->GetEditor()) {
     // Without an editor view the pane keeps its last text.
-    const QString caret = caretText(view->GetEditor());
+    const QString caret = caretText(view);
     if (m_caretPane->text() != caret)
       m_caretPane->setText(caret);
     const QString encoding = view->GetEditor()->encoding().displayName();
@@ -883,8 +889,15 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     return;
   }
   CCodeEditor::UserAction action;
-  // Every save question first; a cancel keeps the program running.
-  if (m_docManager && !m_docManager->SaveAllModified()) {
+  // Every save question first (saves under way are waited for); a cancel
+  // keeps the program running.
+  const auto ask = [this](const CCloseApproval::Answer &done) {
+    if (m_docManager)
+      m_docManager->SaveAllModified(done);
+    else
+      done(true);
+  };
+  if (!m_closeApproval.approve(this, ask)) {
     event->ignore();
     return;
   }

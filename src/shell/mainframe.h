@@ -16,6 +16,8 @@
 // Owned by the application object; one instance (instance()); user-interface
 // thread only.
 
+#include "shell/closeapproval.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -130,7 +132,7 @@ public:
   // command states from the active editor's last told state.
   void OnStatusTimer();
   // The caret pane's text for `editor`: its caret, or "Not responding".
-  static QString caretText(const CCodeEditor *editor);
+  static QString caretText(const CZarnikEditView *view);
   // Zoom slider moved to `percent`: pane text and the active editor's zoom.
   void OnZoomSliderMoved(int percent);
   // The zoom text pane's enabling pass: the slider follows the active editor (at most 200).
@@ -212,6 +214,7 @@ private:
   CFileBrowserDockPane *m_fileBrowserPane = nullptr;
   QTimer *m_statusTimer = nullptr;
   bool m_closing = false;
+  CCloseApproval m_closeApproval;
   // The last widget of this window that had the focus.
   QPointer<QWidget> m_lastFocus;
   // The active frame the last time the active tab was looked at.

@@ -187,10 +187,11 @@ void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
   e->InsertAtCursor(QStringLiteral("typed "));
   QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(e).contains(QStringLiteral("typed ")), 10000);
   QVERIFY(app()->OnCommand(CommandId::Save));
-  QFile file(m_file);
-  QVERIFY(file.open(QIODevice::ReadOnly));
-  QVERIFY(file.readAll().contains("typed "));
-  file.close();
+  const auto saved = [this] {
+    QFile file(m_file);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("typed ");
+  };
+  QVERIFY(ZarnikTest::waitFor(saved, 10000));
   struct stat after {};
   QVERIFY(::stat(QFile::encodeName(m_file).constData(), &after) == 0);
   QCOMPARE(after.st_ino == before.st_ino, hardLink);

@@ -1,14 +1,17 @@
 // ctest-labels: web x11 slow
 // The program while an editor page is busy or its calls wait: keys typed
 // elsewhere in the window still arrive, the status bar says the page does
-// not respond, no timer waits on a page, nothing typed is lost, replacements
-// in background documents mark them modified, and a window manager's close
-// during a wait is taken up after it.
+// not respond or that a save waits, no timer waits on a page, nothing typed
+// is lost (keys typed just before Ctrl+S on a long line are saved),
+// replacements in background documents mark them modified, closing waits for
+// a save, and a window manager's close during a wait is taken up after it.
 
 #include "common/apptest.h"
 #include "common/x11.h"
 
 #include "core/appevents.h"
+#include "editor/savejob.h"
+#include "ui/messagebox.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
@@ -17,6 +20,7 @@
 #include "shell/mainframe.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -26,7 +30,13 @@
 
 namespace {
 constexpr int kLoadTimeout = 30000;
+
+QByteArray readFile(const QString &path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
+} // namespace
 
 class TestPageResponsiveness : public QObject
 {
@@ -36,16 +46,24 @@ private slots:
   void initTestCase();
   void init();
   void busyPage_keysStillArrive_statusSaysSo_documentStaysModified();
+  void busyPage_saveWaits_inputArrives_statusSaysSaving();
+  void longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey();
+  void close_waitsForSave_thenAsks();
   void pluginSetThenAppend_bothTakeEffectInOrder();
   void replaceInFiles_marksBackgroundDocument_exitAsksForEach();
   void windowManagerClose_duringWait_isTakenUpAfterIt();
 
 private:
   CZarnikEditDoc *open(const QString &name, const QByteArray &content);
+  // A line edit in the frame's status bar, focused, for keys typed meanwhile.
+  QLineEdit *frameLineEdit();
+  static bool xdotool(const QStringList &args);
   CMainFrame *frame() const { return CZarnikEditApp::instance()->mainFrame(); }
 
   QTemporaryDir m_dir;
   QStringList m_questions;
+  QStringList m_messages;
+  QStringList m_busyQuestions;
 };
 
 void TestPageResponsiveness::initTestCase()
@@ -55,11 +73,22 @@ void TestPageResponsiveness::initTestCase()
     m_questions << text;
     return CZarnikEditDoc::AnswerNo;
   });
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return 1;
+  });
+  // A page at work for long, on a loaded machine: the save waits for it.
+  CZarnikEditDoc::setBusyPageQuestion([this](QWidget *, const QString &text, bool, bool) {
+    m_busyQuestions << text;
+    return CZarnikEditDoc::BusyWait;
+  });
 }
 
 void TestPageResponsiveness::init()
 {
   m_questions.clear();
+  m_messages.clear();
+  m_busyQuestions.clear();
   if (!frame()) {
     QVERIFY(CZarnikEditApp::instance()->InitInstance({}));
     frame()->activateWindow();
@@ -133,6 +162,100 @@ void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStays
   delete edit;
 }
 
+QLineEdit *TestPageResponsiveness::frameLineEdit()
+{
+  auto *edit = new QLineEdit(frame());
+  frame()->statusBar()->addWidget(edit);
+  edit->show();
+  edit->setFocus();
+  return ZarnikTest::waitFor([edit] { return edit->hasFocus(); }, 5000) ? edit : nullptr;
+}
+
+bool TestPageResponsiveness::xdotool(const QStringList &args)
+{
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), args);
+  return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+// Save on a page that loops for 8 s: the window takes keys all along, the
+// status bar says a save waits, and the file gets the text the page ends
+// up with, change made by the loop included.
+void TestPageResponsiveness::busyPage_saveWaits_inputArrives_statusSaysSaving()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("saving.js"), "var a = 1;\n");
+  QVERIFY(doc);
+  frame()->ActivateFrameOf(CZarnikEditApp::instance()->docManager()->frameOf(doc));
+  doc->editor()->PostScript(QStringLiteral(
+    "editor.session.insert({row: 1, column: 0}, 'late();'); var t = Date.now(); while (Date.now() - t < 8000) {} 1"));
+  std::optional<bool> saved;
+  doc->DoFileSave([&saved](bool ok) { saved = ok; });
+  QTRY_COMPARE_WITH_TIMEOUT(frame()->caretPane()->text(), QStringLiteral("Saving\u2026 (the editor is busy)"), 5000);
+
+  QLineEdit *edit = frameLineEdit();
+  QVERIFY(edit);
+  const QString typed = QStringLiteral("typedwhilesaving");
+  QVERIFY2(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), typed}), "xdotool");
+  QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed, 5000);
+  QVERIFY(!saved); // typed while the page still loops
+
+  QVERIFY(ZarnikTest::waitFor([&] { return saved.has_value(); }, 30000));
+  QCOMPARE(saved, std::optional<bool>(true));
+  QCOMPARE(readFile(doc->pathName()), QByteArray("var a = 1;\nlate();"));
+  QTRY_VERIFY_WITH_TIMEOUT(frame()->caretPane()->text().startsWith(QStringLiteral("Ln: ")), 5000);
+  QVERIFY(m_messages.isEmpty());
+  delete edit;
+}
+
+// Five times: keys typed at the end of a 2.4 MB line, then Ctrl+S at once.
+// The page takes about a second a key there; each save writes every key.
+void TestPageResponsiveness::longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey()
+{
+  QFile ace(ZarnikTest::dataDir() + QStringLiteral("/../../page/node_modules/ace-builds/src-min-noconflict/ace.js"));
+  QVERIFY(ace.open(QIODevice::ReadOnly));
+  QByteArray line = ace.readAll();
+  line.replace('\n', "").replace('\r', "");
+  line = line.repeated(5);
+  CZarnikEditDoc *doc = open(QStringLiteral("oneline.js"), line);
+  QVERIFY(doc);
+  frame()->ActivateFrameOf(CZarnikEditApp::instance()->docManager()->frameOf(doc));
+  frame()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(frame()));
+  doc->editor()->setFocus();
+  ZarnikTest::evalIn(doc->editor(), QStringLiteral("editor.focus(); editor.navigateFileEnd(); 1"));
+  QByteArray expected = line;
+  for (int round = 0; round < 5; ++round) {
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("xyz")}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    expected += "xyz";
+    QVERIFY2(ZarnikTest::waitFor([&] { return readFile(doc->pathName()).size() == expected.size(); }, 120000),
+             qPrintable(QStringLiteral("round %1").arg(round)));
+    QVERIFY(readFile(doc->pathName()) == expected);
+  }
+  QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+  if (!m_busyQuestions.isEmpty())
+    qInfo("the page was silent long enough to be asked about %lld times", qlonglong(m_busyQuestions.size()));
+}
+
+// Closing a document whose save waits for its page: the close waits, then
+// asks as before (here about what was typed after the save).
+void TestPageResponsiveness::close_waitsForSave_thenAsks()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("closewait.txt"), "text\n");
+  QVERIFY(doc);
+  QPointer<CZarnikEditDoc> guard(doc);
+  CChildFrame *child = CZarnikEditApp::instance()->docManager()->frameOf(doc);
+  doc->editor()->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 3000) {} 1"));
+  doc->DoFileSave();
+  doc->editor()->AppendText(QStringLiteral("after the save"));
+  QVERIFY(!child->close()); // waits for the save
+  QVERIFY(doc->isSaving());
+  QVERIFY(m_questions.isEmpty());
+  QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+  QCOMPARE(readFile(m_dir.filePath(QStringLiteral("closewait.txt"))), QByteArray("text\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+}
+
 void TestPageResponsiveness::pluginSetThenAppend_bothTakeEffectInOrder()
 {
   CZarnikEditDoc *doc = open(QStringLiteral("plugin.txt"), "first\n");
@@ -162,7 +285,9 @@ void TestPageResponsiveness::replaceInFiles_marksBackgroundDocument_exitAsksForE
   // Exit asks about both; neither replacement is lost without a word.
   const QString frontName = front->pathName();
   const QString backName = back->pathName();
-  QVERIFY(frame()->close());
+  QPointer<CMainFrame> window = frame();
+  window->close(); // once the pages have told what they did
+  QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
   const QString asked = m_questions.join(QLatin1Char('|'));
   QCOMPARE(asked.count(frontName), 1);
   QCOMPARE(asked.count(backName), 1);

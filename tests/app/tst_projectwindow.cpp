@@ -160,7 +160,9 @@ void TestProjectWindow::closeProject_asksNothing()
   QCOMPARE(m_frame->currentMenuId(), 128);
   // Closing the program with a project open asks nothing either.
   QVERIFY(m_frame->OnCommand(CommandId::NewProject));
-  QVERIFY(m_manager->SaveAllModified());
+  std::optional<bool> all;
+  m_manager->SaveAllModified([&all](bool ok) { all = ok; });
+  QCOMPARE(all, std::optional<bool>(true)); // nothing waits for a page
   QVERIFY(m_asked.isEmpty());
 }
 

@@ -499,8 +499,10 @@ private slots:
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("-7")), std::optional<QVariant>(-7));
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("true")), std::optional<QVariant>(true));
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'x'")), std::optional<QVariant>(QStringLiteral("x")));
-    // An object is no answer the host reads, but the call itself ran.
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("({})")), std::optional<QVariant>(QVariant()));
+    // Plain data arrives as a map or a list; null as no value.
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("({a: 1, b: ['x']})")),
+             std::optional<QVariant>(QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantList{QStringLiteral("x")}}}));
+    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("null")), std::optional<QVariant>(QVariant()));
     // A thrown error and an unknown function are failures, never crashes,
     // and never a value that looks like an answer.
     QCOMPARE(h.editor->ExecuteScript(QStringLiteral("throw new Error('boom')")), std::nullopt);

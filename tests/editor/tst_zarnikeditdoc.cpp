@@ -3,6 +3,7 @@
 // as, save a copy as, failures, the close question and reload.
 #include "common/scratchmount.h"
 #include "common/testenv.h"
+#include "editor/editordoc.h"
 
 #include "core/commandids.h"
 #include "core/commandregistry.h"
@@ -23,46 +24,9 @@
 #include <optional>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kLoadTimeout = 30000;
-
-QByteArray readFile(const QString &path)
-{
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// A document with its view, shown, as the template makes them.
-struct Doc
-{
-  std::unique_ptr<CZarnikEditDoc> doc;
-  std::unique_ptr<CZarnikEditView> view;
-
-  explicit Doc(const QString &path, const QString &untitled = QStringLiteral("Source1"))
-    : doc(new CZarnikEditDoc), view(new CZarnikEditView(doc.get()))
-  {
-    view->resize(800, 600);
-    if (path.isEmpty())
-      doc->setTitle(untitled);
-    else
-      opened = doc->OnOpenDocument(path);
-    view->show();
-  }
-  ~Doc()
-  {
-    view.reset(); // the frame closes the view before the template drops the document
-    doc.reset();
-  }
-  CCodeEditor *editor() const { return view->GetEditor(); }
-  bool waitLoaded()
-  {
-    return ZarnikTest::waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
-  }
-  bool opened = false;
-};
-
-} // namespace
+using EditorTest::Doc;
+using EditorTest::finished;
+using EditorTest::readFile;
 
 class TestZarnikEditDoc : public QObject
 {
@@ -185,7 +149,7 @@ void TestZarnikEditDoc::save_writesUtf8WithLfAndStaysModified()
   QTRY_VERIFY_WITH_TIMEOUT(d.view->commandEnabled(CommandId::Undo), 10000);
   QVERIFY(d.doc->isModified());
 
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY(m_promptCaptions.isEmpty());
   QCOMPARE(readFile(path), QByteArray("one\ntwo \xc3\xa9\nthree"));
   // Saving does not clear the flag: the edits can still be undone.
@@ -201,7 +165,7 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
   Doc d(path);
   QVERIFY(d.waitLoaded());
   QCOMPARE(ZarnikTest::evalIn(d.editor(), QStringLiteral("editor.getValue().charCodeAt(0)")).toInt(), 0xFEFF);
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(readFile(path), bytes);
 
   // A text without a mark gets none.
@@ -209,7 +173,7 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
   QVERIFY(!ZarnikTest::writeFile(plain, "var b;\n").isEmpty());
   Doc p(plain);
   QVERIFY(p.waitLoaded());
-  QVERIFY(p.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { p.doc->DoFileSave(done); }));
   QCOMPARE(readFile(plain), QByteArray("var b;\n"));
 }
 
@@ -223,7 +187,7 @@ void TestZarnikEditDoc::saveAs_newDocument_takesNameAndLanguage()
   QSignalSpy saved(d.doc.get(), &CZarnikEditDoc::documentSaved);
   m_promptAnswer = m_dir.filePath(QStringLiteral("tool.py"));
   // Save on a document without a path asks for a name, proposing the title.
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_promptCaptions, QStringList{QStringLiteral("Save As")});
   QCOMPARE(m_promptProposals, QStringList{QStringLiteral("Source4")});
   QCOMPARE(readFile(m_promptAnswer), QByteArray("print('hi')\n"));
@@ -247,7 +211,7 @@ void TestZarnikEditDoc::saveCopyAs_keepsPathAndTitle_retargetsEditor()
   QVERIFY(d.view->OnCommand(CommandId::SaveCopyAs));
   QCOMPARE(m_promptCaptions, QStringList{QStringLiteral("Save Copy As")});
   QCOMPARE(m_promptProposals, QStringList{QFileInfo(path).absoluteFilePath()});
-  QCOMPARE(readFile(m_promptAnswer), QByteArray("function f() {}\n"));
+  QTRY_COMPARE_WITH_TIMEOUT(readFile(m_promptAnswer), QByteArray("function f() {}\n"), 10000);
   QCOMPARE(d.doc->pathName(), QFileInfo(path).absoluteFilePath());
   QCOMPARE(d.doc->title(), QStringLiteral("notes.txt"));
   QCOMPARE(saved.count(), 0);
@@ -262,7 +226,7 @@ void TestZarnikEditDoc::saveAs_cancelled_changesNothing()
   Doc d(path);
   QVERIFY(d.waitLoaded());
   m_promptAnswer.clear();
-  QVERIFY(!d.doc->SaveAs());
+  QVERIFY(!finished([&](auto done) { d.doc->SaveAs(done); }));
   QCOMPARE(m_promptCaptions.size(), 1);
   QCOMPARE(d.doc->pathName(), QFileInfo(path).absoluteFilePath());
   QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("keep")),
@@ -290,12 +254,12 @@ void TestZarnikEditDoc::saveFailure_keepsOriginalFile()
 
   if (kind == QLatin1String("missing")) {
     m_promptAnswer = dir.filePath(QStringLiteral("no/such/folder/x.txt"));
-    QVERIFY(!d.doc->SaveAs());
+    QVERIFY(!finished([&](auto done) { d.doc->SaveAs(done); }));
     QVERIFY(!QFileInfo::exists(m_promptAnswer));
   } else {
     m_promptAnswer = dir.filePath(QStringLiteral("sub"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    QVERIFY(!d.doc->SaveAs());
+    QVERIFY(!finished([&](auto done) { d.doc->SaveAs(done); }));
     // A name that was there before the save is never removed.
     QVERIFY(QFileInfo(m_promptAnswer).isDir());
   }
@@ -313,7 +277,7 @@ void TestZarnikEditDoc::save_beforePageLoaded_waitsForItAndKeepsFile()
   QVERIFY(!d.editor()->isLoaded());
   // The page cannot give the text yet: the save waits for it, and never
   // writes an empty text over the file.
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY(d.editor()->isLoaded());
   QCOMPARE(readFile(path), QByteArray("precious"));
 }
@@ -323,14 +287,14 @@ void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag_data()
   QTest::addColumn<QString>("kind");
   QTest::newRow("save as into a read-only file system") << QStringLiteral("read-only");
   QTest::newRow("save onto a full file system") << QStringLiteral("full");
-  QTest::newRow("page does not give its text") << QStringLiteral("unresponsive");
+  QTest::newRow("page does not give its text") << QStringLiteral("broken page");
 }
 
 void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag()
 {
   QFETCH(QString, kind);
   ZarnikTest::ScratchMount mount(64);
-  if (kind != QLatin1String("unresponsive") && !mount.isMounted())
+  if (kind != QLatin1String("broken page") && !mount.isMounted())
     QSKIP(qPrintable(mount.why()));
   const QString path = kind == QLatin1String("full") ? mount.filePath(QStringLiteral("orig.txt"))
                                                       : m_dir.filePath(QStringLiteral("orig-") + kind + QStringLiteral(".txt"));
@@ -347,17 +311,14 @@ void TestZarnikEditDoc::saveFailure_toldWithReason_keepsFileAndFlag()
   if (kind == QLatin1String("read-only")) {
     QVERIFY(mount.makeReadOnly());
     target = m_promptAnswer = mount.filePath(QStringLiteral("new.txt"));
-    saved = d.doc->SaveAs();
+    saved = finished([&](auto done) { d.doc->SaveAs(done); });
     QVERIFY(!QFileInfo::exists(target));
   } else if (kind == QLatin1String("full")) {
-    saved = d.doc->DoFileSave();
+    saved = finished([&](auto done) { d.doc->DoFileSave(done); });
     QCOMPARE(QDir(mount.path()).entryList(QDir::Files), QStringList{QStringLiteral("orig.txt")});
   } else {
-    CEditorCallChannel::setTimeout(CCodeEditor::CallKind::Command, 300);
-    d.editor()->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {}"));
-    QTRY_VERIFY_WITH_TIMEOUT(!d.editor()->isResponsive(), 5000);
-    saved = d.doc->DoFileSave();
-    CEditorCallChannel::setTimeout(CCodeEditor::CallKind::Command, 3000);
+    ZarnikTest::evalIn(d.editor(), QStringLiteral("window.zarnikSnapshot = function () { throw new Error('broken'); }; 1"));
+    saved = finished([&](auto done) { d.doc->DoFileSave(done); });
   }
   QVERIFY(!saved);
   QCOMPARE(m_messages.size(), 1);
@@ -393,13 +354,13 @@ void TestZarnikEditDoc::saveModified_answers()
   Doc d(path);
   QVERIFY(d.waitLoaded());
   // Not modified: no question.
-  QVERIFY(d.doc->SaveModified());
+  QVERIFY(finished([&](auto done) { d.doc->SaveModified(done); }));
   QVERIFY(m_questions.isEmpty());
 
   d.editor()->AppendText(QStringLiteral("!"));
   QTRY_VERIFY_WITH_TIMEOUT(d.view->commandEnabled(CommandId::Undo), 10000);
   m_answers << CZarnikEditDoc::SaveAnswer(answer);
-  QCOMPARE(d.doc->SaveModified(), mayClose);
+  QCOMPARE(finished([&](auto done) { d.doc->SaveModified(done); }), mayClose);
   QCOMPARE(m_questions,
            QStringList{QStringLiteral("Save changes to %1?").arg(QFileInfo(path).absoluteFilePath())});
   QCOMPARE(readFile(path), onDisk);
@@ -419,7 +380,7 @@ void TestZarnikEditDoc::saveAll_asksEveryDocumentEvenAfterCancel()
   QTRY_VERIFY_WITH_TIMEOUT(db.view->commandEnabled(CommandId::Undo), 10000);
 
   m_answers << CZarnikEditDoc::AnswerCancel << CZarnikEditDoc::AnswerYes;
-  QVERIFY(!CZarnikEditDoc::SaveAll({da.doc.get(), db.doc.get(), dc.doc.get()}));
+  QVERIFY(!finished([&](auto done) { CZarnikEditDoc::SaveAll({da.doc.get(), db.doc.get(), dc.doc.get()}, done); }));
   QCOMPARE(m_questions.size(), 2); // the unmodified third is skipped
   QCOMPARE(readFile(a), QByteArray("a"));
   QCOMPARE(readFile(b), QByteArray("b2"));
@@ -452,7 +413,7 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
   {
     Doc d(path);
     QVERIFY(d.waitLoaded());
-    QVERIFY(d.doc->DoFileSave());
+    QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   }
   CZarnikEditDoc::setFileMonitorHooks({});
   QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt"),
@@ -488,12 +449,12 @@ void TestZarnikEditDoc::save_keepsBytesAndEncoding()
   Doc d(path);
   QVERIFY(d.waitLoaded());
   const QString encoding = d.doc->encoding().displayName();
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(readFile(path), saved);
 
   d.editor()->AppendText(QStringLiteral("x"));
   QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(readFile(path), saved + typed);
   QCOMPARE(d.doc->encoding().displayName(), encoding);
   QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
@@ -521,7 +482,7 @@ void TestZarnikEditDoc::save_characterTheEncodingLacks_offersUtf8()
     m_messages << text;
     return answer;
   });
-  const bool saved = d.doc->DoFileSave();
+  const bool saved = finished([&](auto done) { d.doc->DoFileSave(done); });
   SetAppMessageResponder([this](const QString &text) {
     m_messages << text;
     return 1;
@@ -567,7 +528,7 @@ void TestZarnikEditDoc::save_readOnlyFile_saysSoAndOffersSaveAs()
   d.editor()->AppendText(QStringLiteral("more"));
   QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
   m_promptAnswer = m_dir.filePath(QStringLiteral("unlocked.txt"));
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{QStringLiteral("The file ") + path + QStringLiteral(" is read-only.\nSave it under another name?")});
   QCOMPARE(m_promptCaptions, QStringList{QStringLiteral("Save As")});
   QCOMPARE(readFile(m_promptAnswer), QByteArray("locked\nmore"));
@@ -602,7 +563,7 @@ void TestZarnikEditDoc::open_nonTextFile_asksAndIsNotSavedUntouched()
   QVERIFY(d.opened);
   QVERIFY(d.doc->isBinary());
   QVERIFY(d.waitLoaded());
-  QVERIFY(!d.doc->DoFileSave());
+  QVERIFY(!finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages.size(), 2);
   QVERIFY2(m_messages.last().contains(QStringLiteral("nothing has been typed")), qPrintable(m_messages.last()));
   QCOMPARE(readFile(image), png);
@@ -642,7 +603,7 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
 
   wanted = QStringLiteral("UTF-8");
   QVERIFY(registry.run(CommandId::SaveWithEncoding));
-  QCOMPARE(readFile(path), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8());
+  QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8(), 10000);
   QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
   QCOMPARE(captions, (QStringList{QStringLiteral("Reopen with Encoding"), QStringLiteral("Save with Encoding")}));
   CZarnikEditDoc::setEncodingPrompt({});
@@ -694,7 +655,7 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
     m_messages << text;
     return int(AppMessageCancel);
   });
-  QVERIFY(!d.doc->DoFileSave());
+  QVERIFY(!finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{question});
   QCOMPARE(readFile(path), bytes);
 
@@ -705,19 +666,19 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
   // A copy asks too, and leaves the file's own question.
   m_messages.clear();
   m_promptAnswer = dir.filePath(QStringLiteral("copy.txt"));
-  QVERIFY(d.doc->SaveCopyAs());
+  QVERIFY(finished([&](auto done) { d.doc->SaveCopyAs(done); }));
   QCOMPARE(m_messages, QStringList{question});
   QVERIFY(!d.editor()->decodeExact());
   QCOMPARE(readFile(path), bytes);
 
   m_messages.clear();
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{question});
   QVERIFY(readFile(path) != bytes);
   QVERIFY(d.editor()->decodeExact());
   QTRY_VERIFY_WITH_TIMEOUT(!d.view->findChild<CNoticeBar *>(QStringLiteral("InexactReadBar")), 5000);
   m_messages.clear();
-  QVERIFY(d.doc->DoFileSave());
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
 }
 

@@ -277,7 +277,7 @@ void TestZarnikEditView::languageSettled_notifiesPaneThenRuntimeConfig()
     return m_dir.filePath(QStringLiteral("renamed.py"));
   });
   calls.clear();
-  QVERIFY(d.doc->SaveAs());
+  d.doc->SaveAs();
   QTRY_COMPARE_WITH_TIMEOUT(calls, (QStringList{QStringLiteral("pane Python"), QStringLiteral("config python")}), 10000);
   CZarnikEditDoc::setSavePrompt({});
   CZarnikEditView::setLanguageShownHook({});

@@ -152,9 +152,9 @@ void TestTestOnBrowser::openEditor(const QString &path)
 
 ServerCommands::SaveDocument TestTestOnBrowser::saver()
 {
-  return [this]() -> QString {
+  return [this](const std::function<void(const QString &)> &then) {
     ++m_saves;
-    return m_saveFails ? QString() : m_path;
+    then(m_saveFails ? QString() : m_path);
   };
 }
 
@@ -338,7 +338,7 @@ void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
   QVERIFY(registry.isEnabled(CommandId::ServerStart));
   QVERIFY(!registry.isEnabled(CommandId::ServerStop));
   QVERIFY(registry.run(CommandId::ServerStart));
-  QVERIFY(m_manager->serverRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(m_manager->serverRunning(), kTimeout); // once saved
   QCOMPARE(m_console.texts().value(1), QStringLiteral("The root document location is '") + m_dir.path() +
                                        QStringLiteral("'\n"));
   QVERIFY(!registry.isEnabled(CommandId::ServerStart));

@@ -48,7 +48,7 @@ DocumentClass fakeClass(QList<QObject *> *activated = nullptr, bool failOpen = f
   c.pathName = [](QObject *d) { return static_cast<FakeDoc *>(d)->path; };
   c.title = [](QObject *d) { return static_cast<FakeDoc *>(d)->title; };
   c.setTitle = [](QObject *d, const QString &t) { static_cast<FakeDoc *>(d)->title = t; };
-  c.saveModified = [](QObject *) { return true; };
+  c.saveModified = [](QObject *, const std::function<void(bool)> &done) { done(true); };
   return c;
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// Shared by the document tests: a document with its view, shown, as the
+// template makes them, and a wait for steps that tell their end (a save,
+// the close question).
+
+#include "common/testenv.h"
+
+#include "editor/codeeditor.h"
+#include "editor/zarnikeditdoc.h"
+#include "editor/zarnikeditview.h"
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace EditorTest {
+
+constexpr int kLoadTimeout = 30000;
+
+inline QByteArray readFile(const QString &path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Starts a step that tells its end and waits for it; false when it failed
+// or did not end.
+inline bool finished(const std::function<void(std::function<void(bool)>)> &start)
+{
+  std::optional<bool> result;
+  start([&result](bool ok) { result = ok; });
+  ZarnikTest::waitFor([&result] { return result.has_value(); }, 60000);
+  return result.value_or(false);
+}
+
+struct Doc
+{
+  std::unique_ptr<CZarnikEditDoc> doc;
+  std::unique_ptr<CZarnikEditView> view;
+  bool opened = false;
+
+  explicit Doc(const QString &path, const QString &untitled = QStringLiteral("Source1"))
+    : doc(new CZarnikEditDoc), view(new CZarnikEditView(doc.get()))
+  {
+    view->resize(800, 600);
+    if (path.isEmpty())
+      doc->setTitle(untitled);
+    else
+      opened = doc->OnOpenDocument(path);
+    view->show();
+  }
+  ~Doc()
+  {
+    view.reset(); // the frame closes the view before the template drops the document
+    doc.reset();
+  }
+  CCodeEditor *editor() const { return view->GetEditor(); }
+  bool waitLoaded()
+  {
+    return ZarnikTest::waitFor([this] { return editor()->isLoaded(); }, kLoadTimeout);
+  }
+  // The page's text, straight from the page.
+  QString text() const { return ZarnikTest::pageText(editor()); }
+  bool save() { return finished([this](auto done) { doc->DoFileSave(done); }); }
+};
+
+} // namespace EditorTest
