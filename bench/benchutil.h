@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -82,6 +83,48 @@ inline QStringList ownProcesses()
       pids << pid;
   }
   return pids;
+}
+
+// This process and its descendants (the engine's processes, and whatever
+// else it started): unlike ownProcesses(), never another program's engine.
+inline QStringList processTree()
+{
+  QHash<QString, QString> parents;
+  for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QByteArray stat = procFile(pid, "stat");
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1)
+      parents.insert(pid, QString::fromLatin1(fields.at(1)));
+  }
+  QStringList tree{QString::number(getpid())};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+      if (tree.contains(it.value()) && !tree.contains(it.key())) {
+        tree << it.key();
+        grew = true;
+      }
+  }
+  return tree;
+}
+
+// PSS of one process, in MB (0 when it is gone).
+inline double pssMb(const QString &pid)
+{
+  double kb = 0;
+  for (const QByteArray &l : procFile(pid, "smaps_rollup").split('\n'))
+    if (l.startsWith("Pss:"))
+      kb += l.mid(4).trimmed().split(' ').first().toDouble();
+  return kb / 1024.0;
+}
+
+// PSS of processTree(), in MB.
+inline double treePssMb()
+{
+  double pss = 0;
+  for (const QString &pid : processTree())
+    pss += pssMb(pid);
+  return pss;
 }
 
 // PSS of this process and of the engine's processes, in MB.

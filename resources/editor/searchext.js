@@ -69,13 +69,41 @@ var hyperace = (function () {
     this.anchors = [];
   };
 
+  // A row shows the match and at most CONTEXT characters either side of it
+  // (a long match shows its first MATCH_SHOWN characters), with an ellipsis
+  // where the line goes on: a hit in a minified file would otherwise carry
+  // the whole line, once per hit. The attributes keep the exact place.
+  var CONTEXT = 100;
+  var MATCH_SHOWN = 300;
+  var ELLIPSIS = '\u2026';
+
+  function isLow(code) { return code >= 0xdc00 && code <= 0xdfff; }
+  function isHigh(code) { return code >= 0xd800 && code <= 0xdbff; }
+
+  // Moves a cut off the middle of a surrogate pair (back to its start).
+  function cutAt(text, index) {
+    if (index > 0 && index < text.length && isLow(text.charCodeAt(index)) && isHigh(text.charCodeAt(index - 1)))
+      return index - 1;
+    return index;
+  }
+
+  function contextPieces(line, start, end) {
+    var from = cutAt(line, Math.max(0, start - CONTEXT));
+    var shownEnd = cutAt(line, Math.min(end, start + MATCH_SHOWN));
+    var to = cutAt(line, Math.min(line.length, end + CONTEXT));
+    return {
+      before: (from > 0 ? ELLIPSIS : '') + line.substring(from, start),
+      match: line.substring(start, shownEnd) + (shownEnd < end ? ELLIPSIS : ''),
+      after: line.substring(end, to) + (to < line.length ? ELLIPSIS : '')
+    };
+  }
+
   HyperAce.prototype.resultRow = function (range, index) {
-    var session = this.editor.session;
-    var line = session.getLine(range.start.row);
+    var line = this.editor.session.getLine(range.start.row);
     var column = range.start.column;
-    var before = line.substring(0, column);
-    var match = line.substr(column, range.end.column - column);
-    var after = line.substring(range.end.column);
+    // A match over several lines shows the part on its first line.
+    var end = range.end.row === range.start.row ? range.end.column : line.length;
+    var pieces = contextPieces(line, column, end);
     var tr = document.createElement('tr');
     tr.setAttribute('data-session', 0);
     var td = document.createElement('td');
@@ -84,8 +112,8 @@ var hyperace = (function () {
     td.setAttribute('ln', range.start.row + 1);
     td.setAttribute('col', column);
     td.setAttribute('uniqueDocId', uniqueDocId);
-    td.innerHTML = '(' + (range.start.row + 1) + ',' + (column + 1) + ') ' + encode(before) +
-      '<span class="' + this.matchClass + '">' + encode(match) + '</span>' + encode(after) + '<br/>';
+    td.innerHTML = '(' + (range.start.row + 1) + ',' + (column + 1) + ') ' + encode(pieces.before) +
+      '<span class="' + this.matchClass + '">' + encode(pieces.match) + '</span>' + encode(pieces.after) + '<br/>';
     tr.appendChild(td);
     return tr;
   };

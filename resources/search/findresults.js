@@ -7,6 +7,9 @@
 'use strict';
 
 var resultsHost = null;
+var rowsBefore = 0; // rows in the page, for the stripes of the next chunk
+var ROW_HEIGHT = 19; // pixels, about
+var CHUNK_ROWS = 200;
 
 var ROW_TAGS = { TR: true, TD: true, STRONG: true, SPAN: true, BR: true };
 var ROW_ATTRIBUTES = {
@@ -14,43 +17,64 @@ var ROW_ATTRIBUTES = {
   'ln': true, 'col': true, 'uniquedocid': true
 };
 
-function copyRowNode(node) {
-  if (node.nodeType === Node.TEXT_NODE)
-    return document.createTextNode(node.nodeValue);
-  if (node.nodeType !== Node.ELEMENT_NODE)
-    return null;
-  var tag = node.tagName.toUpperCase();
-  if (!ROW_TAGS[tag])
-    return document.createTextNode(node.outerHTML);
-  var copy = document.createElement(tag);
-  for (var i = 0; i < node.attributes.length; ++i) {
-    var attribute = node.attributes[i];
-    if (ROW_ATTRIBUTES[attribute.name.toLowerCase()])
-      copy.setAttribute(attribute.name, attribute.value);
+// Cleans a parsed row in place: elements a row does not use become their
+// own text, attributes it does not use go. Done inside the inert template,
+// before anything reaches the page.
+function cleanRowNode(node) {
+  var child = node.firstChild;
+  while (child) {
+    var next = child.nextSibling;
+    if (child.nodeType === Node.ELEMENT_NODE) {
+      if (!ROW_TAGS[child.tagName.toUpperCase()]) {
+        node.replaceChild(document.createTextNode(child.outerHTML), child);
+      } else {
+        // By name: reading attributes as nodes would make one object for
+        // each, kept with its element for as long as it lives.
+        var names = child.getAttributeNames();
+        for (var i = 0; i < names.length; ++i) {
+          if (!ROW_ATTRIBUTES[names[i].toLowerCase()])
+            child.removeAttribute(names[i]);
+        }
+        cleanRowNode(child);
+      }
+    } else if (child.nodeType !== Node.TEXT_NODE) {
+      node.removeChild(child);
+    }
+    child = next;
   }
-  for (var child = node.firstChild; child; child = child.nextSibling) {
-    var childCopy = copyRowNode(child);
-    if (childCopy)
-      copy.appendChild(childCopy);
-  }
-  return copy;
 }
 
 function appendRows(markup) {
   // A template parses rows without running or loading anything.
   var template = document.createElement('template');
   template.innerHTML = String(markup);
-  var body = document.getElementById('find-results');
-  var rows = document.createDocumentFragment();
-  for (var node = template.content.firstChild; node; node = node.nextSibling) {
-    if (node.nodeType === Node.ELEMENT_NODE && node.tagName.toUpperCase() === 'TR')
-      rows.appendChild(copyRowNode(node));
+  var content = template.content;
+  for (var node = content.firstChild; node;) {
+    var next = node.nextSibling;
+    if (node.nodeType !== Node.ELEMENT_NODE || node.tagName.toUpperCase() !== 'TR')
+      content.removeChild(node);
+    node = next;
   }
-  body.appendChild(rows);
+  cleanRowNode(content);
+  var body = document.getElementById('find-results');
+  var chunks = document.createDocumentFragment();
+  while (content.firstChild) {
+    var chunk = document.createElement('section');
+    chunk.className = rowsBefore % 2 ? 'rows odd' : 'rows';
+    var rows = 0;
+    for (; rows < CHUNK_ROWS && content.firstChild; ++rows)
+      chunk.appendChild(content.firstChild);
+    // Until it is first drawn a chunk counts as tall as its rows would be.
+    chunk.style.containIntrinsicSize = 'auto ' + rows * ROW_HEIGHT + 'px';
+    chunks.appendChild(chunk);
+    rowsBefore += rows;
+  }
+  body.appendChild(chunks);
 }
 
 function clearRows() {
   document.getElementById('find-results').innerHTML = '';
+  rowsBefore = 0;
 }
 
 document.addEventListener('click', function (event) {

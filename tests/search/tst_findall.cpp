@@ -17,6 +17,23 @@ namespace {
 using ZarnikTest::evalInPage;
 constexpr int LoadTimeout = 60000;
 
+const QChar Ellipsis(0x2026);
+const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+
+// One case a line: a match (NEEDLE) at the line's start, at its end, with
+// exactly the context shown either side, with one unit more, after
+// surrogate pairs whose cut falls in the middle of one; and a match longer
+// than a row shows.
+QString longLines()
+{
+  return QStringLiteral("NEEDLE") + QString(150, QLatin1Char('a')) + QLatin1Char('\n') +
+         QString(150, QLatin1Char('b')) + QStringLiteral("NEEDLE\n") +
+         QString(100, QLatin1Char('c')) + QStringLiteral("NEEDLE") + QString(100, QLatin1Char('d')) + QLatin1Char('\n') +
+         QString(101, QLatin1Char('c')) + QStringLiteral("NEEDLE") + QString(101, QLatin1Char('d')) + QLatin1Char('\n') +
+         Emoji.repeated(60) + QStringLiteral("xNEEDLE") + Emoji.repeated(60) + QLatin1Char('\n') +
+         QString(400, QLatin1Char('e')) + QLatin1Char('\n');
+}
+
 QString options(const QString &needle, const QString &replacement = QString())
 {
   return QStringLiteral("{\"needle\":%1,\"replacement\":%2,\"caseSensitive\":true}")
@@ -43,6 +60,9 @@ private slots:
   void clickRow_goesToLineAndColumn();
   void replaceAll_changesEveryDocumentAndListsNewWord();
   void closedDocument_clickDoesNothing();
+  void longLineRows_showBoundedContext_data();
+  void longLineRows_showBoundedContext();
+  void longLineRow_clickGoesToExactColumn();
 
 private:
   QStringList headers();
@@ -56,7 +76,7 @@ private:
   int m_shown = 0; // times the results were brought forward
   QWidget *m_documents = nullptr;
   QList<QPointer<CCodeEditor>> m_editors;
-  QPointer<CCodeEditor> m_a, m_b, m_c;
+  QPointer<CCodeEditor> m_a, m_b, m_c, m_long;
   QList<int> m_activated;
 };
 
@@ -111,7 +131,8 @@ void TestFindAll::initTestCase()
   m_b = openEditor(QStringLiteral("b.txt"), "nothing to see\n", 2);
   m_c = openEditor(QStringLiteral("c's & q.html"),
                    "x = 'needle'\n\t<a href=\"q\">&amp; needle\\ it's</a>\n", 3);
-  for (CCodeEditor *editor : {m_a.data(), m_b.data(), m_c.data()}) {
+  m_long = openEditor(QStringLiteral("long.txt"), longLines().toUtf8(), 4);
+  for (CCodeEditor *editor : {m_a.data(), m_b.data(), m_c.data(), m_long.data()}) {
     QVERIFY(editor);
     QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, LoadTimeout));
     // The search box (and with it the page's replace field) loads on its own.
@@ -321,6 +342,65 @@ void TestFindAll::closedDocument_clickDoesNothing()
   // A search without the closed document lists only the open ones.
   QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin"))); }));
   QCOMPARE(headers(), QStringList{QStringLiteral("3 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
+}
+
+void TestFindAll::longLineRows_showBoundedContext_data()
+{
+  QTest::addColumn<QString>("needle");
+  QTest::addColumn<bool>("regExp");
+  QTest::addColumn<QStringList>("expected"); // "ln col text" of each row
+  const QString needle = QStringLiteral("NEEDLE");
+  QTest::newRow("start, end, edges, surrogates")
+      << needle << false
+      << QStringList{
+             QStringLiteral("1 0 (1,1) NEEDLE") + QString(100, QLatin1Char('a')) + Ellipsis,
+             QStringLiteral("2 150 (2,151) ") + Ellipsis + QString(100, QLatin1Char('b')) + needle,
+             QStringLiteral("3 100 (3,101) ") + QString(100, QLatin1Char('c')) + needle + QString(100, QLatin1Char('d')),
+             QStringLiteral("4 101 (4,102) ") + Ellipsis + QString(100, QLatin1Char('c')) + needle +
+                 QString(100, QLatin1Char('d')) + Ellipsis,
+             // 100 units back from the match falls inside a pair: the whole
+             // pair is shown, never half of one.
+             QStringLiteral("5 121 (5,122) ") + Ellipsis + Emoji.repeated(50) + QStringLiteral("x") + needle +
+                 Emoji.repeated(50) + Ellipsis,
+         };
+  QTest::newRow("long match") << QStringLiteral("e{300,}") << true
+                              << QStringList{QStringLiteral("6 0 (6,1) ") + QString(300, QLatin1Char('e')) + Ellipsis};
+}
+
+void TestFindAll::longLineRows_showBoundedContext()
+{
+  QFETCH(QString, needle);
+  QFETCH(bool, regExp);
+  QFETCH(QStringList, expected);
+  QVERIFY(search([&] {
+    CFindAll::instance()->OnStartFindAll(QStringLiteral("{\"needle\":\"%1\",\"caseSensitive\":true,\"regExp\":%2}")
+                                             .arg(needle, regExp ? QStringLiteral("true") : QStringLiteral("false")));
+  }));
+  const QStringList found =
+      evalInPage(m_results->page(),
+                 QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#find-results .find-result-anchor'),"
+                                " function (e) { return e.getAttribute('ln') + ' ' + e.getAttribute('col') + ' ' +"
+                                " e.textContent; })"))
+          .toStringList();
+  QCOMPARE(found, expected);
+  // The highlight is the match itself (or its start).
+  const QString firstMatch =
+      evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results .hyperace-match').textContent"))
+          .toString();
+  QVERIFY2(firstMatch == needle || firstMatch == QString(300, QLatin1Char('e')) + Ellipsis, qPrintable(firstMatch));
+}
+
+void TestFindAll::longLineRow_clickGoesToExactColumn()
+{
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("NEEDLE"))); }));
+  ZarnikTest::evalIn(m_long, QStringLiteral("editor.gotoLine(1, 0, false); true"));
+  // The match at the end of the second line, clicked on its highlight.
+  evalInPage(m_results->page(),
+             QStringLiteral("document.querySelectorAll('#find-results .hyperace-match')[1].click(); true"));
+  QTRY_COMPARE_WITH_TIMEOUT(m_activated, QList<int>{4}, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      ZarnikTest::evalIn(m_long, QStringLiteral("var p = editor.getCursorPosition(); p.row + ',' + p.column")).toString(),
+      QStringLiteral("1,150"), 10000);
 }
 
 ZARNIK_TEST_MAIN(TestFindAll)
