@@ -14,7 +14,7 @@ var CHUNK_ROWS = 200;
 var ROW_TAGS = { TR: true, TD: true, STRONG: true, SPAN: true, BR: true };
 var ROW_ATTRIBUTES = {
   'class': true, 'style': true, 'data-session': true, 'data-index': true,
-  'ln': true, 'col': true, 'uniquedocid': true
+  'ln': true, 'col': true, 'uniquedocid': true, 'data-path': true
 };
 
 // Cleans a parsed row in place: elements a row does not use become their
@@ -75,6 +75,16 @@ function appendRows(markup) {
 function clearRows() {
   document.getElementById('find-results').innerHTML = '';
   rowsBefore = 0;
+  setStatus('', '');
+}
+
+// kind: '' (hidden), 'running' (with Stop), 'done' or 'error'.
+function setStatus(text, kind) {
+  var bar = document.getElementById('status');
+  bar.hidden = !kind;
+  bar.className = kind;
+  document.getElementById('status-text').textContent = String(text);
+  document.getElementById('status-stop').hidden = kind !== 'running';
 }
 
 document.addEventListener('click', function (event) {
@@ -83,6 +93,11 @@ document.addEventListener('click', function (event) {
     element = element.parentElement;
   if (!element || !element.classList)
     return;
+  if (element.id === 'status-stop') {
+    if (resultsHost)
+      resultsHost.stopClick();
+    return;
+  }
   var cell = null;
   if (element.classList.contains('hyperace-match'))
     cell = element.parentElement;
@@ -91,7 +106,7 @@ document.addEventListener('click', function (event) {
   if (!cell || !resultsHost)
     return;
   resultsHost.resultClick(cell.getAttribute('ln') || '', cell.getAttribute('col') || '',
-                          cell.getAttribute('uniqueDocId') || '');
+                          cell.getAttribute('uniqueDocId') || '', cell.getAttribute('data-path') || '');
 });
 
 new QWebChannel(qt.webChannelTransport, function (channel) {

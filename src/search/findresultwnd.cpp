@@ -21,10 +21,12 @@ public:
   explicit CFindResultBridge(CFindResultWnd *owner) : QObject(owner), m_owner(owner) {}
 
   Q_INVOKABLE void pageReady() { m_owner->onPageReady(); }
-  Q_INVOKABLE void resultClick(const QString &ln, const QString &col, const QString &uniqueDocId)
+  Q_INVOKABLE void resultClick(const QString &ln, const QString &col, const QString &uniqueDocId,
+                               const QString &path)
   {
-    m_owner->OnResultClick(ln, col, uniqueDocId);
+    m_owner->OnResultClick(ln, col, uniqueDocId, path);
   }
+  Q_INVOKABLE void stopClick() { emit m_owner->stopRequested(); }
 
 private:
   CFindResultWnd *m_owner;
@@ -56,11 +58,18 @@ CFindResultWnd::CFindResultWnd(QWidget *parent) : QWebEngineView(parent)
           [this](QWebEnginePage::RenderProcessTerminationStatus, int) { loadPage(); });
 }
 
-CFindResultWnd::~CFindResultWnd() = default;
+CFindResultWnd::~CFindResultWnd()
+{
+  m_waiting->gone = true;
+}
 
 void CFindResultWnd::loadPage()
 {
   m_pageReady = false;
+  ++m_waiting->loads;
+  // Rows on their way into the old page are lost with it.
+  for (const std::function<void()> &taken : std::exchange(m_waiting->taken, {}))
+    taken();
   load(QUrl(QStringLiteral("qrc:/search/findresults.html")));
 }
 
@@ -81,34 +90,61 @@ void CFindResultWnd::showEvent(QShowEvent *event)
 void CFindResultWnd::onPageReady()
 {
   m_pageReady = true;
-  const QStringList queued = std::exchange(m_queued, {});
-  for (const QString &script : queued)
-    page()->runJavaScript(script);
+  const QList<Script> queued = std::exchange(m_queued, {});
+  for (const Script &script : queued)
+    runPageScript(script.text, script.done);
   emit pageReady();
 }
 
-void CFindResultWnd::runPageScript(const QString &script)
+void CFindResultWnd::runPageScript(const QString &script, std::function<void()> done)
 {
-  if (m_pageReady) {
+  if (!m_pageReady) {
+    m_queued.append({script, std::move(done)});
+    startPage();
+    return;
+  }
+  if (!done) {
     page()->runJavaScript(script);
     return;
   }
-  m_queued.append(script);
-  startPage();
+  m_waiting->taken.append(std::move(done));
+  page()->runJavaScript(script, [waiting = m_waiting, load = m_waiting->loads](const QVariant &) {
+    // A page loaded since has already answered every wait of the old one.
+    if (!waiting->gone && load == waiting->loads && !waiting->taken.isEmpty())
+      waiting->taken.takeFirst()();
+  });
 }
 
 void CFindResultWnd::AppendResultRows(const QString &markup)
 {
-  runPageScript(QStringLiteral("appendRows(") + scriptValue(markup) + QStringLiteral(");"));
+  AppendResultRows(markup, {});
+}
+
+void CFindResultWnd::AppendResultRows(const QString &markup, std::function<void()> taken)
+{
+  runPageScript(QStringLiteral("appendRows(") + scriptValue(markup) + QStringLiteral(");"), std::move(taken));
   emit rowsAppended();
 }
 
 void CFindResultWnd::ClearResults()
 {
-  // Rows still waiting for the page belong to the search being cleared.
-  m_queued.clear();
+  // Rows still waiting for the page belong to the search being cleared;
+  // whoever waits for them is told they are gone.
+  for (const Script &script : std::exchange(m_queued, {}))
+    if (script.done)
+      script.done();
   if (m_pageStarted) // a page never loaded has no rows
     runPageScript(QStringLiteral("clearRows();"));
+  emit cleared();
+}
+
+void CFindResultWnd::SetStatus(const QString &text, StatusKind kind)
+{
+  if (kind == StatusKind::Hidden && !m_pageStarted)
+    return;
+  static const char *const kinds[] = {"", "running", "done", "error"};
+  runPageScript(QStringLiteral("setStatus(") + scriptValue(text) + QStringLiteral(", '") +
+                QLatin1String(kinds[int(kind)]) + QStringLiteral("');"));
 }
 
 void CFindResultWnd::CopySelection()
@@ -116,7 +152,8 @@ void CFindResultWnd::CopySelection()
   page()->triggerAction(QWebEnginePage::Copy);
 }
 
-void CFindResultWnd::OnResultClick(const QString &ln, const QString &col, const QString &uniqueDocId)
+void CFindResultWnd::OnResultClick(const QString &ln, const QString &col, const QString &uniqueDocId,
+                                   const QString &path)
 {
   bool lineOk = false;
   bool columnOk = false;
@@ -129,7 +166,10 @@ void CFindResultWnd::OnResultClick(const QString &ln, const QString &col, const 
       QString::number(id) != uniqueDocId || id > uint(std::numeric_limits<int>::max()) ||
       QString::number(line) != ln || QString::number(column) != col)
     return;
-  emit resultActivated(int(id), line, column);
+  if (path.isEmpty())
+    emit resultActivated(int(id), line, column);
+  else
+    emit fileResultActivated(path, int(id), line, column);
 }
 
 void CFindResultWnd::contextMenuEvent(QContextMenuEvent *event)
