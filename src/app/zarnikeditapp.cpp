@@ -29,6 +29,8 @@
 #include "run/runnermanager.h"
 #include "run/shellthread.h"
 #include "search/findall.h"
+#include "search/findinfolder.h"
+#include "search/searchcommands.h"
 #include "server/livepreview.h"
 #include "server/servercommands.h"
 #include "server/servermanager.h"
@@ -39,6 +41,7 @@
 #include "shell/docmanager.h"
 #include "shell/doctemplate.h"
 #include "shell/mainframe.h"
+#include "shell/outputwnd.h"
 #include "ui/messagebox.h"
 #include "texttools/texttoolscommands.h"
 #include "texttools/whitespacetransforms.h"
@@ -407,6 +410,52 @@ void CZarnikEditApp::installCommands()
     });
   }
   RecorderCommands::install(m_commands, *m_recorder);
+  installFindInFolder();
+}
+
+void CZarnikEditApp::installFindInFolder()
+{
+  if (!m_findInFolder)
+    m_findInFolder = std::make_unique<CFindInFolder>();
+  CFindInFolder *search = m_findInFolder.get();
+  auto *output = m_mainFrame ? qobject_cast<COutputWnd *>(m_mainFrame->outputPane()) : nullptr;
+  search->setResultsWindow(output ? output->findResults() : nullptr);
+  search->setShowResultsHandler([output] {
+    if (output) {
+      output->showPane();
+      output->setActiveTab(COutputWnd::FindResultsTab);
+    }
+  });
+  // Open documents are searched in the text their editors hold: the host's
+  // shadow of the page, copied here and joined on the search's thread.
+  search->setDocumentsProvider([this] {
+    QList<FolderSearchDocument> documents;
+    if (!m_docManager)
+      return documents;
+    for (CZarnikEditView *view : m_docManager->editorViews()) {
+      CCodeEditor *editor = view->GetEditor();
+      if (!editor || !editor->isLoaded() || editor->GetFilePath().isEmpty())
+        continue;
+      const CCodeEditor::ShadowSnapshot snapshot = editor->shadowSnapshot();
+      documents.append({editor->uniqueDocId(), editor->GetFilePath(),
+                        [snapshot] { return snapshot.content.join(QStringLiteral("\n")).toUtf8(); }});
+    }
+    return documents;
+  });
+  search->setResultOpener([this](int uniqueDocId, const QString &path, int line, int column) {
+    if (uniqueDocId > 0 && CZarnikEditDoc::findByUniqueId(uniqueDocId)) {
+      CFindAll::instance()->GoToResult(uniqueDocId, line, column);
+      return;
+    }
+    OpenRequests({OpenRequest{path, line, column + 1}});
+  });
+  SearchCommands::install(m_commands, search,
+                          {[this]() -> QString {
+                             CZarnikEditView *view = m_mainFrame ? m_mainFrame->GetActiveEditorView() : nullptr;
+                             const QString path = view && view->GetEditor() ? view->GetEditor()->GetFilePath() : QString();
+                             return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+                           },
+                           [this]() -> QWidget * { return m_mainFrame; }});
 }
 
 FileBrowserHooks CZarnikEditApp::fileBrowserHooks()

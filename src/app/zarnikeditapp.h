@@ -30,6 +30,7 @@
 
 class CCrashJournal;
 class CDocManagerEx;
+class CFindInFolder;
 class CFileChangeMonitor;
 class CScreenRecorder;
 class CServerManager;
@@ -133,6 +134,7 @@ private:
   ProjectCommands::Hooks projectHooks();
   // What the file browser needs: opening files, the documents that follow a rename.
   FileBrowserHooks fileBrowserHooks();
+  void installFindInFolder();
   void onInstanceRequest(const QList<OpenRequest> &requests);
   void openRecentFile(int index);
 
@@ -152,4 +154,5 @@ private:
   QStringList m_changesWhileAsking;
   std::unique_ptr<CTutorialBrowser> m_tutorials;
   std::unique_ptr<CScreenRecorder> m_recorder;
+  std::unique_ptr<CFindInFolder> m_findInFolder;
 };

@@ -50,6 +50,7 @@ enum : int {
   Undo = 57643,
   Redo = 57644,
   FindPrevious = 32922,
+  FindInFolder = 33360,
   GoToLine = 32970,
   WordWrap = 32825,
   ShowAllCharacters = 32823,

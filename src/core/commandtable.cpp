@@ -60,6 +60,7 @@ QList<Entry> buildEntries()
     make(FindPrevious, "Find Previous\tCtrl+Shift+K", "Ctrl+Shift+K", O::View),
     make(FindNext, "F&ind Next\tCtrl+K", "Ctrl+K", O::View, true, "go-down", "arrow-down"),
     make(Replace, "R&eplace\tCtrl+H", "Ctrl+H", O::View, true, "edit-find-replace", "replace"),
+    make(FindInFolder, "Find in Folder…\tCtrl+Shift+F", "Ctrl+Shift+F", O::Search),
     make(GoToLine, "Go to Line...", "Ctrl+G", O::TextTools, true, "go-jump", "corner-down-right"),
     make(WordWrap, "Word Wrap", "", O::View, true, "format-justify-left", "text-wrap", true),
     make(ToggleComments, "Toggle Comments\tCtrl+/", "Ctrl+/", O::View, true),
@@ -236,8 +237,8 @@ QList<MenuItem> mainMenu(bool withDocument)
   return {
     sub("&File", QList<MenuItem>{cmd(New), cmd(NewProject)} + fileMenuFromOpen()),
     sub("&Edit", {cmd(Undo), cmd(Redo), sep(), cmd(Cut), cmd(Copy), cmd(Paste), cmd(SelectAll), sep(), cmd(Find),
-                  cmd(FindPrevious), cmd(FindNext), cmd(Replace), cmd(GoToLine), sep(), cmd(WordWrap), sep(),
-                  formatMenu(), advancedMenu(), cmd(OpenInlineEditor)}),
+                  cmd(FindPrevious), cmd(FindNext), cmd(Replace), cmd(FindInFolder), cmd(GoToLine), sep(),
+                  cmd(WordWrap), sep(), formatMenu(), advancedMenu(), cmd(OpenInlineEditor)}),
     sub("&View", {sep(), cmd(ShowAllCharacters), cmd(ShowIndentGuide),
                   sub("Other Windows", {cmd(FileBrowser), cmd(OptionWindow), cmd(OutputWindow)})}),
     sub("Run", run),

@@ -29,6 +29,7 @@ enum class Owner {
   Projects,    // the project window
   Recorder,    // the screen recorder
   Online,      // help and tutorials
+  Search,      // find in folder
 };
 
 struct Entry

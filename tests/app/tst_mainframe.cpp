@@ -137,6 +137,7 @@ void TestMainFrame::menuItems_data()
   QTest::newRow("undo") << int(CommandId::Undo) << "&Undo\tCtrl+Z" << "&Edit";
   QTest::newRow("find previous") << int(CommandId::FindPrevious) << "Find Previous\tCtrl+Shift+K" << "&Edit";
   QTest::newRow("go to line") << int(CommandId::GoToLine) << "Go to Line..." << "&Edit";
+  QTest::newRow("find in folder") << int(CommandId::FindInFolder) << "Find in Folder…\tCtrl+Shift+F" << "&Edit";
   QTest::newRow("block comments") << int(CommandId::ToggleBlockComments) << "Toggle Block Comments\tCtrl+Shift+/" << "&Edit/Format..";
   QTest::newRow("fold all") << int(CommandId::FoldAll) << "Fold all\tAlt+O" << "&Edit/Format..";
   QTest::newRow("extra spaces") << int(CommandId::RemoveExtraSpaces) << "Remove only Extra Spaces" << "&Edit/Advanced";
@@ -210,6 +211,7 @@ void TestMainFrame::accelerators_data()
   QTest::newRow("Shift+Tab") << QKeySequence(Qt::SHIFT | Qt::Key_Backtab) << int(CommandId::Outdent);
   QTest::newRow("Alt+Shift+L") << QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L) << int(CommandId::UnfoldSelection);
   QTest::newRow("Ctrl+G") << QKeySequence(Qt::CTRL | Qt::Key_G) << int(CommandId::GoToLine);
+  QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F) << int(CommandId::FindInFolder);
   QTest::newRow("F6") << QKeySequence(Qt::Key_F6) << int(CommandId::NextPane);
   QTest::newRow("Shift+F6") << QKeySequence(Qt::SHIFT | Qt::Key_F6) << int(CommandId::PrevPane);
   QTest::newRow("Ctrl+PgDn") << QKeySequence(Qt::CTRL | Qt::Key_PageDown) << int(CommandId::NextDocument);

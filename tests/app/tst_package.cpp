@@ -93,10 +93,12 @@ private slots:
     QTest::newRow("tinyxml2") << "libtinyxml2";
     QTest::newRow("ffmpeg") << "libavcodec";
     QTest::newRow("libc") << "libc6";
+    QTest::newRow("simdjson") << "libsimdjson";
     // Loaded at run time.
     QTest::newRow("web engine process") << "libqt6webenginecore6-bin";
     QTest::newRow("x11 platform plugin") << "qt6-qpa-plugins";
     QTest::newRow("monospace font") << "fonts-dejavu-core";
+    QTest::newRow("find in folder's engine") << "ripgrep";
   }
   void package_dependsOnItsRuntime()
   {
