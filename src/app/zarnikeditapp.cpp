@@ -265,9 +265,10 @@ bool CZarnikEditApp::InitInstance(const QStringList &arguments)
     const CommandLine::PathKind kind = CommandLine::Probe(r.path);
     return kind == CommandLine::PathKind::File || kind == CommandLine::PathKind::Missing;
   });
-  // Without a file to open: the previous session; folders and refused
-  // files are taken up after it.
-  bool any = !asksForFiles && m_mainFrame->RestoreWindowLayout();
+  // The window and its panes as they were; without a file to open, the
+  // previous session's documents too. Folders and refused files are taken
+  // up after it.
+  bool any = m_mainFrame->RestoreWindowLayout(!asksForFiles);
   if (OpenRequests(requests) > 0)
     any = true;
   else if (asksForFiles)
@@ -600,8 +601,7 @@ int CZarnikEditApp::OpenRequests(const QList<OpenRequest> &requests)
   for (const OpenRequest &request : requests) {
     if (CommandLine::Probe(request.path) == CommandLine::PathKind::Folder) {
       if (CFileBrowserDockPane *pane = m_mainFrame ? m_mainFrame->fileBrowserPane() : nullptr) {
-        pane->show();
-        pane->raise();
+        m_mainFrame->ShowPane(pane, false);
         if (pane->tree()->LoadTree(request.path) && pane->tree()->topLevelItem(0))
           pane->tree()->topLevelItem(0)->setExpanded(true);
       }

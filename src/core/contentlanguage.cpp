@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 namespace ContentLanguage {
 
 namespace {
@@ -16,6 +18,19 @@ QString baseName(const QString &path)
   return path.mid(slash + 1);
 }
 
+using Names = std::initializer_list<const char *>;
+
+// A lookup from names to the mode id each group of names stands for.
+QHash<QString, QString> lookup(std::initializer_list<std::pair<const char *, Names>> groups)
+{
+  QHash<QString, QString> map;
+  for (const auto &group : groups) {
+    for (const char *name : group.second)
+      map.insert(QString::fromLatin1(name), QString::fromLatin1(group.first));
+  }
+  return map;
+}
+
 QString withoutByteOrderMark(const QString &line)
 {
   return line.startsWith(QChar(0xFEFF)) ? line.mid(1) : line;
@@ -24,24 +39,18 @@ QString withoutByteOrderMark(const QString &line)
 // Names without an extension that stand for one language, matched exactly.
 QString modeIdForName(const QString &name)
 {
-  static const QHash<QString, QString> names = [] {
-    QHash<QString, QString> map;
-    const auto add = [&map](const char *modeId, std::initializer_list<const char *> list) {
-      for (const char *n : list)
-        map.insert(QString::fromLatin1(n), QString::fromLatin1(modeId));
-    };
-    add("makefile", {"Makefile", "makefile", "GNUmakefile", "BSDmakefile", "Makefile.am", "Makefile.in", "Kbuild"});
-    add("dockerfile", {"Dockerfile", "dockerfile", "Containerfile"});
-    add("groovy", {"Jenkinsfile"});
-    add("ruby", {"Gemfile", "Rakefile", "Guardfile", "Vagrantfile", "Podfile", "Brewfile", "Capfile", "Fastfile",
-                 "Berksfile", "Thorfile", "Dangerfile"});
-    add("sh", {".bashrc", ".bash_profile", ".bash_logout", ".bash_aliases", ".profile", ".zshrc", ".zshenv",
-               ".zprofile", ".zlogin", ".zlogout", ".kshrc", ".mkshrc", ".xinitrc", ".xsession", "PKGBUILD", "APKBUILD"});
-    add("python", {"SConstruct", "SConscript"});
-    add("gitignore", {".gitignore", ".dockerignore"});
-    add("ini", {".editorconfig", ".gitconfig", ".gitmodules"});
-    return map;
-  }();
+  static const QHash<QString, QString> names = lookup({
+    {"makefile", {"Makefile", "makefile", "GNUmakefile", "BSDmakefile", "Makefile.am", "Makefile.in", "Kbuild"}},
+    {"dockerfile", {"Dockerfile", "dockerfile", "Containerfile"}},
+    {"groovy", {"Jenkinsfile"}},
+    {"ruby", {"Gemfile", "Rakefile", "Guardfile", "Vagrantfile", "Podfile", "Brewfile", "Capfile", "Fastfile",
+              "Berksfile", "Thorfile", "Dangerfile"}},
+    {"sh", {".bashrc", ".bash_profile", ".bash_logout", ".bash_aliases", ".profile", ".zshrc", ".zshenv", ".zprofile",
+            ".zlogin", ".zlogout", ".kshrc", ".mkshrc", ".xinitrc", ".xsession", "PKGBUILD", "APKBUILD"}},
+    {"python", {"SConstruct", "SConscript"}},
+    {"gitignore", {".gitignore", ".dockerignore"}},
+    {"ini", {".editorconfig", ".gitconfig", ".gitmodules"}},
+  });
   if (const auto it = names.constFind(name); it != names.constEnd())
     return *it;
   // "Dockerfile.dev", "Containerfile.build".
@@ -91,31 +100,25 @@ QString modeIdForModeName(QString name)
   name = name.trimmed().toLower();
   if (name.endsWith(QLatin1String("-mode")))
     name.chop(5);
-  static const QHash<QString, QString> aliases = [] {
-    QHash<QString, QString> map;
-    const auto add = [&map](const char *modeId, std::initializer_list<const char *> list) {
-      for (const char *n : list)
-        map.insert(QString::fromLatin1(n), QString::fromLatin1(modeId));
-    };
-    add("sh", {"bash", "zsh", "ksh", "shell", "shell-script"});
-    add("c_cpp", {"c", "c++", "cpp", "cc"});
-    add("javascript", {"js", "js2", "node"});
-    add("typescript", {"ts"});
-    add("python", {"py", "python3"});
-    add("ruby", {"rb"});
-    add("perl", {"cperl", "pl"});
-    add("makefile", {"make", "makefile-gmake", "makefile-bsdmake", "makefile-automake"});
-    add("golang", {"go"});
-    add("markdown", {"md", "gfm"});
-    add("yaml", {"yml"});
-    add("xml", {"nxml"});
-    add("lisp", {"emacs-lisp", "elisp", "common-lisp"});
-    add("csharp", {"cs"});
-    add("objectivec", {"objc"});
-    add("dockerfile", {"docker"});
-    add("ini", {"conf", "conf-unix", "dosini"});
-    return map;
-  }();
+  static const QHash<QString, QString> aliases = lookup({
+    {"sh", {"bash", "zsh", "ksh", "shell", "shell-script"}},
+    {"c_cpp", {"c", "c++", "cpp", "cc"}},
+    {"javascript", {"js", "js2", "node"}},
+    {"typescript", {"ts"}},
+    {"python", {"py", "python3"}},
+    {"ruby", {"rb"}},
+    {"perl", {"cperl", "pl"}},
+    {"makefile", {"make", "makefile-gmake", "makefile-bsdmake", "makefile-automake"}},
+    {"golang", {"go"}},
+    {"markdown", {"md", "gfm"}},
+    {"yaml", {"yml"}},
+    {"xml", {"nxml"}},
+    {"lisp", {"emacs-lisp", "elisp", "common-lisp"}},
+    {"csharp", {"cs"}},
+    {"objectivec", {"objc"}},
+    {"dockerfile", {"docker"}},
+    {"ini", {"conf", "conf-unix", "dosini"}},
+  });
   if (const auto it = aliases.constFind(name); it != aliases.constEnd())
     return *it;
   return LanguageTable::FindName(name) ? name : QString();
@@ -179,26 +182,20 @@ QString modeIdForFirstLine(const QString &line)
 
 QString modeIdForInterpreter(const QString &program)
 {
-  static const QHash<QString, QString> interpreters = [] {
-    QHash<QString, QString> map;
-    const auto add = [&map](const char *modeId, std::initializer_list<const char *> list) {
-      for (const char *n : list)
-        map.insert(QString::fromLatin1(n), QString::fromLatin1(modeId));
-    };
-    add("sh", {"sh", "bash", "dash", "ash", "zsh", "ksh", "mksh", "busybox"});
-    add("python", {"python", "pypy"});
-    add("perl", {"perl"});
-    add("perl6", {"perl6", "raku", "rakudo"});
-    add("ruby", {"ruby", "jruby"});
-    add("javascript", {"node", "nodejs"});
-    add("php", {"php", "php-cgi"});
-    add("lua", {"lua", "luajit"});
-    add("tcl", {"tclsh", "wish", "expect"});
-    add("makefile", {"make"});
-    add("groovy", {"groovy"});
-    add("r", {"Rscript"});
-    return map;
-  }();
+  static const QHash<QString, QString> interpreters = lookup({
+    {"sh", {"sh", "bash", "dash", "ash", "zsh", "ksh", "mksh", "busybox"}},
+    {"python", {"python", "pypy"}},
+    {"perl", {"perl"}},
+    {"perl6", {"perl6", "raku", "rakudo"}},
+    {"ruby", {"ruby", "jruby"}},
+    {"javascript", {"node", "nodejs"}},
+    {"php", {"php", "php-cgi"}},
+    {"lua", {"lua", "luajit"}},
+    {"tcl", {"tclsh", "wish", "expect"}},
+    {"makefile", {"make"}},
+    {"groovy", {"groovy"}},
+    {"r", {"Rscript"}},
+  });
   const QString name = baseName(program);
   if (const auto it = interpreters.constFind(name); it != interpreters.constEnd())
     return *it;

@@ -11,6 +11,7 @@
 #include "search/findall.h"
 #include "search/findresultwnd.h"
 #include "settings/optiondock.h"
+#include "shell/autohidepanes.h"
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/documentswitch.h"
@@ -201,6 +202,21 @@ void CMainFrame::createPanes()
 
   resizeDocks({options, m_fileBrowserPane}, {300, 300}, Qt::Horizontal);
   resizeDocks({output}, {160}, Qt::Vertical);
+
+  m_autoHide = new CAutoHidePanes(this);
+  for (QDockWidget *pane : {m_optionsPane, m_outputPane, static_cast<QDockWidget *>(m_fileBrowserPane)})
+    m_autoHide->addPane(pane);
+  output->setAutoHidePanes(m_autoHide);
+  // A pane that slides back with the keyboard leaves it to the document.
+  connect(m_autoHide, &CAutoHidePanes::slidIn, this, [this](bool hadFocus) {
+    if (hadFocus)
+      FocusActiveView();
+  });
+}
+
+void CMainFrame::ShowPane(QDockWidget *pane, bool activate)
+{
+  m_autoHide->showPane(pane, activate);
 }
 
 // --- Documents ---------------------------------------------------------
@@ -597,14 +613,10 @@ void CMainFrame::registerFrameCommands()
                                         },
                                         hasFrame, {}});
   m_commands->add(CommandId::WindowsDialog, H{[this](int) { showWindowsDialog(); }, {}, {}});
-  // Pinned or tucked away, in turn.
-  m_commands->add(CommandId::OptionWindow, H{[this](int) { m_optionsPane->setVisible(!m_optionsPane->isVisible()); }, {}, {}});
-  m_commands->add(CommandId::OutputWindow, H{[this](int) { showOutputPane(); }, {}, {}});
-  m_commands->add(CommandId::FileBrowser, H{[this](int) {
-                                              m_fileBrowserPane->show();
-                                              m_fileBrowserPane->raise();
-                                            },
-                                            {}, {}});
+  // Pinned or tucked away on its edge, in turn.
+  m_commands->add(CommandId::OptionWindow, H{[this](int) { m_autoHide->toggleAutoHide(m_optionsPane); }, {}, {}});
+  m_commands->add(CommandId::OutputWindow, H{[this](int) { ShowPane(m_outputPane, true); }, {}, {}});
+  m_commands->add(CommandId::FileBrowser, H{[this](int) { ShowPane(m_fileBrowserPane, true); }, {}, {}});
   m_commands->add(CommandId::NewWindow, H{[this](int) {
                                             if (m_docManager)
                                               m_docManager->NewDocumentOfFirstTemplate();
@@ -614,14 +626,6 @@ void CMainFrame::registerFrameCommands()
   // The zoom text and caret panes do nothing when clicked but stay enabled.
   m_commands->addNoOp(CommandId::ZoomText);
   m_commands->addNoOp(CommandId::CaretPane);
-}
-
-void CMainFrame::showOutputPane()
-{
-  if (auto *output = qobject_cast<COutputWnd *>(m_outputPane))
-    output->showPane();
-  else
-    m_outputPane->show();
 }
 
 // --- Status bar --------------------------------------------------------
@@ -746,6 +750,7 @@ void CMainFrame::SaveWindowLayout() const
   settings.beginGroup(QString::fromLatin1(WorkspaceSection));
   settings.setValue(QStringLiteral("Geometry"), saveGeometry());
   settings.setValue(QStringLiteral("State"), saveState());
+  settings.setValue(QStringLiteral("AutoHidePanes"), m_autoHide->state());
   QStringList paths;
   QList<QVariant> groupOfPath;
   int active = -1;
@@ -768,21 +773,25 @@ void CMainFrame::SaveWindowLayout() const
   settings.sync();
 }
 
-bool CMainFrame::RestoreWindowLayout()
+bool CMainFrame::RestoreWindowLayout(bool documents)
 {
   QSettings settings = AppSettings::openProfile();
   settings.beginGroup(QString::fromLatin1(WorkspaceSection));
   const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
   const QByteArray state = settings.value(QStringLiteral("State")).toByteArray();
+  const QStringList autoHidden = settings.value(QStringLiteral("AutoHidePanes")).toStringList();
   const QStringList paths = settings.value(QStringLiteral("Documents")).toStringList();
   const QList<QVariant> groupOfPath = settings.value(QStringLiteral("DocumentGroups")).toList();
   const int active = settings.value(QStringLiteral("ActiveDocument"), -1).toInt();
   settings.endGroup();
   if (!geometry.isEmpty())
     restoreGeometry(geometry);
+  // Every pane back in the layout first: the saved layout places them all.
+  m_autoHide->restoreState({});
   if (!state.isEmpty())
     restoreState(state);
-  if (!m_docManager)
+  m_autoHide->restoreState(autoHidden);
+  if (!documents || !m_docManager)
     return false;
   QObject *activeDocument = nullptr;
   int opened = 0;

@@ -25,6 +25,7 @@
 #include <functional>
 
 class CommandRegistry;
+class CAutoHidePanes;
 class CChildFrame;
 class CCodeEditor;
 class CFileBrowserDockPane;
@@ -122,6 +123,11 @@ public:
   QDockWidget *optionsPane() const { return m_optionsPane; }
   QDockWidget *outputPane() const { return m_outputPane; }
   CFileBrowserDockPane *fileBrowserPane() const { return m_fileBrowserPane; }
+  // The three panes can auto-hide: each caption has the pin.
+  CAutoHidePanes *autoHidePanes() const { return m_autoHide; }
+  // Shows a pane: a pinned one in its place, an auto-hidden one slid out;
+  // with `activate` it takes the keyboard focus.
+  void ShowPane(QDockWidget *pane, bool activate);
   QLabel *caretPane() const { return m_caretPane; }
   // The encoding of the active document's file ("UTF-8", "Windows-1252").
   QLabel *encodingPane() const { return m_encodingPane; }
@@ -139,12 +145,14 @@ public:
   void UpdateZoomFromActiveView();
 
   // --- Layout ---------------------------------------------------------
-  // Geometry, dock and toolbar state and the open documents (paths, the
-  // tab group of each, the active one) in the profile's "Workspace" section.
+  // Geometry, dock and toolbar state, the panes that auto-hide and the open
+  // documents (paths, the tab group of each, the active one) in the
+  // profile's "Workspace" section.
   void SaveWindowLayout() const;
-  // Restores geometry and pane layout, then reopens the saved documents that
-  // still exist. True when at least one document came back.
-  bool RestoreWindowLayout();
+  // Restores geometry and pane layout, then, with `documents`, reopens the
+  // saved documents that still exist. True when at least one document came
+  // back.
+  bool RestoreWindowLayout(bool documents = true);
   static constexpr const char *WorkspaceSection = "Workspace";
 
   // Opens a file handed over by another instance (and brings the window forward).
@@ -190,7 +198,6 @@ private:
   void populateRecentFiles(QMenu *fileMenu);
   void registerFrameCommands();
   void showWindowsDialog();
-  void showOutputPane();
   bool activeEditorTakesCommands() const;
   void onRecentFile(int index);
 
@@ -212,6 +219,7 @@ private:
   QDockWidget *m_optionsPane = nullptr;
   QDockWidget *m_outputPane = nullptr;
   CFileBrowserDockPane *m_fileBrowserPane = nullptr;
+  CAutoHidePanes *m_autoHide = nullptr;
   QTimer *m_statusTimer = nullptr;
   bool m_closing = false;
   CCloseApproval m_closeApproval;

@@ -3,6 +3,7 @@
 #include "core/commandids.h"
 #include "run/messagewnd.h"
 #include "search/findresultwnd.h"
+#include "shell/autohidepanes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,8 @@ int COutputWnd::activeTab() const
 
 void COutputWnd::showPane()
 {
+  if (m_autoHide)
+    m_autoHide->setAutoHide(this, false);
   if (!isVisible())
     show();
   raise();
@@ -88,9 +91,13 @@ bool COutputWnd::executeCommand(int commandId)
       m_findResults->ClearResults();
     return true;
   case CommandId::HidePane:
-    // Docking panes here have no auto-hide edge: Hide closes the pane, and
-    // the next output or the Output Window command shows it again.
-    hide();
+    // Collapses to a tab on its edge; the next output pins it open again.
+    if (!m_autoHide)
+      hide();
+    else if (m_autoHide->isAutoHidden(this))
+      m_autoHide->slideIn();
+    else
+      m_autoHide->setAutoHide(this, true);
     return true;
   default:
     return false;

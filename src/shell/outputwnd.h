@@ -9,6 +9,7 @@
 
 #include <QDockWidget>
 
+class CAutoHidePanes;
 class QMenu;
 class QTabWidget;
 class CFindResultWnd;
@@ -32,9 +33,11 @@ public:
   void setActiveTab(int index);
   int activeTab() const;
 
-  // Shows the pane, brings it forward and, when it was hidden by Hide, pins
+  // Shows the pane, brings it forward and, when it auto-hides (Hide), pins
   // it open again.
   void showPane();
+  // Where Hide sends the pane (without one, Hide closes it).
+  void setAutoHidePanes(CAutoHidePanes *panes) { m_autoHide = panes; }
 
   // The pane commands (Copy 57634, Clear 57632, Hide 32887) on the active tab.
   // Returns false for other ids.
@@ -52,4 +55,5 @@ private:
   CMessageWnd *m_console = nullptr;
   CFindResultWnd *m_findResults = nullptr;
   QMenu *m_menu = nullptr;
+  CAutoHidePanes *m_autoHide = nullptr;
 };

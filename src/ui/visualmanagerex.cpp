@@ -146,8 +146,12 @@ void CVisualManagerEx::onFocusChanged(QWidget *old, QWidget *now)
 {
   for (QWidget *widget : {old, now}) {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
-      if (qobject_cast<QDockWidget *>(w))
-        w->update();
+      if (auto *dock = qobject_cast<QDockWidget *>(w)) {
+        dock->update();
+        // A caption of the pane's own draws over the dock's.
+        if (QWidget *title = dock->titleBarWidget())
+          title->update();
+      }
       if (w->isWindow())
         break;
     }
@@ -199,6 +203,26 @@ void CVisualManagerEx::drawZoomButton(QPainter *painter, const QRect &rect, bool
   painter->fillRect(QRect(rect.left() + 5, cy - 1, rect.width() - 10, 3), Qt::black);
   if (zoomIn)
     painter->fillRect(QRect(cx - 1, rect.top() + 5, 3, rect.height() - 10), Qt::black);
+  painter->restore();
+}
+
+void CVisualManagerEx::drawAutoHideButton(QPainter *painter, const QRect &rect, const QString &text,
+                                          bool vertical, bool hot)
+{
+  if (hot)
+    fillVerticalGradient(painter, rect, color(ThemeColor::HighlightTop), color(ThemeColor::HighlightBottom));
+  else
+    painter->fillRect(rect, color(ThemeColor::AutoHideButton));
+  painter->save();
+  painter->setPen(color(ThemeColor::TextOnGold));
+  QRect textRect = rect.adjusted(6, 0, -6, 0);
+  if (vertical) {
+    painter->translate(rect.right() + 1, rect.top());
+    painter->rotate(90);
+    textRect = QRect(6, 0, rect.height() - 12, rect.width());
+  }
+  painter->drawText(textRect, Qt::AlignCenter,
+                    painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
   painter->restore();
 }
 
@@ -641,6 +665,28 @@ QIcon captionGlyph(bool close)
 }
 
 } // namespace
+
+QIcon CVisualManagerEx::pinIcon(bool pinned)
+{
+  QPixmap pixmap(10, 10);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QColor ink = color(ThemeColor::TextOnDark);
+  if (!pinned) {
+    // Lying, pointing left: the pane is off the layout.
+    painter.translate(10, 0);
+    painter.rotate(90);
+  }
+  // A head, a band across it and the needle under it.
+  painter.setPen(QPen(ink, 1));
+  painter.drawRect(QRect(3, 0, 4, 5));
+  painter.fillRect(QRect(6, 0, 1, 5), ink);
+  painter.fillRect(QRect(1, 5, 8, 1), ink);
+  painter.fillRect(QRect(5, 6, 1, 4), ink);
+  painter.end();
+  return QIcon(pixmap);
+}
 
 QIcon CVisualManagerEx::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                                      const QWidget *widget) const

@@ -38,6 +38,15 @@ public:
   static void drawZoomButton(QPainter *painter, const QRect &rect, bool zoomIn, bool highlighted);
   // The 16 x 16 check mark of checked menu items, centred on `rect`.
   static void drawMenuCheck(QPainter *painter, const QRect &rect, bool highlighted, bool exclusive);
+  // The tab of an auto-hidden pane on the window's edge: filled gold
+  // (#FFE088), no border, the pane's name in black; on a side edge
+  // (`vertical`) the name reads from top to bottom. A hot tab (hovered, or its
+  // pane slid out) takes the highlight gradient.
+  static void drawAutoHideButton(QPainter *painter, const QRect &rect, const QString &text, bool vertical,
+                                 bool hot);
+  // The pin of a pane's caption, in the caption's white: standing while the
+  // pane is pinned in the layout, lying once it auto-hides.
+  static QIcon pinIcon(bool pinned);
 
   QPalette standardPalette() const override;
   void polish(QPalette &palette) override;

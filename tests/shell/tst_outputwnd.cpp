@@ -1,6 +1,7 @@
 // ctest-labels: web
 // Output pane: tabs, menu 384 on both tabs, Copy / Clear / Hide on the
-// active tab, the pane showing itself for new output.
+// active tab, Hide collapsing the pane to its edge and new output pinning it
+// open again.
 #include "common/testenv.h"
 
 #include "core/commandids.h"
@@ -8,6 +9,8 @@
 #include "run/messagewnd.h"
 #include "shell/outputwnd.h"
 #include "search/findresultwnd.h"
+#include "shell/autohidebar.h"
+#include "shell/autohidepanes.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -45,12 +48,13 @@ private slots:
   void layout_tabsAndMenu();
   void commands_actOnActiveTab();
   void contextMenu_sameMenuOverBothTabs();
-  void hiddenPane_showsAgainForOutput();
+  void hiddenPane_pinnedAgainForOutput();
   void resultsPage_loadedWhenFirstNeeded();
 
 private:
   QMainWindow *m_frame = nullptr;
   COutputWnd *m_output = nullptr;
+  CAutoHidePanes *m_panes = nullptr;
 };
 
 void TestOutputWnd::init()
@@ -58,7 +62,11 @@ void TestOutputWnd::init()
   m_frame = new QMainWindow;
   m_frame->setCentralWidget(new QWidget);
   m_output = new COutputWnd(m_frame);
+  m_output->setObjectName(QStringLiteral("OutputPane438"));
   m_frame->addDockWidget(Qt::BottomDockWidgetArea, m_output);
+  m_panes = new CAutoHidePanes(m_frame);
+  m_panes->addPane(m_output);
+  m_output->setAutoHidePanes(m_panes);
   m_frame->resize(800, 600);
   m_frame->show();
   QVERIFY(QTest::qWaitForWindowExposed(m_frame));
@@ -151,11 +159,15 @@ void TestOutputWnd::contextMenu_sameMenuOverBothTabs()
   menu->hide();
 }
 
-void TestOutputWnd::hiddenPane_showsAgainForOutput()
+void TestOutputWnd::hiddenPane_pinnedAgainForOutput()
 {
+  // Hide: a tab on the bottom edge instead of the pane.
   QVERIFY(m_output->executeCommand(CommandId::HidePane));
+  QVERIFY(m_panes->isAutoHidden(m_output));
   QVERIFY(!m_output->isVisible());
-  // The pane shows again, but output leaves the keyboard focus where it is.
+  QVERIFY(m_panes->bar(Qt::BottomDockWidgetArea)->isVisible());
+  QVERIFY(m_panes->tabOf(m_output));
+  // Output pins it open again, but leaves the keyboard focus where it is.
   auto *elsewhere = new QLineEdit(m_frame->centralWidget());
   elsewhere->show();
   m_frame->activateWindow();
@@ -164,14 +176,24 @@ void TestOutputWnd::hiddenPane_showsAgainForOutput()
   QVERIFY(elsewhere->hasFocus());
   AppendConsoleText(QStringLiteral("wake up\n"), ConsoleRed);
   QTRY_VERIFY(m_output->isVisible());
+  QVERIFY(!m_panes->isAutoHidden(m_output));
+  QVERIFY(!m_panes->bar(Qt::BottomDockWidgetArea)->isVisible());
+  QCOMPARE(m_output->widget(), m_output->tabs());
   QTRY_VERIFY(!m_output->console()->hasPendingText());
+  QVERIFY(m_output->console()->isVisible());
   QVERIFY(elsewhere->hasFocus());
   QVERIFY(!m_output->console()->hasFocus());
 
+  // The same while it is slid out, and for new result rows.
   m_output->setActiveTab(COutputWnd::ConsoleTab);
   QVERIFY(m_output->executeCommand(CommandId::HidePane));
+  m_panes->showPane(m_output, false);
+  QCOMPARE(m_panes->slidOut(), m_output);
   m_output->findResults()->AppendResultRows(Rows);
   QVERIFY(m_output->isVisible());
+  QVERIFY(!m_panes->isAutoHidden(m_output));
+  QVERIFY(!m_panes->slidOut());
+  QCOMPARE(m_output->widget(), m_output->tabs());
 }
 
 void TestOutputWnd::resultsPage_loadedWhenFirstNeeded()
