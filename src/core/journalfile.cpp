@@ -97,6 +97,7 @@ bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &c
     {QStringLiteral("title"), entry.title},
     {QStringLiteral("encoding"), entry.encoding},
     {QStringLiteral("bom"), entry.encodingBom},
+    {QStringLiteral("rawBytes"), entry.encodingRawBytes},
     {QStringLiteral("inexact"), !entry.decodeExact},
     {QStringLiteral("utf16"), units},
     {QStringLiteral("row"), entry.row},
@@ -177,6 +178,7 @@ std::optional<JournalEntry> ReadJournalEntry(const QString &file, QString *why)
   e.title = h.value(QStringLiteral("title")).toString();
   e.encoding = h.value(QStringLiteral("encoding")).toString(QStringLiteral("UTF-8"));
   e.encodingBom = h.value(QStringLiteral("bom")).toBool();
+  e.encodingRawBytes = h.value(QStringLiteral("rawBytes")).toBool();
   e.decodeExact = !h.value(QStringLiteral("inexact")).toBool();
   e.row = h.value(QStringLiteral("row")).toInt();
   e.column = h.value(QStringLiteral("column")).toInt();

@@ -41,6 +41,7 @@ struct JournalEntry
   QString title; // the document's title
   QString encoding = QStringLiteral("UTF-8");
   bool encodingBom = false;
+  bool encodingRawBytes = false; // UTF-8 holding bytes that are not UTF-8, as markers
   bool decodeExact = true; // false: the file was not read exactly in `encoding`
   int row = 0; // caret, from 0
   int column = 0;

@@ -1,5 +1,7 @@
 #include "core/textencoding.h"
 
+#include "core/textencodingutf8.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -181,9 +183,30 @@ struct CheckedText
   bool exact = false;
 };
 
-CheckedText decodeChecked(const QByteArray &body, const QString &name)
+// UTF-8: valid bytes through Qt's fast decoder; otherwise each invalid byte
+// kept as a marker.
+CheckedText decodeUtf8Checked(const QByteArray &body, Utf8Bytes::Reading *invalid)
 {
   CheckedText out;
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  out.text = decoder.decode(body);
+  if (!decoder.hasError()) {
+    out.exact = out.text.toUtf8() == body;
+    return out;
+  }
+  *invalid = Utf8Bytes::decode(body);
+  out.text = std::exchange(invalid->text, QString());
+  // Not exact when the file holds marker characters of its own.
+  out.exact = Utf8Bytes::encode(out.text) == body;
+  return out;
+}
+
+CheckedText decodeChecked(const QByteArray &body, const QString &name, Utf8Bytes::Reading *invalid)
+{
+  CheckedText out;
+  if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+    return decodeUtf8Checked(body, invalid);
   if (const auto qt = qtCodec(name)) {
     QStringDecoder decoder(*qt, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     out.text = decoder.decode(body);
@@ -249,7 +272,7 @@ QString SourceEncoding::displayName() const
 
 bool SourceEncoding::operator==(const SourceEncoding &o) const
 {
-  return name.compare(o.name, Qt::CaseInsensitive) == 0 && bom == o.bom;
+  return name.compare(o.name, Qt::CaseInsensitive) == 0 && bom == o.bom && rawBytes == o.rawBytes;
 }
 
 bool IsKnownEncoding(const QString &name)
@@ -288,7 +311,9 @@ QList<SourceEncoding> ChoosableEncodings()
   return list;
 }
 
-DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding &encoding)
+namespace {
+
+DecodedSource decodeSource(const QByteArray &bytes, const SourceEncoding &encoding, Utf8Bytes::Reading *invalid)
 {
   DecodedSource out;
   out.encoding = encoding;
@@ -301,10 +326,26 @@ DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding 
     body = bytes.mid(mark.size());
     out.encoding.bom = true;
   }
-  CheckedText checked = decodeChecked(body, out.encoding.name);
+  CheckedText checked = decodeChecked(body, out.encoding.name, invalid);
+  out.encoding.rawBytes = invalid->invalidBytes > 0;
   out.text = crlfToLf(std::move(checked.text));
   out.exact = checked.exact;
   return out;
+}
+
+// Valid UTF-8 beyond ASCII outweighs the invalid bytes: text in another
+// code page rarely makes a valid sequence by chance.
+bool mostlyUtf8(const Utf8Bytes::Reading &reading)
+{
+  return reading.multibyte > 0 && reading.multibyte >= reading.invalidRuns;
+}
+
+} // namespace
+
+DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding &encoding)
+{
+  Utf8Bytes::Reading invalid;
+  return decodeSource(bytes, encoding, &invalid);
 }
 
 DecodedSource DecodeSourceFile(const QByteArray &bytes)
@@ -338,8 +379,9 @@ DecodedSource DecodeSourceFile(const QByteArray &bytes)
     return *first;
   }
 
-  DecodedSource utf8 = DecodeSourceChecked(bytes, SourceEncoding::utf8());
-  if (utf8.exact)
+  Utf8Bytes::Reading invalid;
+  DecodedSource utf8 = decodeSource(bytes, SourceEncoding::utf8(), &invalid);
+  if (!utf8.encoding.rawBytes || mostlyUtf8(invalid))
     return utf8;
 
   QStringList candidates;
@@ -391,7 +433,7 @@ EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encodi
   }
   if (encoding.isUtf8()) {
     // A leading U+FEFF becomes the three bytes of a mark; nothing adds one.
-    out.bytes = text.toUtf8();
+    out.bytes = encoding.rawBytes ? Utf8Bytes::encode(text) : text.toUtf8();
     return out;
   }
   if (qt) {

@@ -13,10 +13,14 @@
 //
 // Detection, in order: a byte-order mark (UTF-8, UTF-16, UTF-32), which
 // names the encoding, exact or not; bytes that are valid UTF-8 (plain ASCII
-// and NUL bytes included); the detector's guess (uchardet); Windows-1252;
-// ISO-8859-1. Without a mark a candidate is taken only when its decode is
-// exact, so nothing the file held is lost by opening and saving it;
-// ISO-8859-1 always is.
+// and NUL bytes included); bytes that are mostly UTF-8 (more valid
+// characters beyond ASCII than runs of invalid bytes), whose invalid bytes
+// are kept as markers (SourceEncoding::rawBytes); the detector's guess
+// (uchardet); Windows-1252; ISO-8859-1. Without a mark a candidate is taken
+// only when its decode is exact, so nothing the file held is lost by opening
+// and saving it; ISO-8859-1 always is. (Mostly UTF-8 that also holds marker
+// characters of its own is read as UTF-8 all the same, not exact: it reads
+// well, and the user is told.)
 //
 // UTF-8, UTF-16, UTF-32 and ISO-8859-1 go through Qt's converters, the
 // legacy code pages (Windows-125x, Shift_JIS, EUC, GB18030, ...) through
@@ -37,6 +41,10 @@ struct SourceEncoding
   // part of the text and is written back before it. (UTF-8 keeps its mark in
   // the text as U+FEFF, so this stays false for it.)
   bool bom = false;
+  // UTF-8 only: the file holds bytes that are not UTF-8. Each is in the text
+  // as a marker character (textencodingutf8.h) and is written back as the
+  // byte it stands for.
+  bool rawBytes = false;
 
   bool isUtf8() const;
   // The name shown to the user: "UTF-8", "Windows-1252", "UTF-16LE BOM".
@@ -67,7 +75,8 @@ DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding 
 
 // Detects the encoding of `bytes` (see above) and decodes them. Never fails:
 // ISO-8859-1 decodes anything. Not exact only for a file with a mark whose
-// bytes are not all valid in the encoding it names.
+// bytes are not all valid in the encoding it names, or UTF-8 that holds
+// both invalid bytes and marker characters.
 DecodedSource DecodeSourceFile(const QByteArray &bytes);
 
 // Decodes `bytes` as `encoding` (Reopen with Encoding), checked as above;

@@ -251,6 +251,7 @@ void CCrashJournal::writeNow(Tracked &t)
   entry.title = doc->title();
   entry.encoding = editor->encoding().name;
   entry.encodingBom = editor->encoding().bom;
+  entry.encodingRawBytes = editor->encoding().rawBytes;
   entry.decodeExact = editor->decodeExact();
   entry.row = editor->state().row;
   entry.column = editor->state().column;
@@ -499,6 +500,7 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
     // as one change, which can be undone, so the document stays modified.
     if (auto encoding = EncodingByName(entry.encoding)) {
       encoding->bom = entry.encodingBom;
+      encoding->rawBytes = entry.encodingRawBytes && encoding->isUtf8();
       editor->setEncoding(*encoding, entry.decodeExact);
     }
     editor->SetText(entry.text);

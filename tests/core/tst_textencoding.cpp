@@ -63,9 +63,13 @@ private slots:
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<bool>("exact");
-    QTest::newRow("utf-8 mark, stray continuation byte") << b("\xef\xbb\xbf\xbbi") << QString() << "UTF-8" << false;
-    QTest::newRow("utf-8 mark, lone 0x90") << b("\xef\xbb\xbf\x90") << QString() << "UTF-8" << false;
-    QTest::newRow("utf-8 mark, cr and 0x85") << b("\xef\xbb\xbf\r\x85") << QString() << "UTF-8" << false;
+    // Invalid bytes after a UTF-8 mark are kept as markers...
+    QTest::newRow("utf-8 mark, stray continuation byte") << b("\xef\xbb\xbf\xbbi") << QString() << "UTF-8" << true;
+    QTest::newRow("utf-8 mark, lone 0x90") << b("\xef\xbb\xbf\x90") << QString() << "UTF-8" << true;
+    QTest::newRow("utf-8 mark, cr and 0x85") << b("\xef\xbb\xbf\r\x85") << QString() << "UTF-8" << true;
+    // ... unless the file holds a marker character (U+EF80) of its own.
+    QTest::newRow("utf-8 mark, invalid byte and a marker") << b("\xef\xbb\xbf\x90\xee\xbe\x80") << QString() << "UTF-8"
+                                                           << false;
     QTest::newRow("utf-16le mark, odd length") << b("\xff\xfe" "a\0b", 5) << QString() << "UTF-16LE" << false;
     QTest::newRow("utf-32le mark, utf-16 text with nul") << b("\xff\xfe\0\0a\0", 6) << QString() << "UTF-16LE" << true;
     QTest::newRow("utf-16be, one byte") << b("\n") << "UTF-16BE" << "UTF-16BE" << false;
@@ -76,8 +80,10 @@ private slots:
     QTest::newRow("shift_jis, twin mapping") << b("\xed\xc4") << "Shift_JIS" << "Shift_JIS" << false;
     QTest::newRow("euc-jp, twin mapping") << b("\xfc\xfb") << "EUC-JP" << "EUC-JP" << false;
     QTest::newRow("big5, twin mapping") << b("\xf9\xfd") << "Big5" << "Big5" << false;
-    QTest::newRow("utf-8 chosen, invalid byte") << b("a\xff") << "UTF-8" << "UTF-8" << false;
-    QTest::newRow("utf-8 chosen, utf-16 mark") << b("\xff\xfe" "a\0", 4) << "UTF-8" << "UTF-8" << false;
+    QTest::newRow("utf-8 chosen, invalid byte") << b("a\xff") << "UTF-8" << "UTF-8" << true;
+    QTest::newRow("utf-8 chosen, utf-16 mark") << b("\xff\xfe" "a\0", 4) << "UTF-8" << "UTF-8" << true;
+    QTest::newRow("utf-8 chosen, invalid byte and markers") << b("\xe9\xee\xbf\xbf") << "UTF-8" << "UTF-8" << false;
+    QTest::newRow("utf-8 chosen, markers alone") << b("\xee\xbe\x80") << "UTF-8" << "UTF-8" << true;
     QTest::newRow("utf-8 chosen, valid") << b("caf\xc3\xa9") << "UTF-8" << "UTF-8" << true;
     QTest::newRow("shift_jis chosen, valid") << b("\x93\xfa\x96{") << "Shift_JIS" << "Shift_JIS" << true;
     QTest::newRow("koi8-r chosen, any byte") << b("\xe9t\xe9") << "KOI8-R" << "KOI8-R" << true;
@@ -94,6 +100,68 @@ private slots:
     QCOMPARE(decoded.exact, exact);
     // Exact means the save gives the bytes back (none of these has CR LF).
     QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding).bytes == bytes, exact);
+  }
+
+  // UTF-8 with a few bytes that are not: read as UTF-8, each invalid byte a
+  // marker of its own, and written back byte for byte. A file in another
+  // code page, whose bytes rarely make valid UTF-8, is still found as such.
+  void mostlyUtf8_readsAsUtf8AndKeepsItsBytes_data()
+  {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("text");
+    const QString m80 = QString(QChar(0xef80));
+    const QString mFF = QString(QChar(0xefff));
+    const QString mE9 = QString(QChar(0xef80 + 0x69));
+    QTest::newRow("one invalid byte among accents")
+      << b("caf\xc3\xa9 \xff cr\xc3\xa8me\n") << "UTF-8" << QStringLiteral("caf\u00e9 ") + mFF + QStringLiteral(" cr\u00e8me\n");
+    QTest::newRow("latin-1 letter in utf-8") << b("\xc3\xa9t\xe9") << "UTF-8" << QStringLiteral("\u00e9t") + mE9;
+    QTest::newRow("character cut in half") << b("\xe2\x82\xac = \xe2\x82") << "UTF-8"
+                                           << QStringLiteral("\u20ac = ") + QChar(0xef80 + 0x62) + QChar(0xef82);
+    QTest::newRow("overlong and surrogate forms") << b("\xc3\xa9\xc0\x80\xed\xa0\x80\xc3\xa9") << "UTF-8"
+                                                  << QStringLiteral("\u00e9") + QChar(0xef80 + 0x40) + m80
+                                                       + QChar(0xef80 + 0x6d) + QChar(0xef80 + 0x20) + m80
+                                                       + QStringLiteral("\u00e9");
+    QTest::newRow("emoji and a stray byte") << b("\xf0\x9f\x98\x80\x80") << "UTF-8" << QStringLiteral("\U0001F600") + m80;
+    QTest::newRow("crlf and a stray byte") << b("\xc3\xa9\r\n\xff") << "UTF-8" << QStringLiteral("\u00e9\n") + mFF;
+    QTest::newRow("latin-1, no valid sequence") << b("caf\xe9 cr\xe8me") << "ISO-8859-1" << QStringLiteral("caf\u00e9 cr\u00e8me");
+    QTest::newRow("windows-1252, one sequence by chance")
+      << b("\xc3\xa9 \xe9t\xe9 \xe0 \xe8") << "windows-1252" << QStringLiteral("\u00c3\u00a9 \u00e9t\u00e9 \u00e0 \u00e8");
+  }
+  void mostlyUtf8_readsAsUtf8AndKeepsItsBytes()
+  {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, text);
+    const DecodedSource decoded = DecodeSourceFile(bytes);
+    QCOMPARE(decoded.encoding.name, encoding);
+    QCOMPARE(decoded.text, text);
+    QVERIFY(decoded.exact);
+    QCOMPARE(decoded.encoding.rawBytes, encoding == QLatin1String("UTF-8"));
+    QByteArray saved = bytes;
+    saved.replace("\r\n", "\n");
+    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding).bytes, saved);
+    // Typing keeps the invalid bytes and adds only what was typed.
+    QCOMPARE(EncodeSourceText(QStringLiteral("x") + decoded.text, decoded.encoding).bytes, "x" + saved);
+  }
+
+  // Marker characters are text in a file read without invalid bytes, and a
+  // file that holds both reads as UTF-8 but is told as not exact.
+  void markerCharacters_ofTheFile()
+  {
+    const QByteArray icons("\xee\xbe\x80 \xc3\xa9"); // U+EF80, as an icon font would use it
+    const DecodedSource plain = DecodeSourceFile(icons);
+    QCOMPARE(plain.text, QString(QChar(0xef80)) + QStringLiteral(" \u00e9"));
+    QVERIFY(plain.exact);
+    QVERIFY(!plain.encoding.rawBytes);
+    QCOMPARE(EncodeSourceText(plain.text, plain.encoding).bytes, icons);
+
+    const QByteArray both = icons + "\xff";
+    const DecodedSource mixed = DecodeSourceFile(both);
+    QCOMPARE(mixed.encoding.name, QStringLiteral("UTF-8"));
+    QVERIFY(mixed.encoding.rawBytes);
+    QVERIFY(!mixed.exact);
+    QVERIFY(EncodeSourceText(mixed.text, mixed.encoding).bytes != both);
   }
 
   void crlf_becomesLf_inEveryEncoding_data()

@@ -432,6 +432,8 @@ void TestZarnikEditDoc::save_keepsBytesAndEncoding_data()
                              << QByteArray("x");
   QTest::newRow("utf-16le with bom") << QByteArray("\xff\xfe" "a\0\xe9\0\n\0", 8) << QByteArray() << QByteArray("x\0", 2);
   QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") << QByteArray() << QByteArray("x");
+  QTest::newRow("utf-8 with invalid bytes") << QByteArray("caf\xc3\xa9 \xff\xfe cr\xc3\xa8me \xe9t\xe9\n") << QByteArray()
+                                            << QByteArray("x");
   QTest::newRow("nul byte") << QByteArray("a\0b\n", 4) << QByteArray() << QByteArray("x");
   QTest::newRow("cr lf becomes lf, nothing else") << QByteArray("one\r\ntwo \xe9t\xe9\r\n")
                                                   << QByteArray("one\ntwo \xe9t\xe9\n") << QByteArray("x");
@@ -609,8 +611,8 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   CZarnikEditDoc::setEncodingPrompt({});
 }
 
-// A file that was not read exactly (a UTF-8 mark before a byte UTF-8 does
-// not have, or a file reopened as UTF-8 that is not UTF-8) shows a bar over
+// A file that was not read exactly (UTF-8 with invalid bytes that also holds
+// the characters they are shown as, found or reopened as UTF-8) shows a bar over
 // its editor, and every save asks before writing: Cancel keeps the file's
 // bytes, a copy keeps the question for the file itself, OK writes and the
 // bar and the question go.
@@ -619,8 +621,10 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave_data()
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("reopenAs"); // empty: as opened
   QTest::addColumn<QString>("encoding");
-  QTest::newRow("utf-8 mark, invalid byte") << QByteArray("\xef\xbb\xbf\xbbi\n") << QString() << "UTF-8";
-  QTest::newRow("reopened as utf-8") << QByteArray("caf\xe9\n") << "UTF-8" << "UTF-8";
+  // U+EF80 is the character an invalid byte 0x80 is shown as.
+  QTest::newRow("utf-8 mark, invalid byte, marker character") << QByteArray("\xef\xbb\xbf\xbbi\xee\xbe\x80\n") << QString()
+                                                               << "UTF-8";
+  QTest::newRow("reopened as utf-8") << QByteArray("caf\xe9 cr\xe8me \xee\xbe\x80\n") << "UTF-8" << "UTF-8";
   QTest::newRow("reopened as shift_jis, twin mapping") << QByteArray("\xed\xc4\n") << "Shift_JIS" << "Shift_JIS";
 }
 

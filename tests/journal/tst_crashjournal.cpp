@@ -75,6 +75,7 @@ private slots:
   void entry_untitled_removedWhenClosed();
   void restore_damagedSkipped_changedFileTold_discardKeepsFiles();
   void restore_leavesLiveAndForeignFoldersAlone();
+  void restore_invalidBytesKeptThroughPageAndJournal();
   void unprotected_readOnlyFolder_toldOnceWhileTyping();
   void unprotected_fullDisk_barGoesOnceAWriteSucceeds();
 
@@ -275,6 +276,56 @@ void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
   QVERIFY(QFileInfo::exists(liveEntry));
   if (!foreignEntry.isEmpty())
     QVERIFY(QFileInfo::exists(foreignEntry));
+}
+
+// A file that is UTF-8 but for a few bytes: the page shows its accents as
+// they are and each invalid byte as a marker character, the journal keeps
+// the markers, and the text restored after a crash is saved with the file's
+// own bytes plus what was typed.
+void TestCrashJournal::restore_invalidBytesKeptThroughPageAndJournal()
+{
+  QTemporaryDir base;
+  const QString journalBase = base.filePath(QStringLiteral("journal"));
+  const QByteArray bytes("caf\xc3\xa9 \xff\xfe cr\xc3\xa8me\n");
+  const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("mostly.txt"), bytes);
+  const QString shown = QStringLiteral("caf\u00e9 ") + QChar(0xefff) + QChar(0xeffe) + QStringLiteral(" cr\u00e8me\n");
+  const QString dead = journalBase + QStringLiteral("/4000002-dead");
+  {
+    CCrashJournal journal(nullptr, journalBase);
+    QVERIFY(journal.start());
+    Doc d(path);
+    QVERIFY(d.loaded());
+    QCOMPARE(ZarnikTest::pageText(d.editor()), shown);
+    QCOMPARE(d.doc->encoding().displayName(), QStringLiteral("UTF-8"));
+    QVERIFY(d.editor()->decodeExact());
+    journal.track(d.doc.get());
+    QSignalSpy written(&journal, &CCrashJournal::entryWritten);
+    d.editor()->AppendText(QStringLiteral("x"));
+    QVERIFY(written.wait(15000));
+    const QString file = written.first().first().toString();
+    const auto entry = ReadJournalEntry(file);
+    QVERIFY(entry);
+    QCOMPARE(entry->text, shown + QStringLiteral("x"));
+    QVERIFY(entry->encodingRawBytes);
+    // What a crash leaves behind: the entry in the folder of a dead instance.
+    QVERIFY(QDir().mkpath(dead));
+    QVERIFY(QFile::copy(file, dead + QStringLiteral("/doc-1.entry")));
+    journal.forget(d.doc.get());
+  }
+  QCOMPARE(readFile(path), bytes);
+
+  CCrashJournal journal(nullptr, journalBase);
+  QVERIFY(journal.start());
+  journal.setHooks({[this](const QString &p) { return openHook(p); }, [this] { return newHook(); }, {}});
+  QCOMPARE(journal.restoreDeadInstances(), 1);
+  CZarnikEditDoc *doc = openHook(path);
+  QVERIFY(waitFor([&] { return ZarnikTest::pageText(doc->editor()) == shown + QStringLiteral("x"); }, kLoadTimeout));
+  QTRY_VERIFY_WITH_TIMEOUT(doc->isModified(), 10000);
+  std::optional<bool> saved;
+  doc->DoFileSave([&saved](bool ok) { saved = ok; });
+  QVERIFY(waitFor([&] { return saved.has_value(); }, 60000));
+  QVERIFY(*saved);
+  QCOMPARE(readFile(path), bytes + "x");
 }
 
 // A journal that cannot write says so: one bar, in plain words, with the
