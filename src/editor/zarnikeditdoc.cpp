@@ -462,7 +462,11 @@ void CZarnikEditDoc::DoFileSave(SaveDone done)
 void CZarnikEditDoc::SaveWithEncoding(const SourceEncoding &encoding, SaveDone done)
 {
   const QString path = m_pathName.isEmpty() || !QFileInfo::exists(m_pathName) ? QString() : m_pathName;
-  saveTo(path, true, encoding, std::move(done));
+  SourceEncoding chosen = encoding;
+  // UTF-8 again: the bytes that are not UTF-8 stay the bytes they were.
+  if (chosen.isUtf8() && this->encoding().rawBytes)
+    chosen.rawBytes = true;
+  saveTo(path, true, chosen, std::move(done));
 }
 
 bool CZarnikEditDoc::ReopenWithEncoding(const SourceEncoding &encoding)

@@ -608,6 +608,15 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8(), 10000);
   QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
   QCOMPARE(captions, (QStringList{QStringLiteral("Reopen with Encoding"), QStringLiteral("Save with Encoding")}));
+
+  // UTF-8 chosen again for UTF-8 with invalid bytes keeps those bytes.
+  const QByteArray mostly("\xc3\xa9t\xe9\n");
+  const QString mostlyPath = ZarnikTest::writeFile(dir, QStringLiteral("mostly.txt"), mostly);
+  Doc m(mostlyPath);
+  QVERIFY(m.waitLoaded());
+  QVERIFY(m.doc->encoding().rawBytes);
+  QVERIFY(finished([&](auto done) { m.doc->SaveWithEncoding(*EncodingByName(QStringLiteral("UTF-8")), done); }));
+  QCOMPARE(readFile(mostlyPath), mostly);
   CZarnikEditDoc::setEncodingPrompt({});
 }
 
