@@ -53,6 +53,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -104,6 +105,22 @@ void setApplicationIdentity()
   // does not end in it ("Zarnik - Tutorials" among them).
   QCoreApplication::setApplicationName(QString::fromLatin1(AppSettings::Application));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+}
+
+// One file: "The file … has been changed externally. …?"; several: one
+// question that lists them.
+QString ReloadQuestionText(const QStringList &paths)
+{
+  if (paths.size() == 1)
+    return QStringLiteral("The file ") + paths.first()
+           + QStringLiteral(" has been changed externally. Do you need to load modified version?");
+  // The box grows with its text: a long list is cut short.
+  constexpr int kListed = 15;
+  QStringList lines = paths.mid(0, kListed);
+  if (paths.size() > kListed)
+    lines << QStringLiteral("and %1 more").arg(paths.size() - kListed);
+  return QStringLiteral("These files have been changed externally:\n") + lines.join(u'\n')
+         + QStringLiteral("\nDo you need to load the modified versions?");
 }
 
 CZarnikEditDoc *asSourceDocument(QObject *document)
@@ -475,10 +492,8 @@ FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
       documents.append({doc->pathName(), [this, guard](const QString &newPath) {
                           if (!guard)
                             return;
-                          // The document's title follows the new name, and so does the recent-file list.
-                          guard->setPathName(newPath);
-                          if (CCodeEditor *editor = guard->editor())
-                            editor->SetFilePath(guard->pathName()); // the page's name for it, in find results
+                          // The document follows the new name, and so does the recent-file list.
+                          guard->FollowRename(newPath);
                           if (m_docManager)
                             m_docManager->AddToRecentFileList(guard->pathName());
                         }});
@@ -702,36 +717,64 @@ void CZarnikEditApp::OnFileChanged(const QString &path)
     return;
   }
   const bool ignore = g_ignoreChange ? g_ignoreChange(path) : m_fileMonitor->isAsLastSeen(path);
-  if (ignore)
+  if (ignore || m_changedFiles.contains(path))
+    return;
+  m_changedFiles.append(path);
+  // The rest of the monitor's group is posted right behind this one: it
+  // arrives before the question is asked. The offer asks the user and
+  // reads the page: never inside another page call's wait, which may be
+  // what delivered this event.
+  if (m_changedFiles.size() == 1)
+    CCodeEditor::runWhenIdle(this, [this] { askAboutChangedFiles(); });
+}
+
+void CZarnikEditApp::askAboutChangedFiles()
+{
+  const QStringList paths = std::exchange(m_changedFiles, {});
+  if (!m_docManager || !m_fileMonitor || paths.isEmpty())
+    return;
+  // In each template, the first document that is the same file as a
+  // changed path; each document once, in document order.
+  QSet<QObject *> matched;
+  for (CMultiDocTemplateEx *docTemplate : m_docManager->templates()) {
+    for (const QString &path : paths) {
+      for (QObject *document : docTemplate->documents()) {
+        CZarnikEditDoc *doc = asSourceDocument(document);
+        if (doc && !doc->pathName().isEmpty() && QFileInfo(doc->pathName()).isFile() && sameFile(doc->pathName(), path)) {
+          matched.insert(doc);
+          break;
+        }
+      }
+    }
+  }
+  QList<QPointer<CZarnikEditDoc>> documents;
+  QStringList documentPaths;
+  for (QObject *document : m_docManager->documents()) {
+    if (matched.contains(document)) {
+      documents.append(asSourceDocument(document));
+      documentPaths.append(documents.last()->pathName());
+    }
+  }
+  if (documents.isEmpty())
     return;
 
   m_askingReload = true;
-  // The question runs an event loop: templates and documents may change.
-  const QList<CMultiDocTemplateEx *> templates = m_docManager->templates();
-  for (CMultiDocTemplateEx *docTemplate : templates) {
-    for (QObject *document : docTemplate->documents()) {
-      QPointer<CZarnikEditDoc> doc = asSourceDocument(document);
-      if (!doc || doc->pathName().isEmpty() || !QFileInfo(doc->pathName()).isFile() || !sameFile(doc->pathName(), path))
-        continue;
-      const QString docPath = doc->pathName();
-      const QString text = QStringLiteral("The file ") + docPath
-                           + QStringLiteral(" has been changed externally. Do you need to load modified version?");
-      const int answer = ShowAppMessage(text, m_mainFrame);
-      if (doc && answer == AppMessageOk)
-        doc->ReloadFromDisk();
-      // Either way this state of the file has been dealt with; the next
-      // change asks again.
-      if (m_fileMonitor) {
-        m_fileMonitor->markSeen(docPath);
-        m_fileMonitor->markSeen(path);
-      }
-      break; // the rest of this template's documents are not checked
-    }
+  // The question runs an event loop: documents may close meanwhile.
+  const int answer = ShowAppMessage(ReloadQuestionText(documentPaths), m_mainFrame);
+  for (const QPointer<CZarnikEditDoc> &doc : std::as_const(documents)) {
+    if (doc && answer == AppMessageOk)
+      doc->ReloadFromDisk();
+  }
+  // Either way these states of the files have been dealt with; the next
+  // change asks again.
+  if (m_fileMonitor) {
+    for (const QString &path : documentPaths + paths)
+      m_fileMonitor->markSeen(path);
   }
   m_askingReload = false;
 
-  while (!m_changesWhileAsking.isEmpty())
-    OnFileChanged(m_changesWhileAsking.takeFirst());
+  for (const QString &path : std::exchange(m_changesWhileAsking, {}))
+    OnFileChanged(path);
 }
 
 void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool(const QString &)> ignoreChange)
@@ -749,12 +792,9 @@ bool CZarnikEditApp::event(QEvent *event)
     CRunnerManager::handleAppEvent(event);
     return true;
   case MSG_FILE_CHANGED:
-    // The offer asks the user and reads the page: never inside another
-    // page call's wait, which may be what delivered this event.
-    if (auto *e = dynamic_cast<AppTextEvent *>(event)) {
-      const QString path = e->text();
-      CCodeEditor::runWhenIdle(this, [this, path] { OnFileChanged(path); });
-    }
+    // Noted now; the question waits until no other page call does.
+    if (auto *e = dynamic_cast<AppTextEvent *>(event))
+      OnFileChanged(e->text());
     return true;
   case MSG_PLUGIN_SET_TEXT:
     if (auto *e = dynamic_cast<AppTextEvent *>(event)) {

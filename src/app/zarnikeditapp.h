@@ -109,7 +109,10 @@ public:
   // MSG_FILE_CHANGED: offers to reload every source document whose file is
   // the same file as `path` (file identity), unless the change is nothing
   // new (the application wrote the file itself, or the user was asked about
-  // it already). One question at a time: changes that arrive while one is
+  // it already). The changes that arrive together (the monitor posts a
+  // group one right after another) raise one question: for one file as
+  // always, for several one that lists them, OK reloading all and Cancel
+  // keeping all. One question at a time: changes that arrive while one is
   // open are taken up after it, each file once.
   void OnFileChanged(const QString &path);
 
@@ -149,7 +152,10 @@ private:
   std::unique_ptr<CFileChangeMonitor> m_fileMonitor;
   std::unique_ptr<CCrashJournal> m_journal;
   bool m_journalRestored = false;
-  // The reload question is open; changes arriving meanwhile wait here.
+  void askAboutChangedFiles();
+  // Changed files waiting for their question, and the question is open
+  // (changes arriving meanwhile wait in m_changesWhileAsking).
+  QStringList m_changedFiles;
   bool m_askingReload = false;
   QStringList m_changesWhileAsking;
   std::unique_ptr<CTutorialBrowser> m_tutorials;

@@ -576,6 +576,18 @@ void CZarnikEditDoc::SaveAll(const QList<CZarnikEditDoc *> &documents, std::func
   walk->next(walk);
 }
 
+void CZarnikEditDoc::FollowRename(const QString &path)
+{
+  setPathName(path);
+  // Watching takes the file's state as seen: the rename asks nothing.
+  if (g_monitor.watch)
+    g_monitor.watch(m_pathName);
+  if (CCodeEditor *e = editor()) {
+    e->SetFilePath(m_pathName);
+    e->DetectLanguage(m_pathName);
+  }
+}
+
 void CZarnikEditDoc::ReloadFromDisk()
 {
   if (CCodeEditor *e = editor())

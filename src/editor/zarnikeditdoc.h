@@ -136,6 +136,10 @@ public:
   // Save All: SaveModified on every given document in order, whatever the
   // answers; `done` learns whether every one was saved or passed.
   static void SaveAll(const QList<CZarnikEditDoc *> &documents, std::function<void(bool all)> done = {});
+  // The document's file was renamed to `path` by this program (the file
+  // browser): the document follows it (path, title, the editor's path and
+  // language), and the file as it is now counts as seen by the monitor.
+  void FollowRename(const QString &path);
   // The file was changed by another program and the user accepted: the
   // editor reloads it, keeping the undo history (so it stays modified).
   void ReloadFromDisk();

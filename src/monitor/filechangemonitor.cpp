@@ -82,6 +82,12 @@ void CFileChangeMonitor::WatchFolderOf(const QString &path)
   }
   if (!isFolder)
     it->fileNames.insert(info.fileName());
+  // A link's file may live in another folder, where its changes happen.
+  if (!isFolder && info.isSymLink()) {
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty() && target != seenKey(path))
+      WatchFolderOf(target);
+  }
 }
 
 void CFileChangeMonitor::ignoreNextChange(const QString &path)
@@ -109,7 +115,17 @@ bool CFileChangeMonitor::isAsLastSeen(const QString &path) const
   return it != m_seen.constEnd() && *it == stampOf(path);
 }
 
-void CFileChangeMonitor::markSeen(const QString &path) { m_seen.insert(seenKey(path), stampOf(path)); }
+void CFileChangeMonitor::markSeen(const QString &path)
+{
+  const FileStamp stamp = stampOf(path);
+  const QString key = seenKey(path);
+  m_seen.insert(key, stamp);
+  // Through a symbolic link, what changes is the file it points to: a save
+  // through the link is reported under that file's name.
+  const QString target = QFileInfo(path).canonicalFilePath();
+  if (!target.isEmpty() && target != key)
+    m_seen.insert(target, stamp);
+}
 
 QStringList CFileChangeMonitor::watchedFolders() const
 {
@@ -171,7 +187,7 @@ void CFileChangeMonitor::checkKnownFiles(const WatchRecord &record)
   for (const QString &name : record.fileNames) {
     const QString path = record.folderPath + QLatin1Char('/') + name;
     if (!isAsLastSeen(path))
-      noteChange(record.watchId, record.folderPath, name);
+      noteChange(record, name);
   }
 }
 
@@ -184,7 +200,7 @@ void CFileChangeMonitor::onBackendEvent(const FolderWatchBackend::Event &event)
     // first spelling.
     for (const WatchRecord &record : m_watches) {
       if (record.watchId == event.watchId) {
-        noteChange(record.watchId, record.folderPath, event.name);
+        noteChange(record, event.name);
         break;
       }
     }
@@ -216,13 +232,13 @@ void CFileChangeMonitor::onBackendEvent(const FolderWatchBackend::Event &event)
   }
 }
 
-void CFileChangeMonitor::noteChange(int watchId, const QString &folderPath, const QString &name)
+void CFileChangeMonitor::noteChange(const WatchRecord &record, const QString &name)
 {
-  const QString key = QString::number(watchId) + QLatin1Char('/') + name;
+  const QString key = QString::number(record.watchId) + QLatin1Char('/') + name;
   const qint64 now = m_clock.elapsed();
   auto it = m_bursts.find(key);
   if (it == m_bursts.end())
-    m_bursts.insert(key, Burst{folderPath + QLatin1Char('/') + name, now, now});
+    m_bursts.insert(key, Burst{record.folderPath + QLatin1Char('/') + name, now, now, record.fileNames.contains(name)});
   else
     it->last = now;
   // Every pending report is due no later than now + kQuietMs, so a running
@@ -231,13 +247,31 @@ void CFileChangeMonitor::noteChange(int watchId, const QString &folderPath, cons
     m_burstTimer.start(kQuietMs);
 }
 
+qint64 CFileChangeMonitor::Burst::dueAt() const { return std::min(last + kQuietMs, first + kLongestBurstMs); }
+
+// The bursts of opened files go together: due once every one of them is,
+// or once the first has waited kLongestBurstMs. -1 when there are none.
+qint64 CFileChangeMonitor::openedBurstsDueAt() const
+{
+  qint64 latest = -1;
+  qint64 firstStart = std::numeric_limits<qint64>::max();
+  for (const Burst &burst : m_bursts) {
+    if (!burst.opened)
+      continue;
+    latest = std::max(latest, burst.dueAt());
+    firstStart = std::min(firstStart, burst.first);
+  }
+  return latest < 0 ? -1 : std::min(latest, firstStart + kLongestBurstMs);
+}
+
 void CFileChangeMonitor::deliverDueBursts()
 {
   const qint64 now = m_clock.elapsed();
+  const qint64 openedDue = openedBurstsDueAt();
+  const bool openedAreDue = openedDue >= 0 && openedDue <= now;
   QList<Burst> due;
   for (auto it = m_bursts.begin(); it != m_bursts.end();) {
-    const qint64 dueAt = std::min(it->last + kQuietMs, it->first + kLongestBurstMs);
-    if (dueAt <= now) {
+    if (it->opened ? openedAreDue : it->dueAt() <= now) {
       due.append(*it);
       it = m_bursts.erase(it);
     } else {
@@ -246,6 +280,8 @@ void CFileChangeMonitor::deliverDueBursts()
   }
   std::sort(due.begin(), due.end(), [](const Burst &a, const Burst &b) { return a.first < b.first; });
   scheduleBursts();
+  // Posted one after another, the reports of a group reach the event
+  // target together.
   for (const Burst &burst : std::as_const(due)) {
     // Gone again (a temporary file), or nothing new to us (our own save).
     if (!QFileInfo::exists(burst.path) || isAsLastSeen(burst.path))
@@ -260,9 +296,13 @@ void CFileChangeMonitor::scheduleBursts()
   if (m_bursts.isEmpty())
     return;
   const qint64 now = m_clock.elapsed();
-  qint64 next = std::numeric_limits<qint64>::max();
-  for (const Burst &burst : std::as_const(m_bursts))
-    next = std::min(next, std::min(burst.last + kQuietMs, burst.first + kLongestBurstMs));
+  qint64 next = openedBurstsDueAt();
+  if (next < 0)
+    next = std::numeric_limits<qint64>::max();
+  for (const Burst &burst : std::as_const(m_bursts)) {
+    if (!burst.opened)
+      next = std::min(next, burst.dueAt());
+  }
   m_burstTimer.start(int(std::max<qint64>(0, next - now)));
 }
 

@@ -8,7 +8,13 @@
 // remembered and not tried again). A burst of notifications for one file
 // (a program writing in chunks, an editor saving through a temporary file)
 // becomes one report when the file has been quiet for kQuietMs, or after
-// kLongestBurstMs for a file that keeps changing.
+// kLongestBurstMs for a file that keeps changing. The reports of files that
+// documents opened come as one group: when all of them have been quiet for
+// kQuietMs (a branch checked out changes many at once), or kLongestBurstMs
+// after the first of them changed; they are posted one right after another.
+//
+// A file opened through a symbolic link is watched where the link points
+// too, and its state is seen under both names.
 //
 // What the application already knows about a file is its last seen state
 // (device, inode, size, times): when it was opened, after our own saves and
@@ -103,6 +109,8 @@ private:
     QString path;
     qint64 first = 0;
     qint64 last = 0;
+    bool opened = false; // a file a document opened (WatchFolderOf)
+    qint64 dueAt() const;
   };
 
   static FileStamp stampOf(const QString &path);
@@ -112,7 +120,8 @@ private:
   void watchRecord(WatchRecord &record);
   void dropAncestor(WatchRecord &record);
   void checkKnownFiles(const WatchRecord &record);
-  void noteChange(int watchId, const QString &folderPath, const QString &name);
+  void noteChange(const WatchRecord &record, const QString &name);
+  qint64 openedBurstsDueAt() const;
   void deliverDueBursts();
   void scheduleBursts();
   void settleOwnWrites();

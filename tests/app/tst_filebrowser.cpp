@@ -7,6 +7,7 @@
 #include "common/apptest.h"
 
 #include "core/commandids.h"
+#include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "filebrowser/filebrowserdockpane.h"
 #include "filebrowser/filetreewnd.h"
@@ -14,6 +15,7 @@
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -127,12 +129,25 @@ void TestFileBrowserApp::rightClick_showsContextMenu()
   m_pane->contextMenu()->hide();
 }
 
+// The document follows its renamed file: path, tab, recent files and
+// language; the rename, being ours, asks nothing about a change.
 void TestFileBrowserApp::renameOpenFile_documentFollows()
 {
+  QStringList asked;
+  SetAppMessageResponder([&asked](const QString &text) {
+    asked << text;
+    return int(AppMessageOk);
+  });
+  const auto responder = qScopeGuard([] { SetAppMessageResponder({}); });
+  const QString sentinel = ZarnikTest::writeFile(m_dir, QStringLiteral("sentinel.txt"), "s\n");
+  auto *sentinelDoc = qobject_cast<CZarnikEditDoc *>(OpenPathInEditor(sentinel));
+  QVERIFY(sentinelDoc);
   const QString file = ZarnikTest::writeFile(m_dir, QStringLiteral("before.js"), "var a = 1;\n");
   auto *doc = qobject_cast<CZarnikEditDoc *>(OpenPathInEditor(file));
   QVERIFY(doc);
   QCOMPARE(doc->title(), QStringLiteral("before.js"));
+  QTRY_VERIFY_WITH_TIMEOUT(doc->editor()->isLoaded(), 30000);
+  QCOMPARE(doc->editor()->GetLanguageName(), QStringLiteral("JavaScript"));
 
   QTreeWidgetItem *folder = reveal(m_dir.path());
   QVERIFY(folder);
@@ -145,18 +160,29 @@ void TestFileBrowserApp::renameOpenFile_documentFollows()
   QVERIFY(m_frame->OnCommand(CommandId::FileBrowserRename));
   auto *editor = tree()->viewport()->findChild<QLineEdit *>();
   QVERIFY(editor);
-  editor->setText(QStringLiteral("after.js"));
+  editor->setText(QStringLiteral("after.py"));
   QTest::keyClick(editor, Qt::Key_Return);
 
-  const QString renamed = m_dir.filePath(QStringLiteral("after.js"));
+  const QString renamed = m_dir.filePath(QStringLiteral("after.py"));
   QTRY_COMPARE(doc->pathName(), renamed);
-  QCOMPARE(doc->title(), QStringLiteral("after.js"));
-  QCOMPARE(item->text(0), QStringLiteral("after.js"));
+  QCOMPARE(doc->title(), QStringLiteral("after.py"));
+  QCOMPARE(item->text(0), QStringLiteral("after.py"));
+  QCOMPARE(doc->editor()->GetFilePath(), renamed);
+  QTRY_COMPARE_WITH_TIMEOUT(doc->editor()->GetLanguageName(), QStringLiteral("Python"), 10000);
   QVERIFY(QFileInfo(renamed).isFile());
   QVERIFY(!QFileInfo::exists(file));
   QCOMPARE(m_manager->recentFiles().files().value(0), renamed);
   QTRY_COMPARE(m_frame->tabWidget()->tabText(m_frame->tabWidget()->indexOf(m_manager->frameOf(doc))),
-               QStringLiteral("after.js"));
+               QStringLiteral("after.py"));
+
+  // A change made after the rename is told, for that file only.
+  QFile s(sentinel);
+  QVERIFY(s.open(QIODevice::Append));
+  s.write("changed\n");
+  s.close();
+  QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 10000);
+  QCOMPARE(asked, QStringList{QStringLiteral("The file ") + sentinel
+                              + QStringLiteral(" has been changed externally. Do you need to load modified version?")});
 }
 
 ZARNIK_APP_TEST_MAIN(TestFileBrowserApp)

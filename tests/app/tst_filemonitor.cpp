@@ -11,10 +11,12 @@
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "monitor/filechangemonitor.h"
+#include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
 #include "ui/messagebox.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -34,6 +36,12 @@ QString question(const QString &path)
 {
   return QStringLiteral("The file ") + path
          + QStringLiteral(" has been changed externally. Do you need to load modified version?");
+}
+
+QString questionForMany(const QStringList &paths)
+{
+  return QStringLiteral("These files have been changed externally:\n") + paths.join(u'\n')
+         + QStringLiteral("\nDo you need to load the modified versions?");
 }
 
 void runShell(const QString &dir, const QString &script)
@@ -58,6 +66,10 @@ private slots:
   void cancel_keepsText_nextChangeAsksAgain();
   void ownSave_asksNothing_laterChangeAsks_data();
   void ownSave_asksNothing_laterChangeAsks();
+  void ownSave_throughSymbolicLink_asksNothing_data();
+  void ownSave_throughSymbolicLink_asksNothing();
+  void burstOfChanges_oneQuestion_data();
+  void burstOfChanges_oneQuestion();
   void fileNotOpen_asksNothing();
   void twoDocumentsInOneFolder_oneWatch();
   void renameOver_isNoticed();
@@ -90,6 +102,8 @@ void TestFileMonitorApp::initTestCase()
     m_asked.append(text);
     return m_answer ? m_answer(text) : int(AppMessageOk);
   });
+  // Documents closed here were reloaded, which keeps them modified.
+  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
   QVERIFY(app()->InitInstance({m_file, m_sentinel}));
   // f.txt stays in the background, where a page is made only when needed:
   // these cases are about a background document that has one.
@@ -206,6 +220,98 @@ void TestFileMonitorApp::ownSave_asksNothing_laterChangeAsks()
 
   runShell(m_dir.path(), QStringLiteral("echo theirs >> f.txt"));
   QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
+}
+
+// A document opened through a symbolic link: the save writes the file the
+// link points to, and that write is ours too. A change another program
+// makes to that file is still told, in the link's folder or another.
+void TestFileMonitorApp::ownSave_throughSymbolicLink_asksNothing_data()
+{
+  QTest::addColumn<QString>("targetFolder"); // below the test folder; empty for the same
+  QTest::newRow("link beside its file") << QString();
+  QTest::newRow("link to another folder") << QStringLiteral("elsewhere");
+}
+
+void TestFileMonitorApp::ownSave_throughSymbolicLink_asksNothing()
+{
+  QFETCH(QString, targetFolder);
+  const QString folder = targetFolder.isEmpty() ? m_dir.path() : m_dir.filePath(targetFolder);
+  QVERIFY(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/linked-target.txt");
+  QVERIFY(!writeFile(target, "target\n").isEmpty());
+  const QString link = m_dir.filePath(QStringLiteral("link.txt"));
+  QFile::remove(link);
+  QVERIFY(QFile::link(target, link));
+  auto *doc = qobject_cast<CZarnikEditDoc *>(app()->OpenDocumentFile(link));
+  QVERIFY(doc);
+  QCOMPARE(doc->pathName(), link);
+  CCodeEditor *e = doc->editor();
+  activate(link);
+  QVERIFY(waitFor([&] { return e->isLoaded(); }, 30000));
+  e->InsertAtCursor(QStringLiteral("typed "));
+  QTRY_VERIFY_WITH_TIMEOUT(ZarnikTest::pageText(e).contains(QStringLiteral("typed ")), 10000);
+  QVERIFY(app()->OnCommand(CommandId::Save));
+  const QByteArray saved = ZarnikTest::pageText(e).toUtf8();
+  QVERIFY(waitFor([&] {
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == saved;
+  }, 10000));
+  QVERIFY(QFileInfo(link).isSymLink());
+
+  waitForSentinel();
+  QVERIFY2(m_asked == QStringList{question(m_sentinel)}, qPrintable(m_asked.join(u'|')));
+
+  runShell(folder, QStringLiteral("echo theirs >> linked-target.txt"));
+  QVERIFY(waitFor([&] { return asked(link) == 1; }, kQuestionTimeoutMs));
+  QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(e).toUtf8(), saved + "theirs\n", 10000);
+  app()->docManager()->frameOf(doc)->close();
+  QTRY_VERIFY(!document(link));
+}
+
+// Changes to several open files that come together (a branch checked out)
+// raise one question that lists them: OK reloads every one, Cancel keeps
+// every one. A file changed alone later asks as it always did.
+void TestFileMonitorApp::burstOfChanges_oneQuestion_data()
+{
+  QTest::addColumn<int>("answer");
+  QTest::newRow("ok reloads all") << int(AppMessageOk);
+  QTest::newRow("cancel keeps all") << int(AppMessageCancel);
+}
+
+void TestFileMonitorApp::burstOfChanges_oneQuestion()
+{
+  QFETCH(int, answer);
+  const QString folder = m_dir.filePath(QStringLiteral("branch"));
+  QVERIFY(QDir().mkpath(folder));
+  QStringList paths;
+  QList<CZarnikEditDoc *> docs;
+  for (int i = 1; i <= 4; ++i) {
+    paths << writeFile(folder + QStringLiteral("/b%1.txt").arg(i), "old\n");
+    docs << qobject_cast<CZarnikEditDoc *>(app()->OpenDocumentFile(paths.last()));
+    QVERIFY(docs.last());
+    docs.last()->editor()->startPage();
+  }
+  QVERIFY(waitFor([&] { return std::all_of(docs.begin(), docs.end(), [](CZarnikEditDoc *d) { return d->editor()->isLoaded(); }); },
+                  60000));
+
+  m_answer = [answer](const QString &) { return answer; };
+  runShell(folder, QStringLiteral("for f in b1 b2 b3 b4; do echo new > $f.txt; done"));
+  QVERIFY(waitFor([&] { return !m_asked.isEmpty(); }, kQuestionTimeoutMs));
+  waitForSentinel();
+  QCOMPARE(m_asked, (QStringList{questionForMany(paths), question(m_sentinel)}));
+  const QString expected = answer == AppMessageOk ? QStringLiteral("new\n") : QStringLiteral("old\n");
+  for (CZarnikEditDoc *d : std::as_const(docs))
+    QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d->editor()), expected, 10000);
+
+  // One file alone: the question of one file.
+  m_asked.clear();
+  m_answer = {};
+  runShell(folder, QStringLiteral("echo again >> b2.txt"));
+  QVERIFY(waitFor([&] { return !m_asked.isEmpty(); }, kQuestionTimeoutMs));
+  QCOMPARE(m_asked, QStringList{question(paths.at(1))});
+  for (CZarnikEditDoc *d : std::as_const(docs))
+    app()->docManager()->frameOf(d)->close();
+  QTRY_VERIFY(!document(paths.first()));
 }
 
 void TestFileMonitorApp::fileNotOpen_asksNothing()

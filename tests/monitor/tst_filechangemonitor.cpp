@@ -60,6 +60,22 @@ void runShell(const QString &dir, const QString &script)
   QCOMPARE(sh.exitCode(), 0);
 }
 
+// Starts `script` with sh in `dir` and lets the event loop run while it does.
+class ShellWhileRunning
+{
+public:
+  ShellWhileRunning(const QString &dir, const QString &script)
+  {
+    m_sh.setWorkingDirectory(dir);
+    m_sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+  }
+  bool running() const { return m_sh.state() != QProcess::NotRunning; }
+  bool finish() { return waitFor([this] { return !running(); }, 30000) && m_sh.exitCode() == 0; }
+
+private:
+  QProcess m_sh;
+};
+
 // A backend that refuses every folder the way inotify does at its limit.
 class LimitReachedBackend : public FolderWatchBackend
 {
@@ -95,6 +111,8 @@ private slots:
   void notReported_data();
   void notReported();
   void oneWatchPerFolder_oneReportPerFile();
+  void openedFiles_reportedTogether();
+  void busyFileNotOpened_holdsNoReport();
   void folderGoneAndBack_watchedAgain_data();
   void folderGoneAndBack_watchedAgain();
   void unwatchableFolder_oneErrorNeverRetried();
@@ -244,6 +262,43 @@ void TestFileChangeMonitor::notReported()
   runShell(m_dir->path(), script);
   waitForSentinel(monitor, reports, m_dir->path());
   QVERIFY(!reports.has(m_dir->filePath(unexpected)));
+}
+
+// Opened files changed one after another within a second each (a branch
+// checked out, slowly) are reported together once all are quiet.
+void TestFileChangeMonitor::openedFiles_reportedTogether()
+{
+  Reports reports;
+  CFileChangeMonitor monitor(&reports);
+  QStringList paths;
+  for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+    paths << ZarnikTest::writeFile(*m_dir, QString::fromLatin1(name), "old\n");
+    monitor.WatchFolderOf(paths.last());
+  }
+  ShellWhileRunning sh(m_dir->path(), QStringLiteral("echo 1 >> a.txt; sleep 0.4; echo 2 >> b.txt; sleep 0.4; echo 3 >> c.txt"));
+  QVERIFY(sh.finish());
+  QVERIFY(waitFor([&] { return reports.reports.size() >= 3; }, kReportTimeoutMs));
+  QCOMPARE(reports.reports.size(), 3);
+  for (const QString &path : std::as_const(paths))
+    QCOMPARE(reports.count(path), 1);
+  const auto [first, last] = std::minmax_element(reports.reports.begin(), reports.reports.end(),
+                                                 [](const Reports::Report &a, const Reports::Report &b) { return a.at < b.at; });
+  QVERIFY2(last->at - first->at < 200, qPrintable(QStringLiteral("%1 ms apart").arg(last->at - first->at)));
+}
+
+// A file nobody opened that keeps changing (a log) delays no report of an
+// opened one.
+void TestFileChangeMonitor::busyFileNotOpened_holdsNoReport()
+{
+  const QString path = ZarnikTest::writeFile(*m_dir, QStringLiteral("f.txt"), "one\n");
+  Reports reports;
+  CFileChangeMonitor monitor(&reports);
+  monitor.WatchFolderOf(path);
+  ShellWhileRunning sh(m_dir->path(),
+                       QStringLiteral("echo more >> f.txt; for i in $(seq 40); do echo $i >> log.txt; sleep 0.1; done"));
+  QVERIFY(waitFor([&] { return reports.has(path); }, kReportTimeoutMs));
+  QVERIFY(sh.running());
+  QVERIFY(sh.finish());
 }
 
 void TestFileChangeMonitor::oneWatchPerFolder_oneReportPerFile()
