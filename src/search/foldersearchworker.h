@@ -20,9 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QProcess>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -121,5 +119,4 @@ private:
 
   FolderSearchOutcome m_outcome;
   qint64 m_rows = 0;
-  QString m_errors; // ripgrep's messages on its error channel
 };

@@ -131,8 +131,11 @@ bool readSubmatches(ondemand::value value, QList<qsizetype> *byteOffsets)
 
 using Message = RipgrepJsonReader::Message;
 
-bool readMatch(ondemand::object data, Message *message)
+// The fields of a message's data that we use: "path" (all), "lines",
+// "line_number" and "submatches" (match), "binary_offset" and "stats" (end).
+bool readFields(ondemand::object data, Message *message)
 {
+  bool havePath = false;
   std::optional<Data> lines;
   QList<qsizetype> byteOffsets;
   for (auto field : data) {
@@ -147,6 +150,7 @@ bool readMatch(ondemand::object data, Message *message)
       if (!path)
         return false;
       message->path = *path;
+      havePath = true;
     } else if (key == "lines") {
       lines = readData(value);
       if (!lines)
@@ -159,8 +163,19 @@ bool readMatch(ondemand::object data, Message *message)
     } else if (key == "submatches") {
       if (!readSubmatches(value, &byteOffsets))
         return false;
+    } else if (key == "binary_offset") {
+      ondemand::json_type type;
+      if (value.type().get(type))
+        return false;
+      message->binary = type != ondemand::json_type::null;
+    } else if (key == "stats") {
+      message->matches = readMatchCount(value);
     }
   }
+  if (!havePath)
+    return false;
+  if (message->type != Message::Type::Match)
+    return true;
   if (!lines)
     return false;
   QList<qsizetype> units;
@@ -176,36 +191,6 @@ bool readMatch(ondemand::object data, Message *message)
     message->submatches.append({std::min(units.at(i), message->line.size()),
                                 std::min(units.at(i + 1), message->line.size())});
   return true;
-}
-
-// "begin" and "end": the path, and for "end" whether the file was binary
-// and how many matches ripgrep counted in it.
-bool readFileEvent(ondemand::object data, Message *message)
-{
-  bool havePath = false;
-  for (auto field : data) {
-    std::string_view key;
-    if (field.unescaped_key().get(key))
-      return false;
-    ondemand::value value;
-    if (field.value().get(value))
-      return false;
-    if (key == "path") {
-      std::optional<QString> path = readPath(value);
-      if (!path)
-        return false;
-      message->path = *path;
-      havePath = true;
-    } else if (key == "binary_offset") {
-      ondemand::json_type type;
-      if (value.type().get(type))
-        return false;
-      message->binary = type != ondemand::json_type::null;
-    } else if (key == "stats") {
-      message->matches = readMatchCount(value);
-    }
-  }
-  return havePath;
 }
 
 } // namespace
@@ -247,12 +232,11 @@ std::optional<RipgrepJsonReader::Message> RipgrepJsonReader::parse(const char *l
       if (!data["stats"].get(stats))
         message.matches = readMatchCount(stats);
       read = true;
-    } else if (type == "match") {
-      message.type = Message::Type::Match;
-      read = readMatch(data, &message);
-    } else if (type == "begin" || type == "end") {
-      message.type = type == "begin" ? Message::Type::Begin : Message::Type::End;
-      read = readFileEvent(data, &message);
+    } else if (type == "match" || type == "begin" || type == "end") {
+      message.type = type == "match" ? Message::Type::Match
+                     : type == "begin" ? Message::Type::Begin
+                                       : Message::Type::End;
+      read = readFields(data, &message);
     } else {
       return std::nullopt; // context lines and kinds we do not ask for
     }
