@@ -42,6 +42,23 @@ Cuts cutsFor(QStringView line, qsizetype start, qsizetype end)
           end, cutAt(line, qMin(line.size(), end + ContextUnits))};
 }
 
+// A number in decimal, without a temporary text.
+void appendNumber(QString &out, qint64 value)
+{
+  char16_t digits[24];
+  int n = 0;
+  const bool negative = value < 0;
+  quint64 rest = negative ? quint64(-(value + 1)) + 1 : quint64(value);
+  do {
+    digits[n++] = char16_t(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest);
+  if (negative)
+    out += QLatin1Char('-');
+  while (n)
+    out += QChar(digits[--n]);
+}
+
 bool needsEntity(char16_t c)
 {
   return c == ' ' || c == '\t' || c == '\n' || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
@@ -117,15 +134,15 @@ void RowWriter::append(QString &out, QStringView lineText, const Match &match) c
 {
   const Cuts cuts = cutsFor(lineText, match.start, match.end);
   out += QLatin1String("<tr data-session=\"0\"><td class=\"find-result-anchor\" data-index=\"");
-  out += QString::number(match.index);
+  appendNumber(out, match.index);
   out += QLatin1String("\" ln=\"");
-  out += QString::number(match.line);
+  appendNumber(out, match.line);
   out += QLatin1String("\" col=\"");
-  out += QString::number(cuts.start);
+  appendNumber(out, cuts.start);
   out += m_attributes;
-  out += QString::number(match.line);
+  appendNumber(out, match.line);
   out += QLatin1Char(',');
-  out += QString::number(cuts.start + 1);
+  appendNumber(out, cuts.start + 1);
   out += QLatin1String(") ");
   if (cuts.from > 0)
     out += Ellipsis;
