@@ -43,6 +43,7 @@
 #include "shell/mainframe.h"
 #include "shell/outputwnd.h"
 #include "ui/messagebox.h"
+#include "ui/promptframes.h"
 #include "texttools/texttoolscommands.h"
 #include "texttools/whitespacetransforms.h"
 #include "ui/visualmanagerex.h"
@@ -221,6 +222,7 @@ int CZarnikEditApp::run(int argc, char **argv)
     return 0;
   }
   useSoftwareSceneWithoutGpu();
+  DrawFocusedFramesPromptly();
 
   if (!app.InitInstance(arguments)) {
     app.ExitInstance();
