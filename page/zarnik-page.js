@@ -5,8 +5,10 @@
 // of lines too short to break, break lists shared by lines that break alike,
 // word completion that reads only the rows near the caret on a long text, the
 // syntax worker at rest while the text stays as it last looked at it, and no
-// pauses meant for typing after a text is set whole, and the session's state
-// kept by the host while the page is put away.
+// pauses meant for typing after a text is set whole, the session's state
+// kept by the host while the page is put away, and a typed key's frame
+// first: the live completion popup after it, the caret placed without
+// measuring on plain lines.
 (function () {
   'use strict';
   var base = 'ace';
@@ -297,10 +299,14 @@
       }, WORKER_REST_MS);
     });
   }
-  // A worker looks at the text half a second after it last changed, so as
-  // not to look at every key. Its first look, at the whole text, need not
-  // wait: the file is opened, and the page is busy anyway. The later delay
-  // is each worker's own (Ace's coffee and xquery workers use a shorter one).
+  // A worker looks at the text once it has rested half a second, so as not
+  // to look at every key: the changes are held here until then, and the
+  // worker looks as soon as they come. (Left to itself it looked half a
+  // second after the first change, and so every half second while the user
+  // typed: on a 24 KB script, half the processor time each key cost.) Its
+  // first look, at the whole text, need not wait: the file is opened, and
+  // the page is busy anyway. The rest is each worker's own (Ace's coffee
+  // and xquery workers use a shorter one).
   var WorkerClient = ace.require('ace/worker/worker_client').WorkerClient;
   var ownDelays = { 'ace/mode/coffee_worker': 250, 'ace/mode/xquery_worker': 200 };
   var fromOldConfig = WorkerClient.prototype.$createWorkerFromOldConfig;
@@ -312,7 +318,16 @@
   WorkerClient.prototype.attachToDocument = function (doc) {
     this.call('setTimeout', [0]);
     attachToDocument.call(this, doc);
-    this.call('setTimeout', [this.$zarnikDelay || 500]);
+  };
+  WorkerClient.prototype.changeListener = function (delta) {
+    if (!this.deltaQueue)
+      this.deltaQueue = [];
+    if (delta.action === 'insert')
+      this.deltaQueue.push(delta.start, delta.lines);
+    else
+      this.deltaQueue.push(delta.start, delta.end);
+    clearTimeout(this.$zarnikSend);
+    this.$zarnikSend = setTimeout(this.$sendDeltaQueue, this.$zarnikDelay || 500);
   };
 
   // A new mode, or a text too long for a worker, stops the worker and with
@@ -343,6 +358,119 @@
   }
   document.addEventListener('resume', wakeWorkerSoon);
   document.addEventListener('visibilitychange', wakeWorkerSoon);
+
+  // Typing. A key's character must reach the screen in the first frame
+  // after the key; what else a key sets off waits for that frame to be drawn.
+  //
+  // The live completion popup is filled and drawn after the frame that
+  // shows the typed character: it used to hold that frame back by the time
+  // it took to gather the words and lay the popup out. Explicit completion
+  // (Ctrl+Space) opens at once as before. A popup still waiting is dropped
+  // when another command runs, the mouse is pressed or the editor loses the
+  // keyboard; a key typed meanwhile only moves the moment on.
+  function afterFrame(run) {
+    requestAnimationFrame(function () { setTimeout(run, 0); });
+  }
+  function frameDeferred(run) {
+    var generation = 0, waiting = false;
+    return {
+      schedule: function () {
+        if (waiting)
+          return;
+        waiting = true;
+        var mine = ++generation;
+        afterFrame(function () {
+          if (mine !== generation)
+            return;
+          waiting = false;
+          run();
+        });
+      },
+      cancel: function () {
+        generation++;
+        waiting = false;
+      },
+      isPending: function () { return waiting; }
+    };
+  }
+  var Autocomplete = ace.require('ace/autocomplete').Autocomplete;
+  var completionUtil = ace.require('ace/autocomplete/util');
+  var showPopup = Autocomplete.prototype.showPopup;
+  function deferredOpen(completer) {
+    if (completer.$zarnikOpen)
+      return completer.$zarnikOpen;
+    // Filtering as the prefix grows waited only for a zero timer, which
+    // runs before the frame as well.
+    var filter = completer.changeTimer;
+    var filterLater = frameDeferred(function () { filter.call(); });
+    var cancelFilter = filter.cancel;
+    filter.schedule = filterLater.schedule;
+    filter.cancel = function () {
+      filterLater.cancel();
+      cancelFilter.call(filter);
+    };
+    var open = completer.$zarnikOpen = frameDeferred(function () {
+      var editor = open.editor;
+      open.editor = null;
+      if (!editor || !editor.isFocused() || (editor.completer && editor.completer.activated))
+        return;
+      var cursor = editor.getCursorPosition();
+      var before = editor.session.getLine(cursor.row).charAt(cursor.column - 1);
+      var prefix = completionUtil.getCompletionPrefix(editor);
+      if ((prefix && prefix.length >= editor.$liveAutocompletionThreshold)
+          || completionUtil.triggerAutocomplete(editor, before))
+        showPopup.call(completer, editor);
+    });
+    return open;
+  }
+  Autocomplete.prototype.showPopup = function (editor, options) {
+    var open = deferredOpen(this);
+    if (!this.autoShown || options) {
+      open.cancel();
+      return showPopup.call(this, editor, options);
+    }
+    open.editor = editor;
+    if (!editor.$zarnikWatchesOpen) {
+      editor.$zarnikWatchesOpen = true;
+      var drop = function () {
+        if (editor.completer && editor.completer.$zarnikOpen)
+          editor.completer.$zarnikOpen.cancel();
+      };
+      editor.commands.on('afterExec', function (e) {
+        if (e.command.name !== 'insertstring' && e.command.name !== 'backspace')
+          drop();
+      });
+      editor.on('blur', drop);
+      editor.on('mousedown', drop);
+      // Escape runs no command while no popup is open.
+      editor.textInput.getElement().addEventListener('keydown', function (e) {
+        if (e.keyCode === 27)
+          drop();
+      }, true);
+    }
+    open.schedule();
+  };
+
+  // The caret's place, and the edges of the selection and of highlighted
+  // words, were measured with a DOM range at every change: a forced layout
+  // of the page, twice for each caret. On a line of printable ASCII and
+  // tabs without folds, in the monospace font the page uses, each column is
+  // one character wide, as Ace computed it before it measured.
+  var FontMetrics = ace.require('ace/layer/font_metrics').FontMetrics;
+  var measureWidth = FontMetrics.prototype.textWidth;
+  var PLAIN_LINE = /^[\x20-\x7e\t]*$/;
+  var PLAIN_LINE_LIMIT = 10000;
+  FontMetrics.prototype.textWidth = function (screenRow, screenColumn) {
+    var session = this.renderer && this.renderer.session;
+    if (session && !this.renderer.$hasCssTransforms && this.config.characterWidth > 0) {
+      var row = session.screenToDocumentPosition(screenRow, 0).row;
+      var line = session.getLine(row);
+      if (line.length <= PLAIN_LINE_LIMIT && !session.getFoldLine(row) && PLAIN_LINE.test(line)
+          && !session.$bidiHandler.isBidiRow(screenRow, row))
+        return screenColumn * this.config.characterWidth;
+    }
+    return measureWidth.call(this, screenRow, screenColumn);
+  };
 
   // A page that was sent to a line while hidden (behind another tab, or
   // before the window showed) scrolled without knowing its height: once
