@@ -37,15 +37,6 @@ QByteArray oneLine(const QString &path, int copies)
   return text.repeated(copies);
 }
 
-// Runs `script` in `page` and waits for its value (invalid after the time-out).
-QVariant evalInPage(QWebEnginePage *page, const QString &script, int timeoutMs)
-{
-  auto state = std::make_shared<std::pair<bool, QVariant>>();
-  page->runJavaScript(script, [state](const QVariant &v) { *state = {true, v}; });
-  Bench::waitFor([&] { return state->first; }, timeoutMs);
-  return state->second;
-}
-
 struct Case
 {
   const char *label;
@@ -78,7 +69,7 @@ void run(const Case &c, const QTemporaryDir &dir, CFindResultWnd *results, QWidg
   CFindAll::instance()->attachEditor(editor);
   CFindAll::instance()->setOpenEditorsProvider([editor] { return QList<CCodeEditor *>{editor}; });
   results->ClearResults();
-  evalInPage(results->page(), QStringLiteral("true"), 60000);
+  Bench::evalInPage(results->page(), QStringLiteral("true"), 60000);
   const qint64 resultsPid = results->page()->renderProcessPid();
   const double before = Bench::pssMb(QString::number(resultsPid));
   double peak = before;
@@ -113,7 +104,7 @@ void run(const Case &c, const QTemporaryDir &dir, CFindResultWnd *results, QWidg
   const QString expected = QString::number(hits);
   Bench::waitFor(
     [&] {
-      count = evalInPage(results->page(),
+      count = Bench::evalInPage(results->page(),
                          QStringLiteral("var n = document.querySelectorAll('.find-result-anchor').length;"
                                         "document.body.scrollHeight; String(n)"),
                          600000)

@@ -165,7 +165,8 @@ Round searchOnce(CFindInFolder &search, CFindResultWnd *results, const FolderSea
     if (round.firstRow < 0)
       round.firstRow = t.nsecsElapsed() / 1e6;
   });
-  const auto ended = QObject::connect(&search, &CFindInFolder::finished, [&] { round.ended = t.nsecsElapsed() / 1e6; });
+  const auto ended =
+    QObject::connect(&search, &CFindInFolder::finished, [&] { round.ended = t.nsecsElapsed() / 1e6; });
   bool shown = false;
   const auto done = QObject::connect(&search, &CFindInFolder::outcomeShown, [&] {
     round.finished = t.nsecsElapsed() / 1e6;
@@ -183,13 +184,6 @@ Round searchOnce(CFindInFolder &search, CFindResultWnd *results, const FolderSea
   round.files = search.files();
   round.lateMax = probe.max();
   round.lateP99 = probe.p99();
-  if (qEnvironmentVariableIsSet("TIMES")) {
-    auto state = std::make_shared<std::pair<bool, QVariant>>();
-    results->page()->runJavaScript(QStringLiteral("window.__times.join('\\n')"), [state](const QVariant &v) { *state = {true, v}; });
-    Bench::waitFor([&] { return state->first; }, 10000);
-    const QStringList lines = state->second.toString().split(QLatin1Char('\n'));
-    std::printf("page batches %lld; first: %s; last: %s\n", (long long)lines.size(), qPrintable(lines.mid(0,3).join(QStringLiteral(" / "))), qPrintable(lines.mid(lines.size()-3).join(QStringLiteral(" / "))));
-  }
   // Let the page settle before the next round.
   Bench::waitFor([&] { return false; }, 300);
   results->ClearResults();
@@ -282,14 +276,15 @@ int main(int argc, char **argv)
   Bench::waitFor([&] { return false; }, 2000);
   const double after = memoryMb();
   std::printf("PSS before: %s; after: %s\n", qPrintable(pssBefore), qPrintable(pssSplit()));
-  {
-    auto state = std::make_shared<std::pair<bool, QVariant>>();
-    results->page()->runJavaScript(QStringLiteral("JSON.stringify([performance.memory.usedJSHeapSize/1048576|0, performance.memory.totalJSHeapSize/1048576|0, document.getElementsByTagName('*').length])"), [state](const QVariant &v) { *state = {true, v}; });
-    Bench::waitFor([&] { return state->first; }, 10000);
-    std::printf("page js heap used/total MB, elements: %s\n", qPrintable(state->second.toString()));
-    Bench::waitFor([&] { return false; }, 10000);
-    std::printf("after 10 s more: %.0f MB, %s\n", memoryMb(), qPrintable(pssSplit()));
-  }
+  const QString heap = Bench::evalInPage(results->page(),
+                                        QStringLiteral("[performance.memory.usedJSHeapSize >> 20,"
+                                                       " performance.memory.totalJSHeapSize >> 20,"
+                                                       " document.getElementsByTagName('*').length].join(', ')"),
+                                        10000)
+                           .toString();
+  std::printf("the page's script heap used, total (MB), its elements: %s\n", qPrintable(heap));
+  Bench::waitFor([&] { return false; }, 10000);
+  std::printf("10 s later: %.0f MB, %s\n", memoryMb(), qPrintable(pssSplit()));
   const bool uniq = uniqMb() >= 0;
   std::printf("\n100,000 matches: the whole program %.0f MB before, %.0f MB with the rows in (+%.0f MB, %s)\n", before,
               after, after - before, uniq ? "uniq" : "PSS: run as root for uniq");

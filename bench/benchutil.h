@@ -8,8 +8,11 @@
 #include <QHash>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
 
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +34,15 @@ bool waitFor(Predicate done, int timeoutMs)
   if (!done())
     loop.exec();
   return done();
+}
+
+// Runs `script` in `page` and waits for its value (invalid after the time-out).
+inline QVariant evalInPage(QWebEnginePage *page, const QString &script, int timeoutMs)
+{
+  auto state = std::make_shared<std::pair<bool, QVariant>>();
+  page->runJavaScript(script, [state](const QVariant &v) { *state = {true, v}; });
+  waitFor([&] { return state->first; }, timeoutMs);
+  return state->second;
 }
 
 // The value below which the fraction p of the values lie.

@@ -469,13 +469,12 @@ void CZarnikEditApp::installFindInFolder()
     }
     OpenRequests({OpenRequest{path, line, column + 1}});
   });
-  SearchCommands::install(m_commands, search,
-                          {[this]() -> QString {
-                             CZarnikEditView *view = m_mainFrame ? m_mainFrame->GetActiveEditorView() : nullptr;
-                             const QString path = view && view->GetEditor() ? view->GetEditor()->GetFilePath() : QString();
-                             return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-                           },
-                           [this]() -> QWidget * { return m_mainFrame; }});
+  const auto activeFolder = [this]() -> QString {
+    CZarnikEditView *view = m_mainFrame ? m_mainFrame->GetActiveEditorView() : nullptr;
+    const QString path = view && view->GetEditor() ? view->GetEditor()->GetFilePath() : QString();
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+  };
+  SearchCommands::install(m_commands, search, {activeFolder, [this]() -> QWidget * { return m_mainFrame; }});
 }
 
 FileBrowserHooks CZarnikEditApp::fileBrowserHooks()

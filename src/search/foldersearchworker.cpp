@@ -303,10 +303,12 @@ void CFolderSearchWorker::runEnded(Run *run, int exitCode, QProcess::ExitStatus 
     // ripgrep ends with 2 both when it refused the search (a pattern it
     // cannot read) and when it searched but could not read everything;
     // only a search that ran says so in a summary.
-    run->errors += run->process->readAllStandardError().left(qMax<qsizetype>(0, MaxErrorText - run->errors.size()));
+    const QByteArray last = run->process->readAllStandardError();
+    run->errors += last.left(qMax<qsizetype>(0, MaxErrorText - run->errors.size()));
     const QString said = QString::fromLocal8Bit(run->errors).trimmed();
     if (status == QProcess::CrashExit || (exitCode == 2 && !run->sawSummary)) {
-      m_outcome.problem = said.isEmpty() ? QStringLiteral("ripgrep ended abnormally (exit code %1).").arg(exitCode) : said;
+      m_outcome.problem =
+          said.isEmpty() ? QStringLiteral("ripgrep ended abnormally (exit code %1).").arg(exitCode) : said;
       finish(FolderSearchOutcome::Status::EngineFailed);
       return;
     }

@@ -117,7 +117,8 @@ void TestFindInFolder::initTestCase()
   m_open->show();
   QVERIFY(ZarnikTest::waitFor([this] { return m_open->isLoaded(); }, Timeout));
   m_open->SetText(QStringLiteral("p { color: red }\n"));
-  QVERIFY(ZarnikTest::waitFor([this] { return m_open->shadowText() == QStringLiteral("p { color: red }\n"); }, Timeout));
+  QVERIFY(ZarnikTest::waitFor([this] { return m_open->shadowText() == QStringLiteral("p { color: red }\n"); },
+                              Timeout));
 
   m_search = new CFindInFolder(m_frame);
   m_search->setEnginePath(m_engine);
@@ -261,11 +262,12 @@ void TestFindInFolder::unreadableAndLoop_areReportedAndTheRestSearched()
                shown.contains(QStringLiteral("Not everything could be read")),
            qPrintable(shown));
   // The rows show their text with the match marked.
-  const QString spacedRow = evalInPage(m_results->page(),
-                                       QStringLiteral("var c = document.querySelector('[data-path$=\"%1\"]');"
-                                                      "c.textContent + '|' + c.querySelector('.hyperace-match').textContent")
-                                           .arg(SpacedFile))
-                                .toString();
+  const QString spacedRow =
+      evalInPage(m_results->page(), QStringLiteral("var c = document.querySelector('[data-path$=\"%1\"]');"
+                                                   "c.textContent + '|' +"
+                                                   " c.querySelector('.hyperace-match').textContent")
+                                        .arg(SpacedFile))
+          .toString();
   QCOMPARE(spacedRow, QStringLiteral("(1,6) h1\u00a0{\u00a0color:\u00a0green\u00a0}|color"));
 }
 
@@ -273,8 +275,9 @@ void TestFindInFolder::clickRow_opensDocumentOrFile()
 {
   QVERIFY(search(options(QStringLiteral("color"))));
   m_opened.clear();
-  evalInPage(m_results->page(), QStringLiteral("document.querySelector('[data-path$=\"a.css\"][ln=\"2\"] .hyperace-match').click();"
-                                               "document.querySelector('[data-path$=\"open.css\"]').click(); true"));
+  evalInPage(m_results->page(),
+             QStringLiteral("document.querySelector('[data-path$=\"a.css\"][ln=\"2\"] .hyperace-match').click();"
+                            "document.querySelector('[data-path$=\"open.css\"]').click(); true"));
   QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 2, 10000);
   QCOMPARE(m_opened.at(0), std::make_tuple(0, path(QStringLiteral("a.css")), 2, 16));
   QCOMPARE(m_opened.at(1), std::make_tuple(OpenDocumentId, path(QStringLiteral("open.css")), 1, 4));

@@ -82,8 +82,9 @@ void TestFolderSearchText::match_columnsInUtf16()
 void TestFolderSearchText::read_piecesCutAnywhere()
 {
   // The same output given whole and cut at every byte: the same messages.
-  const QByteArray output = matchLine("\"text\":\"\u00e9t\u00e9 color\\n\"", 6, 11) +
-                            matchLine("\"text\":\"x\\n\"", 0, 1, "\"bytes\":\"" + QByteArray("/p/\xff").toBase64() + "\"");
+  const QByteArray bytesPath = "\"bytes\":\"" + QByteArray("/p/\xff").toBase64() + "\"";
+  const QByteArray output =
+      matchLine("\"text\":\"\u00e9t\u00e9 color\\n\"", 6, 11) + matchLine("\"text\":\"x\\n\"", 0, 1, bytesPath);
   for (int cut = 0; cut <= output.size(); ++cut) {
     RipgrepJsonReader reader;
     QList<Message> messages = reader.read(QByteArrayView(output).first(cut));
@@ -131,9 +132,10 @@ void TestFolderSearchText::rows_boundedContext_data()
                               << QStringLiteral("[color]") + QString(100, QLatin1Char('a')) + e;
   QTest::newRow("line end") << QString(150, QLatin1Char('b')) + QStringLiteral("color") << 150 << 155
                             << e + QString(100, QLatin1Char('b')) + QStringLiteral("[color]");
-  QTest::newRow("exactly the context") << QString(100, QLatin1Char('c')) + QStringLiteral("x") + QString(100, QLatin1Char('d'))
-                                       << 100 << 101
-                                       << QString(100, QLatin1Char('c')) + QStringLiteral("[x]") + QString(100, QLatin1Char('d'));
+  const QString cs(100, QLatin1Char('c'));
+  const QString ds(100, QLatin1Char('d'));
+  QTest::newRow("exactly the context") << cs + QStringLiteral("x") + ds << 100 << 101
+                                       << cs + QStringLiteral("[x]") + ds;
   QTest::newRow("pair at the cut") << emoji.repeated(60) + QStringLiteral("xy") + emoji.repeated(60) << 121 << 122
                                    << e + emoji.repeated(50) + QStringLiteral("x[y]") + emoji.repeated(50) + e;
   QTest::newRow("long match") << QString(400, QLatin1Char('m')) << 0 << 400
