@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -220,7 +222,7 @@ void print(const char *name, const LoadResult &result)
               percentile(result.latenciesMs, 0.99), result.requests, result.errors);
 }
 
-// One run of php-cgi on the page as CivetWeb runs it, without the server: ms.
+// One run of php-cgi on the page as the server runs it, without the server: ms.
 double barePhpCgiOnceMs(const QByteArray &program, const QByteArray &script)
 {
   const Clock::time_point start = Clock::now();
@@ -234,7 +236,9 @@ double barePhpCgiOnceMs(const QByteArray &program, const QByteArray &script)
     ::setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
     ::setenv("REQUEST_METHOD", "GET", 1);
     ::setenv("SCRIPT_FILENAME", script.constData(), 1);
-    ::execl(program.constData(), program.constData(), script.constData(), static_cast<char *>(nullptr));
+    // As the CGI helper runs it.
+    ::execl(program.constData(), program.constData(), "-d", "opcache.enable=0", script.constData(),
+            static_cast<char *>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -407,6 +411,8 @@ struct OtherServer
   {
     processes.push_back(std::make_unique<QProcess>());
     processes.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Gone with the bench even when it is killed.
+    processes.back()->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     return *processes.back();
   }
 };

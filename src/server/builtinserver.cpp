@@ -375,8 +375,9 @@ bool CBuiltInServer::Start(const QString &defaultRoot)
     // Accepted connections wait in order for a free worker, so a few slow
     // clients must not hold them all: a browser opens six connections per
     // host, each kept for keep_alive_timeout_ms. With this many a request
-    // is served at once beside 100 stragglers, and within the time-out
-    // beside twice as many.
+    // is served at once beside 60 stragglers and within one time-out beside
+    // 120; more threads cost the library about a tenth of its speed at 20
+    // connections.
     "num_threads", WorkerThreads,
   };
   if (useHelper) {

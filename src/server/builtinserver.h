@@ -55,7 +55,7 @@ public:
   static constexpr int MaxLoggedUri = 200;
   // See the options in Start.
   static constexpr const char *RequestTimeoutMs = "3000";
-  static constexpr const char *WorkerThreads = "128";
+  static constexpr const char *WorkerThreads = "64";
 
   // Creates the "www" folder in the user's Documents folder (kept as the
   // initial root; every start replaces it).
