@@ -175,6 +175,9 @@ struct CBuiltInServer::StopJob
 {
   mg_context *context = nullptr;
   std::shared_ptr<ServerRequestState> state;
+  // Joined here, not on the user-interface thread: a look at /proc may take
+  // a while on a busy machine.
+  std::unique_ptr<CgiClientWatch> clientWatch;
   bool report = true;
   std::thread thread;
   std::atomic<bool> done{false};
@@ -186,6 +189,7 @@ struct CBuiltInServer::StopJob
 
 void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
 {
+  clientWatch.reset();
   std::atomic<bool> libraryStopped{false};
   std::thread stopper([this, &libraryStopped] {
     mg_stop(context);
@@ -436,7 +440,8 @@ void CBuiltInServer::Stop()
 void CBuiltInServer::beginStop(bool report)
 {
   // From here on the stop ends every script; the watch would only race it.
-  m_clientWatch.reset();
+  if (m_clientWatch)
+    m_clientWatch->requestQuit();
   if (m_state && m_state->pool)
     m_state->pool->beginStop();
   // The library's accept loop looks at its stop flag only between polls of
@@ -449,6 +454,7 @@ void CBuiltInServer::beginStop(bool report)
   m_stop->context = m_context;
   m_stop->state = m_state;
   m_stop->report = report;
+  m_stop->clientWatch = std::move(m_clientWatch);
   StopJob *job = m_stop.get();
   job->thread = std::thread([job, this] { job->run(this); });
 }

@@ -17,12 +17,17 @@ CgiClientWatch::CgiClientWatch(std::shared_ptr<ServerRequestState> state, unsign
 
 CgiClientWatch::~CgiClientWatch()
 {
+  requestQuit();
+  m_thread.join();
+}
+
+void CgiClientWatch::requestQuit()
+{
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_quit = true;
   }
   m_wake.notify_all();
-  m_thread.join();
 }
 
 void CgiClientWatch::run()

@@ -30,7 +30,11 @@ public:
   static constexpr int GraceMs = 1500;
 
   CgiClientWatch(std::shared_ptr<ServerRequestState> state, unsigned short port);
+  // Joins the thread (it may be in the middle of a look).
   ~CgiClientWatch();
+
+  // Tells the thread to end after its current look, without waiting.
+  void requestQuit();
 
   CgiClientWatch(const CgiClientWatch &) = delete;
   CgiClientWatch &operator=(const CgiClientWatch &) = delete;
