@@ -21,6 +21,8 @@
 #include "filebrowser/filebrowsercommands.h"
 #include "filebrowser/filebrowserdockpane.h"
 #include "filebrowser/filetreewnd.h"
+#include "filebrowser/fileoperations.h"
+#include "core/rawfilename.h"
 #include "journal/crashjournal.h"
 #include "core/editorscripts.h"
 #include "run/languagespecificconfigmanager.h"
@@ -53,6 +55,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -60,6 +63,7 @@
 #include <memory>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
 #include <chrono>
@@ -212,12 +216,18 @@ int CZarnikEditApp::run(int argc, char **argv)
   QCommandLineParser parser;
   describeCommandLine(parser);
   parser.process(app); // an unknown option ends the program with a message
-  const QStringList arguments = parser.positionalArguments();
+  QStringList arguments = parser.positionalArguments();
+  QList<QByteArray> rawArguments;
+  for (int i = 1; i < argc; ++i)
+    rawArguments << QByteArray(argv[i]);
+  const QList<QByteArray> inexact = TakeInexactArguments(rawArguments, &arguments);
 
   // The first step: one instance per user. A later one hands its requests
   // over and ends before it makes any window.
   app.m_single = new CSingleInstance(&app);
   if (app.m_single->claim() == CSingleInstance::Role::Second) {
+    // Asked here: the first instance could not reach these files either.
+    arguments += app.OfferInexactPaths(inexact);
     app.m_single->handOver(CommandLine::ParseOpenArguments(arguments, QDir::currentPath()));
     return 0;
   }
@@ -228,6 +238,8 @@ int CZarnikEditApp::run(int argc, char **argv)
     app.ExitInstance();
     return 1;
   }
+  if (!inexact.isEmpty())
+    QTimer::singleShot(0, &app, [&app, inexact] { app.OfferInexactPaths(inexact); });
   const int code = app.exec();
   // From here on the program must end within a few seconds whatever a
   // script or a library thread does: a process left behind would keep the
@@ -254,6 +266,36 @@ void CZarnikEditApp::armExitWatchdog(CSingleInstance *single, int code)
     (void)ignored;
     ::_exit(code);
   }).detach();
+}
+
+QList<QByteArray> CZarnikEditApp::TakeInexactArguments(const QList<QByteArray> &rawArguments, QStringList *arguments)
+{
+  QList<QByteArray> paths;
+  for (const QByteArray &raw : rawArguments) {
+    if (raw.startsWith('-') || RawFileName::isExact(raw))
+      continue;
+    const QByteArray path = raw.startsWith('/') ? raw : QFile::encodeName(QDir::currentPath()) + '/' + raw;
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+      continue; // nothing there: told as missing, by its text
+    arguments->removeOne(QFile::decodeName(raw));
+    paths << path;
+  }
+  return paths;
+}
+
+QStringList CZarnikEditApp::OfferInexactPaths(const QList<QByteArray> &paths)
+{
+  QStringList renamed;
+  for (const QByteArray &path : paths) {
+    const QString now = FileOperations::OfferRenameOfInexactName(path);
+    if (now.isEmpty())
+      continue;
+    renamed << now;
+    if (m_mainFrame)
+      OpenDocumentFile(now);
+  }
+  return renamed;
 }
 
 bool CZarnikEditApp::InitInstance(const QStringList &arguments)

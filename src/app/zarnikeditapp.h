@@ -94,6 +94,15 @@ public:
   // special file (FIFO, device, socket) is refused with a message without
   // being opened. Returns the number of documents opened or activated.
   int OpenRequests(const QList<OpenRequest> &requests);
+  // Command-line arguments whose bytes (`rawArguments`, options included)
+  // are not valid UTF-8 and name an entry: Qt reads them as other text, so
+  // they are taken out of `arguments` (their text) and returned as absolute
+  // native paths, relative ones from the current folder.
+  static QList<QByteArray> TakeInexactArguments(const QList<QByteArray> &rawArguments, QStringList *arguments);
+  // For each such path, says that its name is not valid UTF-8 and offers to
+  // rename it (FileOperations::OfferRenameOfInexactName); each file renamed
+  // opens. Returns the new paths.
+  QStringList OfferInexactPaths(const QList<QByteArray> &paths);
 
   // The command line's options and arguments (--help, --version, files).
   static void describeCommandLine(QCommandLineParser &parser);

@@ -86,6 +86,28 @@ Reading decode(QByteArrayView bytes)
   return out;
 }
 
+void walk(QByteArrayView bytes, const std::function<void(QByteArrayView valid)> &valid,
+          const std::function<void(unsigned char byte)> &invalid)
+{
+  const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+  const qsizetype size = bytes.size();
+  qsizetype runStart = 0;
+  for (qsizetype i = 0; i < size;) {
+    char32_t code = 0;
+    const int length = validSequence(s + i, size - i, &code);
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    if (i > runStart)
+      valid(bytes.sliced(runStart, i - runStart));
+    invalid(s[i]);
+    runStart = ++i;
+  }
+  if (size > runStart)
+    valid(bytes.sliced(runStart));
+}
+
 bool hasMarker(QStringView text)
 {
   for (QChar c : text) {

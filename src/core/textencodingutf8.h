@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace Utf8Bytes {
 
 constexpr char16_t kFirstMarker = 0xEF80; // stands for the byte 0x80
@@ -42,6 +44,11 @@ struct Reading
 // becoming its marker. A leading byte-order mark stays as U+FEFF; NUL bytes
 // pass through. Never fails.
 Reading decode(QByteArrayView bytes);
+
+// Walks `bytes` in order: `valid` gets each run of valid UTF-8 (never
+// empty), `invalid` each byte outside a valid sequence.
+void walk(QByteArrayView bytes, const std::function<void(QByteArrayView valid)> &valid,
+          const std::function<void(unsigned char byte)> &invalid);
 
 // Writes `text` as UTF-8 with each marker as the byte it stands for. Half
 // a surrogate pair is written as U+FFFD (callers check for it first).

@@ -37,8 +37,13 @@ bool refusedAsInexact(const CFileBrowserDockPane *pane, const QString &caption =
 void openEntry(CFileBrowserDockPane *pane)
 {
   const QString path = pane->contextPath();
-  if (refusedAsInexact(pane))
+  if (!pane->contextPathIsExact()) {
+    if (QTreeWidgetItem *item = pane->contextItem())
+      pane->tree()->OpenInexactItem(item);
+    else
+      refusedAsInexact(pane);
     return;
+  }
   if (isFolder(path))
     FileOperations::ShowShellExecuteError(FileOperations::OpenWithDefaultApplication(path));
   else if (pane->tree()->hooks().openInEditor)

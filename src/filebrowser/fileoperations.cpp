@@ -1,5 +1,6 @@
 #include "filebrowser/fileoperations.h"
 
+#include "core/rawfilename.h"
 #include "filebrowser/folderreader.h"
 #include "ui/messagebox.h"
 
@@ -174,6 +175,31 @@ bool DeletePath(const QString &path)
 QString renameErrorCaption()
 {
   return QStringLiteral("Unable to rename the file");
+}
+
+bool RenameNativeEntry(const QByteArray &from, const QString &newPath)
+{
+  if (renameNoReplace(from, QFile::encodeName(newPath)) != 0) {
+    ShowLastError(renameErrorCaption());
+    return false;
+  }
+  return true;
+}
+
+QString OfferRenameOfInexactName(const QByteArray &path)
+{
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray name = path.mid(slash + 1);
+  const QString folder = QFile::decodeName(path.left(qMax<qsizetype>(slash, 1)));
+  const QString shown = FolderReader::JoinPath(folder, RawFileName::shown(name));
+  const QString proposal = FolderReader::JoinPath(folder, RawFileName::proposed(name));
+  const int answer = ShowAppMessage(QStringLiteral("The name of the file ") + shown
+                                    + QStringLiteral(" is not valid UTF-8, so the file cannot be opened under that "
+                                                     "name.\nRename it to ")
+                                    + proposal + QStringLiteral(" and open it?"));
+  if (answer != AppMessageOk || !RenameNativeEntry(path, proposal))
+    return QString();
+  return proposal;
 }
 
 bool RenameFile(const QString &oldPath, const QString &newPath, const FileBrowserHooks &hooks)

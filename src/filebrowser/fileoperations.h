@@ -86,4 +86,17 @@ bool RenameFile(const QString &oldPath, const QString &newPath, const FileBrowse
 // The caption of the rename failure.
 QString renameErrorCaption();
 
+// Renames the entry whose name is not valid UTF-8 at the native path `from`
+// (its folder's part is exact) to `newPath`, refusing to replace an existing
+// entry; a failure shows the error box "Unable to rename the file". True
+// when the rename was done.
+bool RenameNativeEntry(const QByteArray &from, const QString &newPath);
+
+// Opening a file at the native path `path` whose name is not valid UTF-8
+// (so that no text can name it): says so, naming it with its odd bytes
+// escaped, and offers to rename it to a UTF-8 name (RawFileName::proposed).
+// The new path when the user agreed and the rename was done; empty when the
+// user declined or the rename failed (told). Shows a message box.
+QString OfferRenameOfInexactName(const QByteArray &path);
+
 } // namespace FileOperations

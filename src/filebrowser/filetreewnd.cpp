@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -182,7 +183,7 @@ QTreeWidgetItem *CFileTreeWnd::InsertPathItem(QTreeWidgetItem *parent, const QSt
   if (parent)
     label = label.mid(label.lastIndexOf(QLatin1Char('/')) + 1);
   const QFileInfo info(path);
-  QTreeWidgetItem *item = makeItem(label, info.isDir(), true, false);
+  QTreeWidgetItem *item = makeItem(label, info.isDir(), QByteArray(), false);
   if (!parent && info.isRoot())
     item->setIcon(0, m_driveIcon);
   else if (!info.isDir())
@@ -261,11 +262,11 @@ void CFileTreeWnd::insertSlice()
     const FolderListing &listing = fill->listing;
     while (batch.size() < ItemsPerBatch && fill->nextFolder < listing.folders.size()) {
       const FolderEntry &entry = listing.folders.at(fill->nextFolder++);
-      batch.append(makeItem(entry.name, true, entry.exact, entry.hasEntries));
+      batch.append(makeItem(entry.name, true, entry.raw, entry.hasEntries));
     }
     while (batch.size() < ItemsPerBatch && fill->nextFile < listing.files.size()) {
       const FolderEntry &entry = listing.files.at(fill->nextFile++);
-      QTreeWidgetItem *child = makeItem(entry.name, false, entry.exact, false);
+      QTreeWidgetItem *child = makeItem(entry.name, false, entry.raw, false);
       child->setIcon(0, fileIcon(FolderReader::JoinPath(fill->path, entry.name)));
       batch.append(child);
     }
@@ -341,7 +342,7 @@ void CFileTreeWnd::addPlaceholder(QTreeWidgetItem *item)
   item->addChild(placeholder);
 }
 
-QTreeWidgetItem *CFileTreeWnd::makeItem(const QString &label, bool folder, bool exact, bool hasEntries)
+QTreeWidgetItem *CFileTreeWnd::makeItem(const QString &label, bool folder, const QByteArray &nativeName, bool hasEntries)
 {
   auto *item = new QTreeWidgetItem;
   item->setText(0, label);
@@ -350,8 +351,10 @@ QTreeWidgetItem *CFileTreeWnd::makeItem(const QString &label, bool folder, bool 
     item->setData(0, FolderRole, true);
     item->setIcon(0, m_folderIcon);
   }
-  if (!exact)
+  if (!nativeName.isEmpty()) {
     item->setData(0, InexactNameRole, true);
+    item->setData(0, NativeNameRole, nativeName);
+  }
   if (folder && hasEntries)
     addPlaceholder(item);
   return item;
@@ -424,11 +427,29 @@ void CFileTreeWnd::onItemDoubleClicked(QTreeWidgetItem *item)
   if (QFileInfo(path).isDir())
     return;
   if (!ItemPathIsExact(item)) {
-    ShowSystemError(QString(), EILSEQ);
+    OpenInexactItem(item);
     return;
   }
   if (m_hooks.openInEditor)
     m_hooks.openInEditor(path);
+}
+
+void CFileTreeWnd::OpenInexactItem(QTreeWidgetItem *item)
+{
+  // Its name is not UTF-8: no text reaches it, but a rename can.
+  const QByteArray native = NativePathOfInexactItem(item);
+  if (native.isEmpty() || isFolderItem(item)) {
+    ShowSystemError(QString(), EILSEQ);
+    return;
+  }
+  const QPersistentModelIndex guard = persistentIndexOf(item);
+  const QString renamed = FileOperations::OfferRenameOfInexactName(native);
+  if (renamed.isEmpty())
+    return;
+  if (QTreeWidgetItem *still = itemOf(guard))
+    setRenamedLabel(still, renamed.mid(renamed.lastIndexOf(QLatin1Char('/')) + 1), renamed);
+  if (m_hooks.openInEditor)
+    m_hooks.openInEditor(renamed);
 }
 
 // --- Paths ------------------------------------------------------------------
@@ -464,6 +485,36 @@ bool CFileTreeWnd::ItemPathIsExact(const QTreeWidgetItem *item) const
       return false;
   }
   return true;
+}
+
+QByteArray CFileTreeWnd::NativePathOfInexactItem(const QTreeWidgetItem *item) const
+{
+  if (!item || !item->parent() || !ItemPathIsExact(item->parent()))
+    return QByteArray();
+  const QByteArray name = item->data(0, NativeNameRole).toByteArray();
+  if (name.isEmpty())
+    return QByteArray();
+  QByteArray folder = QFile::encodeName(PathOfItem(item->parent()));
+  if (!folder.endsWith('/'))
+    folder += '/';
+  return folder + name;
+}
+
+void CFileTreeWnd::setRenamedLabel(QTreeWidgetItem *item, const QString &name, const QString &newPath)
+{
+  // A root item's label is its whole path.
+  item->setText(0, item->parent() ? name : newPath);
+  item->setData(0, InexactNameRole, QVariant());
+  item->setData(0, NativeNameRole, QVariant());
+  if (!item->parent() && !m_rootPath.isEmpty())
+    m_rootPath = newPath + QLatin1Char('/');
+  // A folder whose name was not exact showed nothing; now it can.
+  if (isFolderItem(item) && item->childCount() == 0) {
+    if (item->isExpanded())
+      FillFolderItem(item, newPath);
+    else if (FolderHasEntries(newPath))
+      addPlaceholder(item);
+  }
 }
 
 bool CFileTreeWnd::isPlaceholder(const QTreeWidgetItem *item)
@@ -667,7 +718,9 @@ void CFileTreeWnd::commitRename(const QPersistentModelIndex &index, const QStrin
     ShowSystemError(caption, EBUSY);
     return;
   }
-  if (!ItemPathIsExact(item)) {
+  // A name that is not UTF-8 is renamed by its bytes.
+  const QByteArray native = NativePathOfInexactItem(item);
+  if (!ItemPathIsExact(item) && native.isEmpty()) {
     ShowSystemError(caption, EILSEQ);
     return;
   }
@@ -689,12 +742,10 @@ void CFileTreeWnd::commitRename(const QPersistentModelIndex &index, const QStrin
   const QString newPath = FolderReader::JoinPath(folder, name);
   // The item may go while the error box is open; look it up again after.
   const QPersistentModelIndex guard = index;
-  if (!FileOperations::RenameFile(oldPath, newPath, m_hooks))
+  const bool renamedOnDisk = native.isEmpty() ? FileOperations::RenameFile(oldPath, newPath, m_hooks)
+                                              : FileOperations::RenameNativeEntry(native, newPath);
+  if (!renamedOnDisk)
     return;
-  if (QTreeWidgetItem *renamed = itemOf(guard)) {
-    // A root item's label is its whole path.
-    renamed->setText(0, renamed->parent() ? name : newPath);
-    if (!renamed->parent() && !m_rootPath.isEmpty())
-      m_rootPath = newPath + QLatin1Char('/');
-  }
+  if (QTreeWidgetItem *renamed = itemOf(guard))
+    setRenamedLabel(renamed, name, newPath);
 }

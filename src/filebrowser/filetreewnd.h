@@ -47,6 +47,7 @@ public:
     PlaceholderRole = Qt::UserRole + 1, // bool: the empty child of an unread folder
     FolderRole,                         // bool: the item is a folder (or a drive root)
     InexactNameRole,                    // bool: the label is not the file system's name
+    NativeNameRole,                     // QByteArray: that name, when the label is not it
     RequestRole,                        // quint64: the folder read under way, 0 for none
   };
 
@@ -96,6 +97,13 @@ public:
   // Whether every label from the root down to `item` is the file system's
   // own name, so that PathOfItem names that entry and no other.
   bool ItemPathIsExact(const QTreeWidgetItem *item) const;
+  // Opening a file whose name is not valid UTF-8: says so and offers to
+  // rename it to a UTF-8 name, then opens it under that name. The error box
+  // (EILSEQ) for a folder, or an item below a folder whose name is not exact.
+  void OpenInexactItem(QTreeWidgetItem *item);
+  // The file system's path of an item whose own name is not valid UTF-8
+  // under exact folders, as bytes; empty for any other item.
+  QByteArray NativePathOfInexactItem(const QTreeWidgetItem *item) const;
   static bool isPlaceholder(const QTreeWidgetItem *item);
   static bool isFolderItem(const QTreeWidgetItem *item);
   // The child of `parent` (root level when null) labelled exactly `name`.
@@ -142,7 +150,9 @@ private:
   void cancelAllFills();
   void clearChildren(QTreeWidgetItem *item);
   void addPlaceholder(QTreeWidgetItem *item);
-  QTreeWidgetItem *makeItem(const QString &label, bool folder, bool exact, bool hasEntries);
+  QTreeWidgetItem *makeItem(const QString &label, bool folder, const QByteArray &nativeName, bool hasEntries);
+  // An item renamed on disk to `name`, a valid UTF-8 name.
+  void setRenamedLabel(QTreeWidgetItem *item, const QString &name, const QString &newPath);
   QIcon fileIcon(const QString &name);
   void updateBusyCursor();
   void stepReveal();

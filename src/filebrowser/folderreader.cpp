@@ -1,5 +1,6 @@
 #include "filebrowser/folderreader.h"
 
+#include "core/rawfilename.h"
 #include "core/sortstringarray.h"
 #include "core/wildcardmatch.h"
 
@@ -72,7 +73,7 @@ void sortEntries(QList<FolderEntry> *entries)
 
 bool IsExactName(const QByteArray &name)
 {
-  return QFile::encodeName(QFile::decodeName(name)) == name;
+  return RawFileName::isExact(name);
 }
 
 bool HasEntries(const QString &path)
@@ -96,8 +97,10 @@ FolderListing Read(const QString &path, const QStringList &patterns, const std::
       continue;
     const QByteArray raw(entry->d_name);
     FolderEntry item;
-    item.name = QFile::decodeName(raw);
     item.exact = IsExactName(raw);
+    item.name = item.exact ? QFile::decodeName(raw) : RawFileName::shown(raw);
+    if (!item.exact)
+      item.raw = raw;
     if (entryIsFolder(folder, entry)) {
       listing.folders.append(item);
       folderNames.append(raw);

@@ -3,8 +3,9 @@
 // its files that match a filter) and whether it has anything to show.
 //
 // Names come from the file system as bytes. A name that is not valid UTF-8
-// is shown with U+FFFD in place of the bad bytes and marked inexact: its text
-// no longer names the file, so nothing may be done to it through that text.
+// is shown with its odd bytes escaped (RawFileName::shown) and marked
+// inexact: its text does not name the file, so nothing may be done to it
+// through that text; its bytes are kept for what can (a rename).
 //
 // Pure functions on the file system, safe on any thread (the tree reads in
 // a worker). A folder that cannot be read simply has nothing in it.
@@ -21,9 +22,10 @@
 struct FolderEntry
 {
   QString name;
-  // False when `name` is not the file system's name (it did not survive the
-  // trip from bytes to text and back).
+  // False when `name` is not the file system's name (it is not valid UTF-8);
+  // `raw` then holds the name's bytes.
   bool exact = true;
+  QByteArray raw;
   // Folders only: whether it has something to show (see HasEntries).
   bool hasEntries = false;
 };

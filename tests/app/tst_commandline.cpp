@@ -18,12 +18,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 QStringList g_messages;
+int g_answer = AppMessageOk;
 // The number of document tabs when each message was shown.
 QList<int> g_tabsAtMessage;
 
@@ -50,6 +52,8 @@ private slots:
   void specialFiles_refusedWithMessage();
   void unreadableFile_namedInMessage_noTabMade_data();
   void unreadableFile_namedInMessage_noTabMade();
+  void inexactName_namedInMessage_renameOffered_data();
+  void inexactName_namedInMessage_renameOffered();
 
 private:
   CZarnikEditApp *app() const { return CZarnikEditApp::instance(); }
@@ -65,7 +69,7 @@ void TestCommandLineApp::initTestCase()
   SetAppMessageResponder([this](const QString &text) {
     g_messages.append(text);
     g_tabsAtMessage.append(app()->mainFrame() ? int(app()->mainFrame()->childFrames().size()) : -1);
-    return int(AppMessageOk);
+    return g_answer;
   });
 }
 
@@ -198,6 +202,59 @@ void TestCommandLineApp::unreadableFile_namedInMessage_noTabMade()
   // No tab stood behind the message, and none is left.
   QCOMPARE(g_tabsAtMessage, QList<int>{tabs});
   QCOMPARE(int(app()->mainFrame()->childFrames().size()), tabs);
+}
+
+// A name that is not valid UTF-8 reaches the program as other text: it is
+// taken out of the arguments, named with its odd bytes escaped, and offered
+// a rename that lets it open.
+void TestCommandLineApp::inexactName_namedInMessage_renameOffered_data()
+{
+  QTest::addColumn<int>("answer");
+  QTest::newRow("renamed and opened") << int(AppMessageOk);
+  QTest::newRow("declined") << int(AppMessageCancel);
+}
+
+void TestCommandLineApp::inexactName_namedInMessage_renameOffered()
+{
+  QFETCH(int, answer);
+  const QByteArray folder = QFile::encodeName(m_dir.path());
+  const QByteArray raw = folder + "/odd\xff\xfename.txt";
+  const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::write(fd, "odd\n", 4), ssize_t(4));
+  ::close(fd);
+  const auto cleanup = qScopeGuard([raw] { ::unlink(raw.constData()); });
+  const QString other = ZarnikTest::writeFile(m_dir, QStringLiteral("plain.txt"), "p\n");
+  // As the program gets them: the raw bytes, and their text read as UTF-8.
+  const QList<QByteArray> rawArguments{QByteArray("--some-option"), raw, QFile::encodeName(other),
+                                       QByteArray("missing\xff.txt")};
+  QStringList arguments;
+  for (const QByteArray &a : rawArguments.mid(1))
+    arguments << QFile::decodeName(a);
+  QCOMPARE(CZarnikEditApp::TakeInexactArguments(rawArguments, &arguments), QList<QByteArray>{raw});
+  QCOMPARE(arguments, (QStringList{other, QFile::decodeName("missing\xff.txt")}));
+
+  g_messages.clear();
+  g_answer = answer;
+  const auto answerBack = qScopeGuard([] { g_answer = AppMessageOk; });
+  const QString proposal = m_dir.filePath(QStringLiteral("odd\u00ff\u00fename.txt"));
+  const QStringList renamed = app()->OfferInexactPaths({raw});
+  QCOMPARE(g_messages, QStringList{QStringLiteral("The name of the file ") + m_dir.filePath(QStringLiteral("odd\\xFF\\xFEname.txt"))
+                                   + QStringLiteral(" is not valid UTF-8, so the file cannot be opened under that name.\n"
+                                                    "Rename it to ")
+                                   + proposal + QStringLiteral(" and open it?")});
+  if (answer == AppMessageOk) {
+    QCOMPARE(renamed, QStringList{proposal});
+    CZarnikEditView *view = app()->mainFrame()->GetActiveEditorView();
+    QVERIFY(view);
+    QCOMPARE(view->document()->pathName(), proposal);
+    QVERIFY(::access(raw.constData(), F_OK) != 0);
+    QFile::remove(proposal);
+  } else {
+    QVERIFY(renamed.isEmpty());
+    QVERIFY(::access(raw.constData(), F_OK) == 0);
+    QVERIFY(!QFile::exists(proposal));
+  }
 }
 
 ZARNIK_APP_TEST_MAIN(TestCommandLineApp)

@@ -666,12 +666,22 @@ void TestFileBrowserCommands::inexactName_everyCommandRefusesAndTouchesNothing()
   m_pane->contextMenu()->hide();
   QVERIFY(!m_pane->contextPathIsExact());
 
-  for (int id : {int(CommandId::FileBrowserOpen), int(CommandId::FileBrowserOpenWithDefault),
-                 int(CommandId::FileBrowserDelete), int(CommandId::FileBrowserPrint)}) {
+  for (int id : {int(CommandId::FileBrowserOpenWithDefault), int(CommandId::FileBrowserDelete),
+                 int(CommandId::FileBrowserPrint)}) {
     m_errors.clear();
     QVERIFY(run(id));
     QCOMPARE(m_errors, QStringList{QLatin1Char('|') + qt_error_string(EILSEQ)});
   }
+  // Open says why it cannot and offers a rename, declined here.
+  m_errors.clear();
+  m_messages.clear();
+  m_messageAnswer = AppMessageCancel;
+  QVERIFY(run(CommandId::FileBrowserOpen));
+  QCOMPARE(m_messages.size(), 1);
+  QVERIFY2(m_messages.first().startsWith(QStringLiteral("The name of the file ") + path(QStringLiteral("odd\\xFF.txt"))
+                                         + QStringLiteral(" is not valid UTF-8")),
+           qPrintable(m_messages.first()));
+  QVERIFY(m_errors.isEmpty());
   QVERIFY(m_opened.isEmpty());
   QVERIFY(m_urls.urls.isEmpty());
   for (const QByteArray &name : {QByteArray("odd\xff.txt"), QByteArray("odd\xef\xbf\xbd.txt")}) {

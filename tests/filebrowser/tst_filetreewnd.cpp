@@ -82,7 +82,7 @@ private slots:
   void presets_reRootOrLeaveTreeAlone();
   void links_brokenAndLooping();
   void unreadableFolder_showsNothing();
-  void nonUtf8Name_shownWithReplacementAndRefused();
+  void nonUtf8Name_shownEscaped_openOffersRename();
   void namesWithNewlines_listed();
   void collapseWhileReading_dropsTheRead();
 
@@ -518,20 +518,29 @@ void TestFileTreeWnd::unreadableFolder_showsNothing()
   QFile::setPermissions(path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A name that is not UTF-8 shows U+FFFD, and nothing is done to the entry
-// whose proper name that text happens to be.
-void TestFileTreeWnd::nonUtf8Name_shownWithReplacementAndRefused()
+// A name that is not UTF-8 shows its odd bytes escaped, and nothing is done
+// through that text to the entry whose proper name it happens to be.
+// Opening it says so and offers to rename it (its bytes, not its text);
+// Rename renames it by its bytes too.
+void TestFileTreeWnd::nonUtf8Name_shownEscaped_openOffersRename()
 {
-  QVERIFY(makeRawFile(m_dir->path(), "bad\xff.txt"));
-  QVERIFY(makeRawFile(m_dir->path(), "bad\xef\xbf\xbd.txt")); // the text U+FFFD really names
+  QVERIFY(makeRawFile(m_dir->path(), "bad\xff\xfename.txt"));
+  QVERIFY(makeRawFile(m_dir->path(), "bad\\xFF\\xFEname.txt")); // the text shown really names this one
   QVERIFY(::mkdir(QByteArray(QFile::encodeName(m_dir->path()) + "/dir\xfe").constData(), 0755) == 0);
   QVERIFY(makeRawFile(m_dir->path(), "dir\xfe/inner.txt"));
+  QStringList asked;
+  int answer = AppMessageCancel;
+  SetAppMessageResponder([&](const QString &text) {
+    asked << text;
+    return answer;
+  });
+  const auto responder = qScopeGuard([] { SetAppMessageResponder({}); });
 
   QTreeWidgetItem *root = loadRoot(m_dir->path());
   QVERIFY(root);
   root->setExpanded(true);
   QVERIFY(settle());
-  const QString shown = QStringLiteral("bad\ufffd.txt");
+  const QString shown = QStringLiteral("bad\\xFF\\xFEname.txt");
   QCOMPARE(labelsOf(root).count(shown), 2);
   QList<QTreeWidgetItem *> items;
   for (int i = 0; i < root->childCount(); ++i) {
@@ -542,33 +551,55 @@ void TestFileTreeWnd::nonUtf8Name_shownWithReplacementAndRefused()
   QTreeWidgetItem *exact = inexact == items.at(0) ? items.at(1) : items.at(0);
   QVERIFY(!m_tree->ItemPathIsExact(inexact));
   QVERIFY(m_tree->ItemPathIsExact(exact));
+  const QByteArray folder = QFile::encodeName(m_dir->path());
+  QCOMPARE(m_tree->NativePathOfInexactItem(inexact), folder + "/bad\xff\xfename.txt");
 
-  // The folder with the bad name offers nothing to open.
-  QTreeWidgetItem *dir = m_tree->childNamed(root, QStringLiteral("dir\ufffd"));
+  // The folder with the odd name offers nothing to open.
+  QTreeWidgetItem *dir = m_tree->childNamed(root, QStringLiteral("dir\\xFE"));
   QVERIFY(dir);
   QCOMPARE(dir->childCount(), 0);
   dir->setExpanded(true);
   QVERIFY(settle());
   QCOMPARE(dir->childCount(), 0);
 
-  // Opening and renaming it fail with a message and touch neither file.
+  // Opening it names it and offers a name; Cancel leaves everything.
+  const QString proposal = path(QStringLiteral("bad\u00ff\u00fename.txt"));
+  const QString question = QStringLiteral("The name of the file ") + path(shown)
+                           + QStringLiteral(" is not valid UTF-8, so the file cannot be opened under that name.\n"
+                                            "Rename it to ")
+                           + proposal + QStringLiteral(" and open it?");
   emit m_tree->itemDoubleClicked(inexact, 0);
+  QCOMPARE(asked, QStringList{question});
   QVERIFY(m_opened.isEmpty());
-  QCOMPARE(m_errors, QStringList{QLatin1Char('|') + qt_error_string(EILSEQ)});
-  m_errors.clear();
+  QVERIFY(m_errors.isEmpty());
+  QVERIFY(!QFile::exists(proposal));
 
-  m_tree->BeginRename(inexact, m_tree->PathOfItem(inexact));
+  // OK renames it by its bytes and opens it; the other file is untouched.
+  struct stat before {};
+  QVERIFY(::stat(QByteArray(folder + "/bad\xff\xfename.txt").constData(), &before) == 0);
+  answer = AppMessageOk;
+  emit m_tree->itemDoubleClicked(inexact, 0);
+  QCOMPARE(m_opened, QStringList{proposal});
+  struct stat after {};
+  QVERIFY(::stat(QFile::encodeName(proposal).constData(), &after) == 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(inexact->text(0), QStringLiteral("bad\u00ff\u00fename.txt"));
+  QVERIFY(m_tree->ItemPathIsExact(inexact));
+  QVERIFY(::access(QByteArray(folder + "/bad\xff\xfename.txt").constData(), F_OK) != 0);
+  QVERIFY(QFile::exists(path(shown)));
+
+  // Rename takes the folder's bytes too, after which it shows its content.
+  m_tree->BeginRename(dir, m_tree->PathOfItem(dir));
   auto *editor = m_tree->viewport()->findChild<QLineEdit *>();
   QVERIFY(editor);
-  editor->setText(QStringLiteral("renamed.txt"));
+  editor->setText(QStringLiteral("dir-fixed"));
   QTest::keyClick(editor, Qt::Key_Return);
-  QVERIFY(ZarnikTest::waitFor([this] { return !m_errors.isEmpty(); }, 5000));
-  QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to rename the file|") + qt_error_string(EILSEQ)});
-  QCOMPARE(inexact->text(0), shown);
-  const QByteArray folder = QFile::encodeName(m_dir->path());
-  QVERIFY(::access(QByteArray(folder + "/bad\xff.txt").constData(), F_OK) == 0);
-  QVERIFY(::access(QByteArray(folder + "/bad\xef\xbf\xbd.txt").constData(), F_OK) == 0);
-  QVERIFY(!QFile::exists(path(QStringLiteral("renamed.txt"))));
+  QTRY_COMPARE(dir->text(0), QStringLiteral("dir-fixed"));
+  QVERIFY(m_errors.isEmpty());
+  QVERIFY(QFile::exists(path(QStringLiteral("dir-fixed/inner.txt"))));
+  dir->setExpanded(true);
+  QVERIFY(settle());
+  QCOMPARE(labelsOf(dir), QStringList{QStringLiteral("inner.txt")});
 }
 
 void TestFileTreeWnd::namesWithNewlines_listed()
