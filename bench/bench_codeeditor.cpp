@@ -1,8 +1,8 @@
 // Prints figures of the editor page bridge on this machine:
 //  - time from creating a CCodeEditor to the editor focused with a file's
 //    text (empty, 1 MB, 10 MB);
-//  - GetText of 10 MB;
-//  - the median of 1000 small ExecuteScript round trips;
+//  - the text of 10 MB as a save takes it;
+//  - the median of 1000 small page call round trips;
 //  - the time until the page is idle after loading a 10 MB JavaScript file
 //    (no long task for 1 s, measured in the page);
 //  - the memory of extra editor views (PSS of all processes).
@@ -43,6 +43,26 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 bytes)
 using Bench::totalPssMb;
 using Bench::waitFor;
 
+// `script` run in the page through the editor's call queue, waited for.
+QVariant run(CCodeEditor *editor, const QString &script)
+{
+  std::optional<CCodeEditor::CallResult> result;
+  editor->PostCall(QStringLiteral("eval"), {script}, CCodeEditor::CallKind::Job, nullptr,
+                   [&result](const CCodeEditor::CallResult &r) { result = r; });
+  waitFor([&] { return result.has_value(); }, 120000);
+  return result && result->ok() ? result->value : QVariant();
+}
+
+QString jobText(CCodeEditor *editor)
+{
+  std::optional<QString> text;
+  editor->requestText(nullptr, [&text](const std::optional<CCodeEditor::TextSnapshot> &t, CEditorCallChannel::Failure) {
+    text = t ? t->text() : QString();
+  });
+  waitFor([&] { return text.has_value(); }, 120000);
+  return text.value_or(QString());
+}
+
 struct Loaded
 {
   std::unique_ptr<QWidget> parent;
@@ -77,8 +97,6 @@ int main(int argc, char **argv)
   Bench::prepareHeadless(argv[0]);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  // The bench stands for the user: its synchronous calls are allowed.
-  CCodeEditor::UserAction action;
   QTemporaryDir dir;
 
   // Warm the engine once so that the first figure is not its start-up.
@@ -95,24 +113,24 @@ int main(int argc, char **argv)
     if (path == tenMb) {
       QElapsedTimer t;
       t.start();
-      const QString text = l.editor->GetText().value_or(QString());
-      std::printf("GetText 10 MB: %.1f ms (%lld chars)\n", t.nsecsElapsed() / 1e6, static_cast<long long>(text.size()));
+      const QString text = jobText(l.editor);
+      std::printf("text of 10 MB for a save: %.1f ms (%lld chars)\n", t.nsecsElapsed() / 1e6, static_cast<long long>(text.size()));
       t.restart();
       l.editor->SetText(text);
-      l.editor->ExecuteScript(QStringLiteral("1")); // the posted text is in once this returns
+      run(l.editor, QStringLiteral("1")); // the posted text is in once this returns
       std::printf("SetText 10 MB: %.1f ms\n", t.nsecsElapsed() / 1e6);
       t.restart();
-      l.editor->ExecuteScript(QStringLiteral("var s = editor.getValue(); editor.setValue(''); editor.setValue(s); 1"));
+      run(l.editor, QStringLiteral("var s = editor.getValue(); editor.setValue(''); editor.setValue(s); 1"));
       std::printf("  of which the page's own setValue: %.1f ms\n", t.nsecsElapsed() / 1e6);
 
       // Idle: the page reports when no task longer than 50 ms ran for a second.
       QElapsedTimer idle;
       idle.start();
-      l.editor->ExecuteScript(QStringLiteral(
+      run(l.editor, QStringLiteral(
         "window.__idleAt = 0; (function(){ var last = performance.now(), quietSince = last;"
         "function tick(){ var now = performance.now(); if (now - last > 60) quietSince = now; last = now;"
         " if (now - quietSince > 1000) { window.__idleAt = now - 1000; return; } setTimeout(tick, 10);} tick(); })(); 1"));
-      if (!waitFor([&] { return l.editor->ExecuteScript(QStringLiteral("window.__idleAt")).value_or(0).toDouble() > 0; }, 120000))
+      if (!waitFor([&] { return run(l.editor, QStringLiteral("window.__idleAt")).toDouble() > 0; }, 120000))
         std::printf("  (page never became idle)\n");
       std::printf("idle after loading 10 MB: %.1f ms after the load finished (%.1f ms from creation)\n",
                   idle.nsecsElapsed() / 1e6 - 1000.0, l.ms + idle.nsecsElapsed() / 1e6 - 1000.0);
@@ -126,11 +144,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 1000; ++i) {
       QElapsedTimer t;
       t.start();
-      l.editor->ExecuteScript(QStringLiteral("1"));
+      run(l.editor, QStringLiteral("1"));
       times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("ExecuteScript round trip: median %.3f ms, p90 %.3f ms, max %.3f ms\n", times[500], times[900],
+    std::printf("page call round trip: median %.3f ms, p90 %.3f ms, max %.3f ms\n", times[500], times[900],
                 times.back());
   }
 

@@ -2,8 +2,7 @@
 // run: Save (a 2.4 MB one-line file and a 1 MB file), Find All and Replace
 // All over 100 documents of 24 KB, each on a quiet page and on a busy one
 // (the page's script loops for 3 s as the job starts). The stall is the
-// longest lateness of a 1 ms timer on this thread; "input shut out" is the
-// time the job held user input back.
+// longest lateness of a 1 ms timer on this thread.
 // Run: build/bench/bench_editorjobs   (offscreen unless QT_QPA_PLATFORM is set)
 #include "benchutil.h"
 #include "editor/codeeditor.h"
@@ -27,8 +26,7 @@ namespace {
 
 using Bench::waitFor;
 
-// The longest lateness of a 1 ms timer while it runs, and the time during
-// which a synchronous page call held input back.
+// The longest lateness of a 1 ms timer while it runs.
 class StallMeter
 {
 public:
@@ -39,15 +37,12 @@ public:
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const qint64 now = m_clock.nsecsElapsed();
       m_longest = std::max(m_longest, now - m_last - 1000000);
-      if (CCodeEditor::syncCallActive())
-        m_shutOut += now - m_last;
       m_last = now;
     });
   }
   void start()
   {
     m_longest = 0;
-    m_shutOut = 0;
     m_clock.start();
     m_last = 0;
     m_timer.start();
@@ -60,7 +55,6 @@ public:
     m_timer.stop();
   }
   double longestMs() const { return m_longest / 1e6; }
-  double shutOutMs() const { return m_shutOut / 1e6; }
   double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
 
 private:
@@ -68,7 +62,6 @@ private:
   QElapsedTimer m_clock;
   qint64 m_last = 0;
   qint64 m_longest = 0;
-  qint64 m_shutOut = 0;
 };
 
 struct Doc
@@ -97,8 +90,7 @@ void busyLoop(CCodeEditor *editor)
 
 void report(const char *what, const StallMeter &meter)
 {
-  std::printf("  %-34s %8.0f ms; longest stall %6.1f ms; input shut out %7.0f ms\n", what, meter.elapsedMs(),
-              meter.longestMs(), meter.shutOutMs());
+  std::printf("  %-36s %8.0f ms; longest stall %6.1f ms\n", what, meter.elapsedMs(), meter.longestMs());
 }
 
 void benchSave(const QString &label, const QString &path)

@@ -59,11 +59,13 @@ function zarnikTextPiece(transfer, index, piece) {
     zarnikPieces.parts = null;
   return true;
 }
-function zarnikTextLast(transfer, index, piece) {
+function zarnikTextLast(transfer, index, piece, revision) {
   var parts = zarnikPieces.transfer === transfer ? zarnikPieces.parts : null;
   zarnikPieces = { transfer: 0, parts: [] };
   if (!parts || parts.length !== index)
     throw new Error('pieces of the text are missing');
+  if (!stillAt(revision))
+    return false;
   parts.push(piece);
   // The host keeps this text: the change tracking tells it "transfer N is
   // the text now" instead of sending the whole text back.
@@ -76,7 +78,15 @@ function zarnikTextLast(transfer, index, piece) {
   return true;
 }
 
-function setContent(text) {
+// A text a job took (at undo `revision`) and gives back changed replaces the
+// text only if nothing changed it meanwhile.
+function stillAt(revision) {
+  return revision === undefined || revision < 0 || editor.session.getUndoManager().getRevision() === revision;
+}
+
+function setContent(text, revision) {
+  if (!stillAt(revision))
+    return false;
   // Very long texts are edited without the background syntax worker, and
   // coloured only as far as they are seen.
   var limit = window.zarnikWorkerLimit || 1000000;
@@ -116,6 +126,7 @@ function setContent(text) {
     gutter.$fixedWidth = fixedGutter;
     session.setUseWrapMode(true);
   }
+  return true;
 }
 
 function markTextSetWhole(session, set) {

@@ -707,7 +707,6 @@ void CZarnikEditApp::onInstanceRequest(const QList<OpenRequest> &requests)
 
 bool CZarnikEditApp::OnCommand(int id)
 {
-  CCodeEditor::UserAction action; // a command is what the user asked for
   return m_commands.run(id);
 }
 
@@ -764,9 +763,8 @@ void CZarnikEditApp::OnFileChanged(const QString &path)
     return;
   m_changedFiles.append(path);
   // The rest of the monitor's group is posted right behind this one: it
-  // arrives before the question is asked. The offer asks the user and
-  // reads the page: never inside another page call's wait, which may be
-  // what delivered this event.
+  // arrives before the question is asked. The question waits for any
+  // dialog that is open: one at a time.
   if (m_changedFiles.size() == 1)
     CCodeEditor::runWhenIdle(this, [this] { askAboutChangedFiles(); });
 }
@@ -835,7 +833,7 @@ bool CZarnikEditApp::event(QEvent *event)
     CRunnerManager::handleAppEvent(event);
     return true;
   case MSG_FILE_CHANGED:
-    // Noted now; the question waits until no other page call does.
+    // Noted now; the question comes once no dialog is open.
     if (auto *e = dynamic_cast<AppTextEvent *>(event))
       OnFileChanged(e->text());
     return true;

@@ -22,7 +22,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -72,9 +71,6 @@ int s_putAwayDelayMs = 10 * 60 * 1000;
 constexpr int kIdleRetryMs = 200;
 constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.destroy();inlineEnv.running = false;";
 
-int s_syncDepth = 0;
-int s_userActionDepth = 0;
-int s_strictSyncCalls = -1; // -1: not decided yet (the environment decides)
 bool s_pagesOnDemand = false;
 // A page whose render process keeps dying before it shows its document is
 // given up after this many new starts.
@@ -104,7 +100,7 @@ void scheduleIdleDrain(int delayMs = 0)
 void drainIdleTasks()
 {
   s_drainScheduled = false;
-  while (!s_idleTasks.isEmpty() && s_syncDepth == 0) {
+  while (!s_idleTasks.isEmpty()) {
     // One question at a time: a task may ask the user something.
     if (QApplication::activeModalWidget()) {
       scheduleIdleDrain(kIdleRetryMs);
@@ -116,12 +112,6 @@ void drainIdleTasks()
   }
 }
 
-bool strictSyncCalls()
-{
-  if (s_strictSyncCalls < 0)
-    s_strictSyncCalls = qEnvironmentVariableIntValue("ZARNIK_STRICT_SYNC_CALLS") == 1 ? 1 : 0;
-  return s_strictSyncCalls == 1;
-}
 
 // The injected start-up scripts, by their resource numbers, in the order they run.
 const QString BootstrapScript = QStringLiteral("440");
@@ -373,7 +363,7 @@ void CCodeEditor::loadPage()
 // Nothing of this editor may run while it goes (its children outlive this
 // body): the page's signals and the page's calls are cut, the callbacks of its
 // own calls dropped, and then the call channel fails every call still waiting,
-// so that a synchronous caller learns it at once.
+// so that a job waiting on one learns it at once.
 CCodeEditor::~CCodeEditor()
 {
   disconnect(m_page, nullptr, this, nullptr);
@@ -392,31 +382,6 @@ CCodeEditor::~CCodeEditor()
 }
 
 // --- Call rules ------------------------------------------------------------------
-
-CCodeEditor::UserAction::UserAction()
-{
-  ++s_userActionDepth;
-}
-
-CCodeEditor::UserAction::~UserAction()
-{
-  --s_userActionDepth;
-}
-
-bool CCodeEditor::inUserAction()
-{
-  return s_userActionDepth > 0;
-}
-
-void CCodeEditor::setStrictSyncCalls(bool strict)
-{
-  s_strictSyncCalls = strict ? 1 : 0;
-}
-
-bool CCodeEditor::syncCallActive()
-{
-  return s_syncDepth > 0;
-}
 
 void CCodeEditor::runWhenIdle(QObject *context, std::function<void()> task)
 {
@@ -472,7 +437,7 @@ void CCodeEditor::setPutAwayDelay(int ms)
 void CCodeEditor::putPageAway()
 {
   const auto quiet = [this] {
-    return !isVisible() && m_life->state() == PageState::Shown && !syncCallActive() && m_calls->pendingCount() == 0;
+    return !isVisible() && m_life->state() == PageState::Shown && m_calls->pendingCount() == 0;
   };
   if (!quiet())
     return;
@@ -554,78 +519,12 @@ void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKi
   m_calls->post(name, args, kind, context, std::move(callback));
 }
 
-std::optional<QVariant> CCodeEditor::CallScriptFunction(const QString &name, const QStringList &args, CallKind kind)
-{
-  if (s_userActionDepth == 0) {
-    if (strictSyncCalls())
-      qFatal("synchronous page call \"%s\" outside a user action", qPrintable(name));
-    qWarning("synchronous page call \"%s\" outside a user action refused", qPrintable(name));
-    return std::nullopt;
-  }
-  if (s_syncDepth > 0)
-    return std::nullopt; // one wait at a time
-  QVariantList list;
-  list.reserve(args.size());
-  for (const QString &a : args)
-    list.append(a);
-
-  // Shared with the callback, which may run after this frame is gone (or
-  // never, when the editor goes first: then the channel's end quits the loop).
-  struct Wait
-  {
-    bool done = false;
-    CallResult result;
-    QEventLoop loop;
-  };
-  auto wait = std::make_shared<Wait>();
-  m_calls->post(name, list, kind, nullptr, [wait](const CallResult &result) {
-    wait->done = true;
-    wait->result = result;
-    wait->loop.quit();
-  });
-  QPointer<CCodeEditor> self(this);
-  if (!wait->done) {
-    ++s_syncDepth;
-    wait->loop.exec(QEventLoop::ExcludeUserInputEvents);
-    --s_syncDepth;
-    if (s_syncDepth == 0)
-      scheduleIdleDrain();
-  }
-  if (!self || !wait->result.ok())
-    return std::nullopt;
-  return wait->result.value;
-}
-
-std::optional<QVariant> CCodeEditor::ExecuteScript(const QString &script, CallKind kind)
-{
-  return CallScriptFunction(QStringLiteral("eval"), {script}, kind);
-}
-
 void CCodeEditor::ExecDocumentCommand(const QString &command)
 {
   PostScript(QStringLiteral("document.execCommand('%1', false, null)").arg(QuoteForScript(command)));
 }
 
 // --- Text and state ------------------------------------------------------------------
-
-std::optional<QString> CCodeEditor::GetText()
-{
-  // The host's copy, when the page vouches for it: the page's fingerprint of
-  // its text (its pending changes reach the copy before the answer does)
-  // against the copy's own. A big text then never crosses the channel.
-  if (isLoaded() && m_shadow->isInStep()) {
-    const std::optional<QVariant> digest =
-      CallScriptFunction(QStringLiteral("zarnikTextDigest"), {}, CallKind::Transfer);
-    if (!digest)
-      return std::nullopt;
-    if (digest->typeId() == QMetaType::QString && m_shadow->isInStep() && digest->toString() == m_shadow->digest())
-      return m_shadow->text();
-  }
-  const std::optional<QVariant> r = ExecuteScript(QStringLiteral("editor.getValue()"), CallKind::Transfer);
-  if (!r || r->typeId() != QMetaType::QString)
-    return std::nullopt;
-  return r->toString();
-}
 
 namespace {
 // A text job waits this long at most for keys that never reach the page
@@ -759,13 +658,32 @@ void CCodeEditor::SetText(const QString &text)
 // last piece's call puts the text together and sets it. Pieces carry their
 // transfer's number and their place, so that a transfer that lost a piece
 // sets nothing rather than a text with a hole.
-void CCodeEditor::postContent(const QString &text, bool setup)
+void CCodeEditor::ReplaceTextAt(const QString &text, int revision, QObject *context,
+                                std::function<void(bool replaced)> done)
+{
+  postContent(text, false, revision, context, [done](const CallResult &r) {
+    if (done)
+      done(r.ok() && r.value.toBool());
+  });
+}
+
+void CCodeEditor::postContent(const QString &text, bool setup, int revision, QObject *context, CallCallback done)
 {
   const auto post = [this, setup](const QString &name, const QVariantList &args) {
     postCall(setup, name, args, CallKind::Transfer);
   };
+  // The last call sets the text; a job's replacement waits however long
+  // the page takes, and says whether the text was still as the job took it.
+  const auto postLast = [&](const QString &name, QVariantList args) {
+    if (revision < 0 && !done) {
+      post(name, args);
+      return;
+    }
+    args.append(revision);
+    m_calls->post(name, args, CallKind::Job, context, std::move(done));
+  };
   if (text.size() <= kContentPiece) {
-    post(QStringLiteral("setContent"), {text});
+    postLast(QStringLiteral("setContent"), {text});
     return;
   }
   const int transfer = ++m_contentTransfers;
@@ -785,7 +703,7 @@ void CCodeEditor::postContent(const QString &text, bool setup)
     at += length;
   }
   const CEditorCallChannel::TextSlice last{text, at, text.size() - at};
-  post(QStringLiteral("zarnikTextLast"), {transfer, index, QVariant::fromValue(last)});
+  postLast(QStringLiteral("zarnikTextLast"), {transfer, index, QVariant::fromValue(last)});
 }
 
 void CCodeEditor::takeSentText(int transfer)

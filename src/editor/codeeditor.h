@@ -16,14 +16,12 @@
 // dies.
 //
 // Calling rules. Every call goes through one ordered queue
-// (CEditorCallChannel): posted, asynchronous and synchronous calls run in the
-// order they were made, each with a time-out; calls made while a lost page
-// is restored wait for it. Synchronous calls exist only for what the user
-// asked for and waits on (save, find all, replace all, the transforms): they
-// may only be made inside a UserAction, return std::nullopt on any failure,
-// and the caller must expect the editor (and anything else) to be destroyed
-// during the wait. Only one synchronous call runs at a time; the wait
-// processes no user input.
+// (CEditorCallChannel) and is answered through a callback; nothing here waits
+// for the page, so the window takes input all along. Calls run in the order
+// they were made, each with a time-out by its kind; a job the user waits on
+// (a save, a search, a transform) has none and waits while the page works.
+// Calls made while a page loads, is restored or comes back wait for it. The
+// page's life is one state (PageLife).
 
 #include "core/shadowtext.h"
 #include "core/sourcetext.h"
@@ -73,39 +71,15 @@ public:
   // `context` is gone by then.
   void PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
                 CallCallback callback);
-  // Synchronous forms, for user actions only (see above). The value is the
-  // function's return value (string, bool, int or double; invalid for other
-  // types); std::nullopt when the call failed, timed out, the page was lost
-  // or the call was not allowed.
-  std::optional<QVariant> CallScriptFunction(const QString &name, const QStringList &args,
-                                             CallKind kind = CallKind::Query);
-  std::optional<QVariant> ExecuteScript(const QString &script, CallKind kind = CallKind::Query);
   // document.execCommand in the page ("Copy", "Cut", "Paste", "selectAll").
   void ExecDocumentCommand(const QString &command);
 
-  // Marks a user-initiated moment in which synchronous calls are allowed.
-  class UserAction
-  {
-  public:
-    UserAction();
-    ~UserAction();
-    UserAction(const UserAction &) = delete;
-    UserAction &operator=(const UserAction &) = delete;
-  };
-  static bool inUserAction();
-  // When strict, a synchronous call outside a UserAction ends the program
-  // (the test harness turns this on); otherwise it fails with a warning.
-  static void setStrictSyncCalls(bool strict);
-  // True while a synchronous call waits.
-  static bool syncCallActive();
-  // Runs `task` from the top of the event loop once no synchronous call
-  // waits and no modal dialog is open, so that deferred questions never
-  // stack. Dropped when `context` is gone.
+  // Runs `task` from the top of the event loop once no modal dialog is
+  // open, so that questions asked by deferred work (a load's message, a
+  // file changed on disk) come one at a time. Dropped when `context` is gone.
   static void runWhenIdle(QObject *context, std::function<void()> task);
 
   // --- Text ---------------------------------------------------------------
-  // The page's whole text (synchronous, a user action), or std::nullopt.
-  std::optional<QString> GetText();
   // The text as a job (a save, a transform, printing) takes it: as it is
   // once every key passed to the page so far has reached it, with the undo
   // revision it is at. Kept as the host's copy's lines when the page vouches
@@ -137,6 +111,10 @@ public:
   void whenSettled(QObject *context, std::function<void()> then);
   // Replaces the text (the undo history is kept). Posted.
   void SetText(const QString &text);
+  // Replaces the text only if the page's text is still at undo `revision`
+  // (a job's text, changed and put back); `done` learns whether it was,
+  // false also when the page failed. Nothing typed meanwhile is lost.
+  void ReplaceTextAt(const QString &text, int revision, QObject *context, std::function<void(bool replaced)> done);
   void SetFilePath(const QString &path);
   QString GetFilePath() const { return m_sourcePath; }
   QString GetLanguageName() const { return m_languageName; }
@@ -366,7 +344,10 @@ private:
   // Posts a call, as a setup call (ahead of ordinary calls) or not.
   void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
   // Posts the whole text, in pieces when it is long; setup calls or not.
-  void postContent(const QString &text, bool setup);
+  // `revision` >= 0: set only if the page's text is still there; `done`
+  // gets the last piece's answer.
+  void postContent(const QString &text, bool setup, int revision = -1, QObject *context = nullptr,
+                   CallCallback done = {});
   // The page has set the long text of `transfer`: the shadow becomes it.
   void takeSentText(int transfer);
   static constexpr qsizetype kContentPiece = 256 * 1024;

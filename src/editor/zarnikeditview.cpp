@@ -60,10 +60,7 @@ CZarnikEditView::CZarnikEditView(CZarnikEditDoc *document, QWidget *parent)
     document->setView(this);
   }
 
-  connect(m_editor, &CCodeEditor::contextCommand, this, [this](int id) {
-    CCodeEditor::UserAction action; // chosen from the menu
-    OnCommand(id);
-  });
+  connect(m_editor, &CCodeEditor::contextCommand, this, &CZarnikEditView::OnCommand);
   connect(m_editor, &CCodeEditor::languageSettled, this, &CZarnikEditView::onLanguageSettled);
   connect(m_editor, &CCodeEditor::encodingChanged, this, &CZarnikEditView::showInexactRead);
 }
@@ -269,29 +266,35 @@ void CZarnikEditView::printText(QPrinter *printer, const QString &text)
 
 void CZarnikEditView::print(bool preview)
 {
-  // The text as it is now; the preview may repaint later from this copy.
+  // The text as it is now (a job: the window takes input meanwhile); the
+  // preview may repaint later from this copy.
+  m_editor->requestText(this, [this, preview](const std::optional<CCodeEditor::TextSnapshot> &snapshot,
+                                              CEditorCallChannel::Failure) {
+    if (!snapshot) {
+      ShowAppMessage(QStringLiteral("The text of ") + (m_document ? m_document->title() : QString())
+                     + QStringLiteral(" could not be read for printing: the editor did not give it."));
+      return;
+    }
+    printText(snapshot->text(), preview);
+  });
+}
+
+void CZarnikEditView::printText(const QString &text, bool preview)
+{
   QPointer<CZarnikEditView> self(this);
-  const std::optional<QString> text = m_editor->GetText();
-  if (!self)
-    return;
-  if (!text) {
-    ShowAppMessage(QStringLiteral("The text of ") + (m_document ? m_document->title() : QString())
-                   + QStringLiteral(" could not be read for printing: the editor is not responding."));
-    return;
-  }
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageMargins(m_printMargins, QPageLayout::Point);
   printer.setDocName(m_document ? m_document->title() : QString());
   if (preview) {
     QPrintPreviewDialog dialog(&printer, window());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, text](QPrinter *target) { printText(target, *text); });
+            [this, text](QPrinter *target) { printText(target, text); });
     dialog.exec();
     return;
   }
   QPrintDialog dialog(&printer, window());
   if (dialog.exec() == QDialog::Accepted && self)
-    printText(&printer, *text);
+    printText(&printer, text);
 }
 
 void CZarnikEditView::setLanguageShownHook(std::function<void(const QString &)> hook)

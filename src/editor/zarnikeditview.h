@@ -85,6 +85,7 @@ private:
   // The bar over the editor while its text was not read exactly.
   void showInexactRead();
   void print(bool preview);
+  void printText(const QString &text, bool preview);
 
   QPointer<CZarnikEditDoc> m_document;
   CCodeEditor *m_editor = nullptr;

@@ -152,6 +152,11 @@ void CFindAll::ReplaceAllInEditor(CCodeEditor *editor, const QString &options)
     runInEditor(editor, replaceAllScript(normalized));
 }
 
+QString CFindAll::searchName() const
+{
+  return m_request.kind == Kind::Find ? QStringLiteral("Find All") : QStringLiteral("Replace All");
+}
+
 void CFindAll::submit(Kind kind, const QString &options, bool clearFirst)
 {
   m_queue.append(Request{kind, options, clearFirst});
@@ -160,57 +165,90 @@ void CFindAll::submit(Kind kind, const QString &options, bool clearFirst)
 
 void CFindAll::runQueue()
 {
-  // A request made from inside a running search waits for its end, so the
-  // page never mixes the groups of two searches.
-  if (m_searching)
+  // A request made while a search runs waits for its end, so the page never
+  // mixes the groups of two searches.
+  if (m_running || m_queue.isEmpty())
     return;
-  // Each editor is searched with a synchronous call, and only one may wait
-  // at a time: run once the current wait is over.
-  if (CCodeEditor::syncCallActive()) {
-    if (!m_deferred) {
-      m_deferred = true;
-      CCodeEditor::runWhenIdle(this, [this] {
-        m_deferred = false;
-        runQueue();
-      });
-    }
-    return;
-  }
-  // The user asked for it in the page's search box; each editor is asked in turn.
-  CCodeEditor::UserAction action;
-  m_searching = true;
-  while (!m_queue.isEmpty())
-    runRequest(m_queue.takeFirst());
-  m_searching = false;
-}
-
-void CFindAll::runRequest(const Request &request)
-{
-  if (request.clearFirst && m_results) {
+  m_request = m_queue.takeFirst();
+  m_running = true;
+  ++m_round;
+  if (m_request.clearFirst && m_results) {
     m_results->ClearResults();
     showResults();
   }
-  const QString script = request.kind == Kind::Find ? findAllScript(request.options)
-                                                    : replaceAllScript(request.options);
   // Editors may close while an earlier one is searched.
-  QList<QPointer<CCodeEditor>> editors;
+  m_editors.clear();
   for (CCodeEditor *editor : openEditors())
-    editors.append(editor);
-  for (const QPointer<CCodeEditor> &editor : editors)
-    runInEditor(editor, script);
-  emit searchFinished();
+    m_editors.append(editor);
+  m_next = 0;
+  emit searchProgress(0, int(m_editors.size()));
+  searchNext();
 }
 
-void CFindAll::runInEditor(CCodeEditor *editor, const QString &script)
+// One editor after another: each call waits as long as its page takes (a
+// replace-all on a big document, a page at work), and the next editor is
+// asked once it answered.
+void CFindAll::searchNext()
+{
+  const QString script = m_request.kind == Kind::Find ? findAllScript(m_request.options)
+                                                      : replaceAllScript(m_request.options);
+  while (m_next < m_editors.size()) {
+    const QPointer<CCodeEditor> editor = m_editors.at(m_next++);
+    if (!editor)
+      continue;
+    const int round = m_round;
+    runInEditor(editor, script, [this, round] {
+      if (round != m_round)
+        return; // cancelled meanwhile
+      emit searchProgress(m_next, int(m_editors.size()));
+      searchNext();
+    });
+    return;
+  }
+  endSearch();
+}
+
+void CFindAll::endSearch()
+{
+  m_running = false;
+  m_current = nullptr;
+  ++m_currentCall; // rows of a call still under way are no longer taken
+  m_editors.clear();
+  emit searchFinished();
+  runQueue();
+}
+
+void CFindAll::cancel()
+{
+  m_queue.clear();
+  if (!m_running)
+    return;
+  ++m_round; // the answer of the editor being searched is dropped, and its rows
+  endSearch();
+}
+
+void CFindAll::runInEditor(CCodeEditor *editor, const QString &script, std::function<void()> then)
 {
   if (!editor)
     return;
-  const QPointer<CCodeEditor> previous = m_current;
   m_current = editor;
+  const int call = ++m_currentCall;
   // The result is of no use: the rows come back through findResultReady
-  // while this call waits. A replace-all on a big document takes its time.
-  editor->ExecuteScript(script, CCodeEditor::CallKind::Transfer);
-  m_current = previous;
+  // before the call's answer.
+  editor->PostCall(QStringLiteral("eval"), {script}, CCodeEditor::CallKind::Job, this,
+                   [this, call, then, script, editor = QPointer<CCodeEditor>(editor)](const CCodeEditor::CallResult &r) {
+                     // A page lost as it was searched comes back with the
+                     // host's copy of its text: the search runs there again.
+                     if (r.failure == CEditorCallChannel::Failure::PageLost && editor && call == m_currentCall
+                         && editor->pageState() != PageState::Gone) {
+                       runInEditor(editor, script, then);
+                       return;
+                     }
+                     if (call == m_currentCall)
+                       m_current = nullptr;
+                     if (then)
+                       then();
+                   });
 }
 
 void CFindAll::OnFindResultReady(CCodeEditor *editor, const QString &rows)

@@ -3,10 +3,13 @@
 //
 // The "Find in files" button of an editor's search box hands the search
 // options (JSON text) to its host; the host then runs the same search in the
-// editor of every open document, in document order. Each editor lists its
-// matches as rows and hands them back (CCodeEditor::findResultReady) while the
-// host still waits on that editor's script, so the groups reach the results
-// page in document order. The rows themselves are made by the editor pages.
+// editor of every open document, in document order, one after another, as a
+// job: the window takes input meanwhile, a busy page is waited for, and the
+// user may cancel (cancel()); searchProgress() tells how far it got. Each
+// editor lists its matches as rows and hands them back
+// (CCodeEditor::findResultReady) before its call is answered, so the groups
+// reach the results page in document order. The rows themselves are made by
+// the editor pages.
 //
 // One instance per process (instance()); user-interface thread only.
 //
@@ -19,9 +22,8 @@
 //     and returns its editor, or nullptr when it is no longer open;
 //   - attachEditor() for every editor a view creates.
 //
-// Requests never overlap: one that arrives while a search runs (from inside
-// a wait) is queued and run after it, and a request made while another
-// synchronous editor call waits is run once that wait is over.
+// Requests never overlap: one that arrives while a search runs is queued and
+// run after it.
 
 #include "search/findresultwnd.h"
 
@@ -80,7 +82,12 @@ public:
   void GoToResult(int uniqueDocId, int line, int column);
 
   // True while the editors are being visited.
-  bool isSearching() const { return m_searching; }
+  bool isSearching() const { return m_running; }
+  // Stops the search that runs after the editor it is at (that one's rows
+  // are dropped) and drops the requests waiting; searchFinished follows.
+  void cancel();
+  // "Find All" or "Replace All", for the search that runs.
+  QString searchName() const;
 
   // Script texts. `options` must be normalized JSON (normalizeOptions).
   static QString findAllScript(const QString &options);
@@ -91,8 +98,11 @@ public:
   static bool normalizeOptions(const QString &options, bool needReplacement, QString *normalized);
 
 signals:
-  // Every editor has run the search of a request (also when none matched).
+  // Every editor has run the search of a request (also when none matched),
+  // or it was cancelled.
   void searchFinished();
+  // `done` of `total` editors have run the search that runs.
+  void searchProgress(int done, int total);
 
 private:
   explicit CFindAll(QObject *parent);
@@ -105,8 +115,9 @@ private:
   };
   void submit(Kind kind, const QString &options, bool clearFirst);
   void runQueue();
-  void runRequest(const Request &request);
-  void runInEditor(CCodeEditor *editor, const QString &script);
+  void searchNext();
+  void endSearch();
+  void runInEditor(CCodeEditor *editor, const QString &script, std::function<void()> then = {});
   QList<CCodeEditor *> openEditors() const;
 
   void showResults();
@@ -117,7 +128,12 @@ private:
   ActivateDocumentHandler m_activate;
   QList<QPointer<CCodeEditor>> m_attached;
   QList<Request> m_queue;
-  bool m_searching = false;
-  bool m_deferred = false;
+  // The search that runs: its request, the editors to visit and how far.
+  bool m_running = false;
+  Request m_request{};
+  QList<QPointer<CCodeEditor>> m_editors;
+  int m_next = 0;
+  int m_round = 0; // numbers the searches, so that an answer knows its own
   QPointer<CCodeEditor> m_current; // the editor whose search script runs
+  int m_currentCall = 0;           // and its call
 };

@@ -1,6 +1,5 @@
 #include "shell/childframe.h"
 
-#include "editor/codeeditor.h"
 #include "shell/doctemplate.h"
 
 #include <QCloseEvent>
@@ -36,13 +35,6 @@ void CChildFrame::closeWithoutPrompt()
 
 void CChildFrame::closeEvent(QCloseEvent *event)
 {
-  // Never in the middle of a page call's wait: take it up afterwards.
-  if (CCodeEditor::syncCallActive()) {
-    event->ignore();
-    CCodeEditor::runWhenIdle(this, [this] { close(); });
-    return;
-  }
-  CCodeEditor::UserAction action; // the save question may read the page
   const auto ask = [this](const CCloseApproval::Answer &done) {
     if (m_document && m_template && m_template->documentClass().saveModified)
       m_template->documentClass().saveModified(m_document, done);

@@ -17,6 +17,7 @@
 #include "shell/documentswitch.h"
 #include "shell/doctemplate.h"
 #include "shell/outputwnd.h"
+#include "shell/searchprogress.h"
 #include "ui/messagebox.h"
 #include "ui/themecolors.h"
 #include "ui/zoomslider.h"
@@ -150,6 +151,7 @@ void CMainFrame::createStatusBar()
   m_encodingPane->setAlignment(Qt::AlignCenter);
   m_encodingPane->setToolTip(QStringLiteral("Encoding"));
   bar->addWidget(m_encodingPane);
+  bar->addWidget(new CSearchProgress(CFindAll::instance(), this));
 
   m_zoomText = new QLabel(QStringLiteral("100%"), this);
   m_zoomText->setObjectName(QStringLiteral("ZoomText"));
@@ -545,8 +547,6 @@ QAction *CMainFrame::commandAction(int id) const
 
 bool CMainFrame::OnCommand(int id)
 {
-  // Menus, toolbar, keys and the editor's context menu: the user asked.
-  CCodeEditor::UserAction action;
   return m_commands->run(id);
 }
 
@@ -890,14 +890,6 @@ void CMainFrame::paintEvent(QPaintEvent *event)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-  // A close delivered while a page call waits (a window manager's close is
-  // not user input) is taken up once the wait is over.
-  if (CCodeEditor::syncCallActive()) {
-    event->ignore();
-    CCodeEditor::runWhenIdle(this, [this] { close(); });
-    return;
-  }
-  CCodeEditor::UserAction action;
   // Every save question first (saves under way are waited for); a cancel
   // keeps the program running.
   const auto ask = [this](const CCloseApproval::Answer &done) {

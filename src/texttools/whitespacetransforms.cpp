@@ -5,9 +5,11 @@
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditview.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace WhitespaceTransforms {
 
@@ -104,17 +106,63 @@ std::optional<Kind> kindForCommand(int commandId)
   }
 }
 
-bool applyToEditor(CCodeEditor *editor, Kind kind)
+namespace {
+
+// Typed into meanwhile this many times in a row, the transform gives up.
+constexpr int kAttempts = 5;
+
+void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, std::function<void(bool)> done)
 {
-  if (!editor)
-    return false;
+  const auto tell = [done](bool applied) {
+    if (done)
+      done(applied);
+  };
+  if (!editor || attemptsLeft <= 0) {
+    tell(false);
+    return;
+  }
   // Putting back an empty text after a failed read would wipe the document.
-  QPointer<CCodeEditor> guard(editor);
-  const std::optional<QString> text = editor->GetText();
-  if (!text || !guard)
-    return false;
-  editor->SetText(apply(kind, *text));
-  return true;
+  editor->requestText(editor, [editor, kind, attemptsLeft, done, tell](
+                                const std::optional<CCodeEditor::TextSnapshot> &text, CEditorCallChannel::Failure) {
+    if (!text) {
+      tell(false);
+      return;
+    }
+    // A long text's lines are rewritten away from this thread.
+    // A text the transform leaves as it is is not set again: that would be
+    // an undo step, and a change, of nothing.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(editor);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, editor,
+                     [watcher, editor, kind, attemptsLeft, done, tell, revision = text->revision] {
+                       watcher->deleteLater();
+                       const std::optional<QString> changed = watcher->result();
+                       if (!changed) {
+                         tell(true);
+                         return;
+                       }
+                       editor->ReplaceTextAt(*changed, revision, editor,
+                                             [editor, kind, attemptsLeft, done, tell](bool replaced) {
+                                               if (replaced)
+                                                 tell(true);
+                                               else // typed into meanwhile: from the new text
+                                                 transformOnce(editor, kind, attemptsLeft - 1, done);
+                                             });
+                     });
+    watcher->setFuture(QtConcurrent::run([snapshot = *text, kind]() -> std::optional<QString> {
+      const QString before = snapshot.text();
+      QString after = apply(kind, before);
+      if (after == before)
+        return std::nullopt;
+      return after;
+    }));
+  });
+}
+
+} // namespace
+
+void applyToEditor(CCodeEditor *editor, Kind kind, std::function<void(bool applied)> done)
+{
+  transformOnce(editor, kind, kAttempts, std::move(done));
 }
 
 void registerCommands(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView)

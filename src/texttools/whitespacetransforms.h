@@ -8,8 +8,11 @@
 // give a and b, the empty text gives no line; joining puts one LF between
 // lines and none after the last, so a final LF is dropped. Only U+0020 counts
 // as a space for the first four transforms; a CR before an LF is an ordinary
-// character of its line. User-interface thread for the editor functions; the
-// text function is pure.
+// character of its line. The editor's transform is a job: the text is asked
+// of the page, rewritten on a worker and put back only if nothing was typed
+// meanwhile (else it starts again from the new text); the window takes input
+// all along. User-interface thread for the editor functions; the text
+// function is pure.
 
 #include <QString>
 
@@ -35,9 +38,10 @@ QString apply(Kind kind, const QString &text);
 // The transform of a command id, or nothing for other ids.
 std::optional<Kind> kindForCommand(int commandId);
 
-// Reads the editor's text, transforms it and sets it. False (and the text
-// untouched) when the text cannot be read from the page.
-bool applyToEditor(CCodeEditor *editor, Kind kind);
+// Reads the editor's text, transforms it and sets it; `done` learns
+// whether the text was put back (false, and the text untouched, when it
+// could not be read from the page; true also when nothing changed).
+void applyToEditor(CCodeEditor *editor, Kind kind, std::function<void(bool applied)> done = {});
 
 // Registers the five commands, acting on the view `activeView` gives (call
 // once at start-up).

@@ -106,7 +106,6 @@ private slots:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // As a user starts it: nothing points it at the build folder.
     env.remove(QStringLiteral("ZARNIK_APP_DIR"));
-    env.remove(QStringLiteral("ZARNIK_STRICT_SYNC_CALLS"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QStringLiteral("127.0.0.1:%1").arg(port));
     QProcess program;

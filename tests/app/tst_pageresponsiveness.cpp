@@ -18,18 +18,32 @@
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "shell/mainframe.h"
+#include "search/findall.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 constexpr int kLoadTimeout = 30000;
+
+// Counts the close requests a window gets.
+struct CloseSeen : QObject
+{
+  int count = 0;
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    if (event->type() == QEvent::Close)
+      ++count;
+    return false;
+  }
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -48,10 +62,11 @@ private slots:
   void busyPage_keysStillArrive_statusSaysSo_documentStaysModified();
   void busyPage_saveWaits_inputArrives_statusSaysSaving();
   void longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey();
+  void busyPage_findAndReplaceAll_inputArrives_rightResults();
   void close_waitsForSave_thenAsks();
   void pluginSetThenAppend_bothTakeEffectInOrder();
   void replaceInFiles_marksBackgroundDocument_exitAsksForEach();
-  void windowManagerClose_duringWait_isTakenUpAfterIt();
+  void windowManagerClose_duringSave_isTakenUpAfterIt();
 
 private:
   CZarnikEditDoc *open(const QString &name, const QByteArray &content);
@@ -123,16 +138,11 @@ void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStays
   QList<qint64> arrivals;
   connect(edit, &QLineEdit::textEdited, edit, [&] { arrivals << clock.elapsed(); });
 
-  // No status tick may find a page call waiting.
+  // The status tick runs all along.
   auto *statusTimer = frame()->findChild<QTimer *>(QStringLiteral("StatusTimer"));
   QVERIFY(statusTimer);
   int ticks = 0;
-  int ticksInsideWaits = 0;
-  connect(statusTimer, &QTimer::timeout, edit, [&] {
-    ++ticks;
-    if (CCodeEditor::syncCallActive())
-      ++ticksInsideWaits;
-  });
+  connect(statusTimer, &QTimer::timeout, edit, [&] { ++ticks; });
 
   const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
   editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 5000) {}"));
@@ -157,7 +167,6 @@ void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStays
   QVERIFY(editor->isResponsive());
   QVERIFY(doc->isModified());
   QVERIFY(ticks > 0);
-  QCOMPARE(ticksInsideWaits, 0);
   QVERIFY(xdotool.state() == QProcess::NotRunning || xdotool.waitForFinished(10000));
   delete edit;
 }
@@ -207,6 +216,42 @@ void TestPageResponsiveness::busyPage_saveWaits_inputArrives_statusSaysSaving()
   delete edit;
 }
 
+// Find All and Replace All while one page loops for 8 s: the window takes
+// keys all along, and both jobs finish after the loop with what the page
+// holds then (the loop's own change included).
+void TestPageResponsiveness::busyPage_findAndReplaceAll_inputArrives_rightResults()
+{
+  CZarnikEditDoc *busy = open(QStringLiteral("busyfind.txt"), "a needle here\n");
+  CZarnikEditDoc *other = open(QStringLiteral("otherfind.txt"), "needle there\n");
+  QVERIFY(busy && other);
+  QLineEdit *edit = frameLineEdit();
+  QVERIFY(edit);
+  CFindAll *search = CFindAll::instance();
+  QSignalSpy finished(search, &CFindAll::searchFinished);
+  const QString loop = QStringLiteral("editor.session.insert({row: 1, column: 0}, 'late needle'); "
+                                      "var t = Date.now(); while (Date.now() - t < 8000) {} 1");
+  busy->editor()->PostScript(loop);
+  search->OnStartFindAll(QStringLiteral("{\"needle\":\"needle\"}"));
+  QVERIFY2(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("findwhilebusy")}),
+           "xdotool");
+  QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("findwhilebusy"), 5000);
+  QVERIFY(search->isSearching());
+  QVERIFY(finished.wait(30000));
+  QCOMPARE(finished.count(), 1);
+
+  edit->clear();
+  busy->editor()->PostScript(loop);
+  search->OnStartReplaceAll(QStringLiteral("{\"needle\":\"needle\",\"replacement\":\"pin\"}"));
+  QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("replacewhilebusy")}));
+  QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("replacewhilebusy"), 5000);
+  QVERIFY(search->isSearching());
+  QVERIFY(finished.wait(30000));
+  QCOMPARE(ZarnikTest::pageText(busy->editor()), QStringLiteral("a pin here\nlate pinlate pin"));
+  QCOMPARE(ZarnikTest::pageText(other->editor()), QStringLiteral("pin there\n"));
+  QVERIFY(m_messages.isEmpty());
+  delete edit;
+}
+
 // Five times: keys typed at the end of a 2.4 MB line, then Ctrl+S at once.
 // The page takes about a second a key there; each save writes every key.
 void TestPageResponsiveness::longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey()
@@ -235,6 +280,7 @@ void TestPageResponsiveness::longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey
   QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
   if (!m_busyQuestions.isEmpty())
     qInfo("the page was silent long enough to be asked about %lld times", qlonglong(m_busyQuestions.size()));
+  CZarnikEditApp::instance()->docManager()->frameOf(doc)->closeWithoutPrompt(); // the later tests search all
 }
 
 // Closing a document whose save waits for its page: the close waits, then
@@ -294,30 +340,34 @@ void TestPageResponsiveness::replaceInFiles_marksBackgroundDocument_exitAsksForE
   delete frame();
 }
 
-void TestPageResponsiveness::windowManagerClose_duringWait_isTakenUpAfterIt()
+// A window manager's close while a save waits for its busy page: nothing
+// closes under the save, and once it is written the questions come as usual
+// and the window goes.
+void TestPageResponsiveness::windowManagerClose_duringSave_isTakenUpAfterIt()
 {
   CZarnikEditDoc *doc = open(QStringLiteral("closing.txt"), "text\n");
   QVERIFY(doc);
-  doc->editor()->AppendText(QStringLiteral("unsaved"));
-  QTRY_VERIFY_WITH_TIMEOUT(doc->isModified(), 10000);
   QPointer<CMainFrame> window = frame();
   QPointer<CZarnikEditDoc> guard(doc);
-
-  CCodeEditor::UserAction action;
-  bool sent = false;
-  QTimer::singleShot(300, [&] { sent = ZarnikTest::sendWindowManagerClose(window); });
-  const std::optional<QVariant> answer = doc->editor()->ExecuteScript(
-    QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 'done'"), CCodeEditor::CallKind::Transfer);
-  QVERIFY(sent);
-  // The wait ended normally: nothing was closed under it, nothing asked yet.
-  QCOMPARE(answer, std::optional<QVariant>(QStringLiteral("done")));
-  QVERIFY(guard);
+  doc->editor()->PostScript(QStringLiteral("editor.session.insert({row: 1, column: 0}, 'saved'); "
+                                           "var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+  std::optional<bool> saved;
+  doc->DoFileSave([&saved](bool ok) { saved = ok; });
+  doc->editor()->AppendText(QStringLiteral(" and more"));
+  CloseSeen closes;
+  window->installEventFilter(&closes);
+  QVERIFY(ZarnikTest::sendWindowManagerClose(window));
+  QTRY_VERIFY_WITH_TIMEOUT(closes.count > 0, 5000);
+  QVERIFY(!saved);
+  QVERIFY(guard && window->isVisible());
   QVERIFY(m_questions.isEmpty());
-  // Then the close goes its usual way: the question, and the window goes.
+  QTRY_COMPARE_WITH_TIMEOUT(saved, std::optional<bool>(true), 20000);
+  window->removeEventFilter(&closes);
   QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 10000);
   QVERIFY(m_questions.first().contains(QStringLiteral("closing.txt")));
   QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+  QCOMPARE(readFile(m_dir.filePath(QStringLiteral("closing.txt"))), QByteArray("text\nsaved"));
 }
 
 ZARNIK_APP_TEST_MAIN(TestPageResponsiveness)

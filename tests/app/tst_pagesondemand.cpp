@@ -13,6 +13,7 @@
 // the render process meanwhile leaves it be.
 
 #include "common/apptest.h"
+#include "editor/editordoc.h"
 
 #include "core/appsettings.h"
 #include "core/commandids.h"
@@ -130,7 +131,6 @@ void TestPagesOnDemand::undoHistory_keptAcrossTabSwitches()
   QVERIFY(docs.at(0)->isModified());
 
   {
-    CCodeEditor::UserAction action;
     QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
   }
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), QStringLiteral("var kept = 1;\n"), 10000);
@@ -252,7 +252,6 @@ void TestPagesOnDemand::pageMadeAhead_takenByTheNextShown_asItsOwn()
     editor->InsertAtCursor(QStringLiteral("typed"));
     QTRY_VERIFY_WITH_TIMEOUT(c.doc->isModified() && editor->shadowText().contains(QStringLiteral("typed")), 10000);
     {
-      CCodeEditor::UserAction action;
       QVERIFY(c.doc->view()->OnCommand(CommandId::Undo));
       QVERIFY(c.doc->view()->OnCommand(CommandId::Undo));
     }
@@ -356,8 +355,7 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
 
   // A call brings a page back: the unchanged one answers with its file's text.
   {
-    CCodeEditor::UserAction action;
-    QCOMPARE(docs.at(1)->editor()->GetText(), std::optional<QString>(QStringLiteral("var still = 0;\n")));
+    QCOMPARE(EditorTest::jobText(docs.at(1)->editor()), std::optional<QString>(QStringLiteral("var still = 0;\n")));
   }
   QVERIFY(!docs.at(1)->editor()->isPageAway());
   QVERIFY(!docs.at(1)->isModified() && !docs.at(1)->editor()->CanUndo());
@@ -377,12 +375,10 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
 
   // Its history undoes both changes, one at a time, back to the file.
   {
-    CCodeEditor::UserAction action;
     QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
   }
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), original + QStringLiteral("first();\n"), 10000);
   {
-    CCodeEditor::UserAction action;
     QVERIFY(docs.at(0)->view()->OnCommand(CommandId::Undo));
   }
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(editor), original, 10000);

@@ -38,8 +38,6 @@ QString prepareEnvironment()
     const QFileInfo self(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     qputenv("ZARNIK_APP_DIR", QFile::encodeName(self.dir().absolutePath() + QStringLiteral("/..")));
   }
-  // A synchronous page call outside a user action ends the test program.
-  qputenv("ZARNIK_STRICT_SYNC_CALLS", "1");
   qputenv("HOME", path);
   qputenv("XDG_CONFIG_HOME", path + "/.config");
   qputenv("XDG_DATA_HOME", path + "/.local/share");

@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the document tests: a document with its view, shown, as the
-// template makes them, and a wait for steps that tell their end (a save,
-// the close question).
+// Shared by the editor tests: a document with its view, shown, as the
+// template makes them; a wait for steps that tell their end (a save, the
+// close question); and the program's own page calls, waited for.
 
 #include "common/testenv.h"
 
@@ -33,6 +33,37 @@ inline bool finished(const std::function<void(std::function<void(bool)>)> &start
   start([&result](bool ok) { result = ok; });
   ZarnikTest::waitFor([&result] { return result.has_value(); }, 60000);
   return result.value_or(false);
+}
+
+// The page's answer to `name`(args) through the editor's call queue;
+// std::nullopt when the call failed.
+inline std::optional<QVariant> call(CCodeEditor *editor, const QString &name, const QVariantList &args = {},
+                                    CCodeEditor::CallKind kind = CCodeEditor::CallKind::Query)
+{
+  std::optional<CCodeEditor::CallResult> result;
+  editor->PostCall(name, args, kind, nullptr, [&result](const CCodeEditor::CallResult &r) { result = r; });
+  ZarnikTest::waitFor([&result] { return result.has_value(); }, 120000);
+  if (!result || !result->ok())
+    return std::nullopt;
+  return result->value;
+}
+
+// `script` evaluated through the editor's call queue.
+inline std::optional<QVariant> run(CCodeEditor *editor, const QString &script,
+                                   CCodeEditor::CallKind kind = CCodeEditor::CallKind::Query)
+{
+  return call(editor, QStringLiteral("eval"), {script}, kind);
+}
+
+// The text as a job takes it (CCodeEditor::requestText).
+inline std::optional<QString> jobText(CCodeEditor *editor)
+{
+  std::optional<std::optional<QString>> result;
+  editor->requestText(nullptr, [&result](const std::optional<CCodeEditor::TextSnapshot> &text, CEditorCallChannel::Failure) {
+    result = text ? std::optional<QString>(text->text()) : std::nullopt;
+  });
+  ZarnikTest::waitFor([&result] { return result.has_value(); }, 120000);
+  return result.value_or(std::nullopt);
 }
 
 struct Doc

@@ -2,6 +2,7 @@
 // The editor page bridge against the real page and Ace: the load sequence,
 // the state the page tells, calls and their failures, recovery.
 #include "common/testenv.h"
+#include "editor/editordoc.h"
 
 #include "core/commandids.h"
 #include "core/textshadow.h"
@@ -305,8 +306,7 @@ private slots:
     const QString path = writeFile(m_dir, QStringLiteral("large.js"), bytes);
     Harness h(path);
     QVERIFY(h.waitLoaded());
-    CCodeEditor::UserAction action; // the transfer as a save makes it
-    const std::optional<QString> read = h.editor->GetText();
+    const std::optional<QString> read = EditorTest::jobText(h.editor); // the transfer as a save makes it
     QVERIFY(read);
     const QString text = *read;
     QCOMPARE(text.size(), bytes.size() - bytes.count('\r'));
@@ -489,25 +489,24 @@ private slots:
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    CCodeEditor::UserAction action;
     const QString text = QStringLiteral("it's \"quoted\" \\ and\nnew line\ttab </script>");
     h.editor->SetText(text);
-    QCOMPARE(h.editor->GetText(), std::optional<QString>(text)); // in order after the posted text
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1 + 2")), std::optional<QVariant>(3));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("0.5")), std::optional<QVariant>(0.5));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1e12")), std::optional<QVariant>(1e12));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("-7")), std::optional<QVariant>(-7));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("true")), std::optional<QVariant>(true));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'x'")), std::optional<QVariant>(QStringLiteral("x")));
+    QCOMPARE(EditorTest::jobText(h.editor), std::optional<QString>(text)); // in order after the posted text
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("1 + 2")), std::optional<QVariant>(3));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("0.5")), std::optional<QVariant>(0.5));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("1e12")), std::optional<QVariant>(1e12));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("-7")), std::optional<QVariant>(-7));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("true")), std::optional<QVariant>(true));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("'x'")), std::optional<QVariant>(QStringLiteral("x")));
     // Plain data arrives as a map or a list; null as no value.
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("({a: 1, b: ['x']})")),
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("({a: 1, b: ['x']})")),
              std::optional<QVariant>(QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariantList{QStringLiteral("x")}}}));
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("null")), std::optional<QVariant>(QVariant()));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("null")), std::optional<QVariant>(QVariant()));
     // A thrown error and an unknown function are failures, never crashes,
     // and never a value that looks like an answer.
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("throw new Error('boom')")), std::nullopt);
-    QCOMPARE(h.editor->CallScriptFunction(QStringLiteral("noSuchFunction"), {}), std::nullopt);
-    QVERIFY(h.editor->CallScriptFunction(QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("throw new Error('boom')")), std::nullopt);
+    QCOMPARE(EditorTest::call(h.editor, QStringLiteral("noSuchFunction"), {}), std::nullopt);
+    QVERIFY(EditorTest::call(h.editor, QStringLiteral("setTheme"), {QStringLiteral("ace/theme/monokai")}));
   }
 
   // The whole text is taken from the host's copy only when the page's
@@ -516,7 +515,6 @@ private slots:
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    CCodeEditor::UserAction action;
     const QStringList texts{
       QString(),
       QStringLiteral("one line"),
@@ -527,7 +525,7 @@ private slots:
     for (const QString &text : texts) {
       h.editor->SetText(text);
       h.editor->PostScript(QStringLiteral("editor.session.insert({row: 0, column: 0}, '\\uFEFF\\u0000 x\\n')"));
-      const std::optional<QString> got = h.editor->GetText();
+      const std::optional<QString> got = EditorTest::jobText(h.editor);
       QVERIFY(got);
       QCOMPARE(*got, h.text());
       QCOMPARE(h.editor->shadowText(), *got); // the line ends the page took included
@@ -542,13 +540,13 @@ private slots:
     QString longText(256 * 1024 - 1, QLatin1Char('a'));
     longText += QStringLiteral("\U0001F600\r\n") + QString(300 * 1024, QLatin1Char('b'));
     h.editor->SetText(longText);
-    QCOMPARE(h.editor->GetText(), std::optional<QString>(longText));
+    QCOMPARE(EditorTest::jobText(h.editor), std::optional<QString>(longText));
     QCOMPARE(h.text(), longText);
     // The page told its arrival by number; the copy follows later edits.
     QCOMPARE(h.editor->shadowText(), longText);
     h.editor->PostScript(QStringLiteral("editor.session.insert({row: 0, column: 1}, 'Z')"));
     longText.insert(1, QLatin1Char('Z'));
-    QCOMPARE(h.editor->GetText(), std::optional<QString>(longText));
+    QCOMPARE(EditorTest::jobText(h.editor), std::optional<QString>(longText));
     QCOMPARE(h.editor->shadowText(), longText);
     // Pieces with a hole set nothing.
     QCOMPARE(h.eval(QStringLiteral("zarnikTextPiece(99, 1, 'x'); "
@@ -559,9 +557,9 @@ private slots:
     // A change the page made without telling: the copy is stale, the page's
     // own text is what comes back.
     h.editor->SetText(QStringLiteral("told\n"));
-    QCOMPARE(h.editor->GetText(), std::optional<QString>(QStringLiteral("told\n")));
+    QCOMPARE(EditorTest::jobText(h.editor), std::optional<QString>(QStringLiteral("told\n")));
     h.eval(QStringLiteral("editor.session.getDocument().$lines[0] = 'untold'; 1"));
-    QCOMPARE(h.editor->GetText(), std::optional<QString>(QStringLiteral("untold\n")));
+    QCOMPARE(EditorTest::jobText(h.editor), std::optional<QString>(QStringLiteral("untold\n")));
     QCOMPARE(h.editor->shadowText(), QStringLiteral("told\n"));
   }
 
@@ -572,8 +570,7 @@ private slots:
     Harness h(path, QStringLiteral("Source1"), 5);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    CCodeEditor::UserAction action;
-    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'needle'})")));
+    QVERIFY(EditorTest::run(h.editor, QStringLiteral("hyper.listAllSearch({needle: 'needle'})")));
     QCOMPARE(rows.count(), 1); // arrives before the call's own answer
     const QString html = rows.first().first().toString();
     QVERIFY(html.startsWith(QStringLiteral("<tr><td style=\"background:#fff8e1;color:#000;\"><strong>2 hits in ")
@@ -601,13 +598,12 @@ private slots:
     Harness h(path);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    CCodeEditor::UserAction action;
-    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'hit'})")));
+    QVERIFY(EditorTest::run(h.editor, QStringLiteral("hyper.listAllSearch({needle: 'hit'})")));
     QCOMPARE(rows.count(), 1);
     QVERIFY(!rows.first().first().toString().contains(QStringLiteral("<img")));
     // Had the name been parsed as markup, the broken image would have fired
     // its handler by the time the page answers a later load of an image.
-    QVERIFY(h.editor->ExecuteScript(QStringLiteral(
+    QVERIFY(EditorTest::run(h.editor, QStringLiteral(
       "new Promise(function (done) { var i = new Image(); i.onerror = i.onload = done; i.src = 'x'; }); true")));
     QTRY_COMPARE_WITH_TIMEOUT(h.eval(QStringLiteral("typeof window.pwned")), QStringLiteral("undefined"), 2000);
   }
@@ -618,8 +614,7 @@ private slots:
     Harness h(path);
     QVERIFY(h.waitLoaded());
     QSignalSpy rows(h.editor, &CCodeEditor::findResultReady);
-    CCodeEditor::UserAction action;
-    QVERIFY(h.editor->ExecuteScript(QStringLiteral("hyper.listAllSearch({needle: 'absent'})")));
+    QVERIFY(EditorTest::run(h.editor, QStringLiteral("hyper.listAllSearch({needle: 'absent'})")));
     QCOMPARE(h.eval(QStringLiteral("document.getElementById('find-results').textContent")),
              QStringLiteral("0 hits in ") + path + QStringLiteral(" "));
     QCOMPARE(rows.count(), 0);
@@ -764,30 +759,6 @@ private slots:
     QVERIFY(h.eval(QStringLiteral("Object.assign.toString()")).contains(QStringLiteral("[native code]")));
   }
 
-  void syncCalls_onlyForUserActions_oneAtATime()
-  {
-    Harness h{QString()};
-    QVERIFY(h.waitLoaded());
-    // Outside a user action a synchronous call is refused (the test harness
-    // makes it fatal, so relax that for this check).
-    CCodeEditor::setStrictSyncCalls(false);
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("1")), std::nullopt);
-    CCodeEditor::setStrictSyncCalls(true);
-
-    // A synchronous call made while another waits fails at once.
-    CCodeEditor::UserAction action;
-    bool waitWasActive = false;
-    std::optional<QVariant> nested = QVariant(QStringLiteral("not run"));
-    QTimer::singleShot(50, [&] {
-      waitWasActive = CCodeEditor::syncCallActive();
-      nested = h.editor->ExecuteScript(QStringLiteral("1"));
-    });
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 400) {} 1")),
-             std::optional<QVariant>(1));
-    QVERIFY(waitWasActive); // the nested call really came during the wait
-    QCOMPARE(nested, std::nullopt);
-  }
-
   void busyPage_timesOut_isUnresponsive_thenRecovers()
   {
     Harness h{QString()};
@@ -795,22 +766,21 @@ private slots:
     CEditorCallChannel::setTimeout(CallKind::Query, 300);
     CEditorCallChannel::setTimeout(CallKind::Command, 300);
     QSignalSpy responsiveness(h.editor, &CCodeEditor::responsivenessChanged);
-    CCodeEditor::UserAction action;
     QElapsedTimer timer;
     timer.start();
     const std::optional<QVariant> late =
-      h.editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 'late'"));
+      EditorTest::run(h.editor, QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 'late'"));
     QCOMPARE(late, std::nullopt);
     QVERIFY(timer.elapsed() < 1200);
     QVERIFY(!h.editor->isResponsive());
     QVERIFY(!h.editor->stateKnown());
     // While it does not answer, further calls fail at once.
     timer.restart();
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'next'")), std::nullopt);
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("'next'")), std::nullopt);
     QVERIFY(timer.elapsed() < 100);
     // The late answer shows the page is back; calls work again.
     QTRY_VERIFY_WITH_TIMEOUT(h.editor->isResponsive(), 5000);
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("'next'")), std::optional<QVariant>(QStringLiteral("next")));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("'next'")), std::optional<QVariant>(QStringLiteral("next")));
     QCOMPARE(responsiveness.count(), 2);
     CEditorCallChannel::setTimeout(CallKind::Query, 2000);
     CEditorCallChannel::setTimeout(CallKind::Command, 3000);
@@ -858,25 +828,23 @@ private slots:
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    CCodeEditor::UserAction action;
     const qint64 pid = h.editor->page()->renderProcessPid();
     QTimer::singleShot(200, [pid] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("while (true) {} 1"), CallKind::Transfer), std::nullopt);
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("while (true) {} 1"), CallKind::Transfer), std::nullopt);
     QVERIFY(timer.elapsed() < 10000); // long before the transfer's time-out
     QVERIFY(h.waitLoaded());
-    QCOMPARE(h.editor->ExecuteScript(QStringLiteral("2")), std::optional<QVariant>(2));
+    QCOMPARE(EditorTest::run(h.editor, QStringLiteral("2")), std::optional<QVariant>(2));
   }
 
   void editorDestroyed_whileCallWaits_returnsNothing()
   {
     auto h = std::make_unique<Harness>(QString());
     QVERIFY(h->waitLoaded());
-    CCodeEditor::UserAction action;
     QPointer<CCodeEditor> editor = h->editor;
     QTimer::singleShot(100, [&h] { delete h->editor; });
-    QCOMPARE(editor->ExecuteScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1000) {} 1")),
+    QCOMPARE(EditorTest::run(editor, QStringLiteral("var t = Date.now(); while (Date.now() - t < 1000) {} 1")),
              std::nullopt);
     QVERIFY(!editor);
   }

@@ -64,8 +64,6 @@ private slots:
   void inexactRead_barAndQuestionBeforeEverySave();
 
 private:
-  // Saves and prints stand for what the user asked.
-  CCodeEditor::UserAction m_userAction;
   QTemporaryDir m_dir;
   QString m_promptAnswer;
   QStringList m_promptCaptions;

@@ -64,8 +64,6 @@ private slots:
   void printText_writesPdf();
 
 private:
-  // Saves and prints stand for what the user asked.
-  CCodeEditor::UserAction m_userAction;
   QString writeFile(const QString &name, const QByteArray &bytes);
   QTemporaryDir m_dir;
 };

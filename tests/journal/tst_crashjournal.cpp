@@ -82,8 +82,6 @@ private slots:
 private:
   CZarnikEditDoc *openHook(const QString &path);
   CZarnikEditDoc *newHook();
-
-  CCodeEditor::UserAction m_userAction; // saves stand for what the user asked
   QTemporaryDir m_dir;
   std::vector<std::unique_ptr<Doc>> m_docs;
 };

@@ -9,9 +9,12 @@
 
 #include <QFile>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+
+#include <csignal>
 
 namespace {
 using ZarnikTest::evalInPage;
@@ -58,6 +61,9 @@ private slots:
   void badOptions_changeNothing();
   void clickRow_goesToLineAndColumn_data();
   void clickRow_goesToLineAndColumn();
+  void busyPage_waitedFor_progressTold_cancelStops();
+  void pageLostOrEditorGone_duringSearch_searchGoesOn_data();
+  void pageLostOrEditorGone_duringSearch_searchGoesOn();
   void replaceAll_changesEveryDocumentAndListsNewWord();
   void closedDocument_clickDoesNothing();
   void longLineRows_showBoundedContext_data();
@@ -311,6 +317,81 @@ void TestFindAll::clickRow_goesToLineAndColumn()
   // header's click would have.
   evalInPage(m_results->page(), QStringLiteral("document.querySelector('#find-results td.find-result-anchor').click(); true"));
   QTRY_COMPARE_WITH_TIMEOUT(m_activated.size(), 1, 10000);
+}
+
+// A page busy as the search reaches it is waited for, the others after it
+// too; progress counts the documents; Cancel stops after the one being
+// searched, whose late rows are dropped.
+void TestFindAll::busyPage_waitedFor_progressTold_cancelStops()
+{
+  QSignalSpy progress(CFindAll::instance(), &CFindAll::searchProgress);
+  m_b->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
+  QCOMPARE(rows().size(), 4);
+  QList<int> done;
+  for (const QList<QVariant> &told : std::as_const(progress)) {
+    QCOMPARE(told.at(1).toInt(), 3);
+    done << told.at(0).toInt();
+  }
+  QCOMPARE(done, (QList<int>{0, 1, 2, 3}));
+
+  // Cancelled while the busy page is searched: nothing after it runs.
+  m_b->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin")));
+  QVERIFY2(ZarnikTest::waitFor([&] { return progress.size() >= 6 && progress.last().at(0).toInt() == 1; }, LoadTimeout),
+           qPrintable(QString::number(progress.size()) + QLatin1Char(' ') + progress.last().at(0).toString())); // at b
+  QVERIFY(CFindAll::instance()->isSearching());
+  CFindAll::instance()->cancel();
+  QCOMPARE(finished.count(), 1);
+  QVERIFY(!CFindAll::instance()->isSearching());
+  // b answers once its loop ends; c is never asked.
+  QVERIFY(ZarnikTest::waitFor([this] { return m_b->isResponsive() && ZarnikTest::evalIn(m_b, QStringLiteral("1")).toInt() == 1; },
+                              LoadTimeout));
+  evalInPage(m_results->page(), QStringLiteral("true"));
+  QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
+  QCOMPARE(progress.last().at(0).toInt(), 1);
+}
+
+// An editor destroyed while a search waits for it is passed over; one
+// whose render process dies as it is searched (the whole renderer here, the
+// results page's too) does not hold the search, and the pages come back
+// searchable.
+void TestFindAll::pageLostOrEditorGone_duringSearch_searchGoesOn_data()
+{
+  QTest::addColumn<bool>("kill");
+  QTest::newRow("editor destroyed") << false;
+  QTest::newRow("render process killed") << true;
+}
+
+void TestFindAll::pageLostOrEditorGone_duringSearch_searchGoesOn()
+{
+  QFETCH(bool, kill);
+  QPointer<CCodeEditor> doomed = openEditor(QStringLiteral("doomed.txt"), "needle in the doomed one\n", 4);
+  const auto dropDoomed = qScopeGuard([&doomed] { delete doomed.data(); });
+  QVERIFY(ZarnikTest::waitFor([&] { return doomed->isLoaded(); }, LoadTimeout));
+  m_editors.move(m_editors.size() - 1, 0); // searched first
+  doomed->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 3000) {} 1"));
+  QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
+  if (!kill) {
+    CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle")));
+    delete doomed.data();
+    QVERIFY(finished.wait(LoadTimeout));
+    evalInPage(m_results->page(), QStringLiteral("true"));
+    QCOMPARE(headers(), (QStringList{QStringLiteral("2 hits in ") + m_a->GetFilePath() + QLatin1Char(' '),
+                                     QStringLiteral("2 hits in ") + m_c->GetFilePath() + QLatin1Char(' ')}));
+    return;
+  }
+  CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle")));
+  ::kill(static_cast<pid_t>(doomed->page()->renderProcessPid()), SIGKILL);
+  QVERIFY(finished.wait(LoadTimeout));
+  for (CCodeEditor *editor : {doomed.data(), m_a.data(), m_b.data(), m_c.data()})
+    QVERIFY(ZarnikTest::waitFor([editor] { return editor->isLoaded(); }, LoadTimeout));
+  QTRY_VERIFY_WITH_TIMEOUT(m_results->isPageReady(), LoadTimeout);
+  QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
+  QCOMPARE(headers(), (QStringList{QStringLiteral("1 hits in ") + doomed->GetFilePath() + QLatin1Char(' '),
+                                   QStringLiteral("2 hits in ") + m_a->GetFilePath() + QLatin1Char(' '),
+                                   QStringLiteral("2 hits in ") + m_c->GetFilePath() + QLatin1Char(' ')}));
 }
 
 void TestFindAll::replaceAll_changesEveryDocumentAndListsNewWord()

@@ -85,9 +85,6 @@ private:
   // The editor page showing `path`, loaded.
   void openEditor(const QString &path);
   ServerCommands::SaveDocument saver();
-
-  // Test on Browser saves first, as the user's command does.
-  CCodeEditor::UserAction m_userAction;
   QTemporaryDir m_dir;
   ZarnikTest::RecordingConsole m_console;
   QStringList m_messages;

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using WhitespaceTransforms::Kind;
 
 class TestWhitespaceTransforms : public QObject
@@ -24,6 +26,7 @@ private slots:
   void apply_data();
   void apply();
   void command_replacesEditorTextUndoably();
+  void textChangedWhileTransformed_isKept();
 };
 
 void TestWhitespaceTransforms::apply_data()
@@ -86,10 +89,36 @@ void TestWhitespaceTransforms::command_replacesEditorTextUndoably()
   QVERIFY(ZarnikTest::waitFor([&] { return view.GetEditor()->isLoaded(); }, 30000));
   QVERIFY(!registry.isEnabled(CommandId::RemoveLeadingTrailingSpaces)); // no active view
   active = &view;
-  CCodeEditor::UserAction action; // the menu command
   QVERIFY(registry.run(CommandId::RemoveLeadingTrailingSpaces));
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(view.GetEditor()), QStringLiteral("a\nb"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(view.commandEnabled(CommandId::Undo), 10000);
+}
+
+// The text changes after the transform took it and before it is put back
+// (typing, a command): nothing of that is lost, the transform runs again on
+// the new text; a busy page is waited for.
+void TestWhitespaceTransforms::textChangedWhileTransformed_isKept()
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("typed.txt"));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("  a  \n  b  \n");
+  f.close();
+  CZarnikEditDoc doc;
+  CZarnikEditView view(&doc);
+  QVERIFY(doc.OnOpenDocument(path));
+  view.show();
+  CCodeEditor *editor = view.GetEditor();
+  QVERIFY(ZarnikTest::waitFor([&] { return editor->isLoaded(); }, 30000));
+  editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 1500) {} 1"));
+  std::optional<bool> applied;
+  WhitespaceTransforms::applyToEditor(editor, Kind::RemoveLeadingTrailingSpaces, [&applied](bool ok) { applied = ok; });
+  // Queued behind the text's request, ahead of the text put back.
+  editor->InsertAtCursor(QStringLiteral("typed  "));
+  QVERIFY(ZarnikTest::waitFor([&] { return applied.has_value(); }, 30000));
+  QCOMPARE(applied, std::optional<bool>(true));
+  QCOMPARE(ZarnikTest::pageText(editor), QStringLiteral("a\nb\ntyped")); // the caret was at the end
 }
 
 ZARNIK_TEST_MAIN(TestWhitespaceTransforms)
