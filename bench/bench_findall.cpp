@@ -94,7 +94,12 @@ void run(const Case &c, const QTemporaryDir &dir, CFindResultWnd *results, QWidg
   const QMetaObject::Connection appended =
     QObject::connect(results, &CFindResultWnd::rowsAppended, [&] { handed = t.nsecsElapsed() / 1e6; });
   t.start();
+  bool finished = false;
+  const QMetaObject::Connection done =
+    QObject::connect(CFindAll::instance(), &CFindAll::searchFinished, [&finished] { finished = true; });
   CFindAll::instance()->OnStartFindAll(QStringLiteral("{\"needle\":\"%1\",\"caseSensitive\":true}").arg(c.needle));
+  Bench::waitFor([&finished] { return finished; }, 600000); // a job: the window runs meanwhile
+  QObject::disconnect(done);
   const double searched = t.nsecsElapsed() / 1e6;
   std::printf("%-28s editors searched in %.0f ms, rows handed to the results page at %.0f ms\n", c.label, searched,
               handed);
@@ -130,8 +135,6 @@ int main(int argc, char **argv)
 {
   Bench::prepareHeadless(argv[0]);
   QApplication app(argc, argv);
-  // The bench stands for the user, who started the search.
-  CCodeEditor::UserAction action;
   // The old rows took minutes: let the search's call wait for them.
   CEditorCallChannel::setTimeout(CEditorCallChannel::Kind::Transfer, 600000);
   QTemporaryDir dir;

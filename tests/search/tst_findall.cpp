@@ -319,38 +319,45 @@ void TestFindAll::clickRow_goesToLineAndColumn()
   QTRY_COMPARE_WITH_TIMEOUT(m_activated.size(), 1, 10000);
 }
 
-// A page busy as the search reaches it is waited for, the others after it
-// too; progress counts the documents; Cancel stops after the one being
-// searched, whose late rows are dropped.
+// A page busy as the search reaches it is waited for (here every page: they
+// share one render process), and the search goes on after it; progress
+// counts the documents; Cancel stops after the one being searched, whose
+// late rows are dropped.
 void TestFindAll::busyPage_waitedFor_progressTold_cancelStops()
 {
   QSignalSpy progress(CFindAll::instance(), &CFindAll::searchProgress);
-  m_b->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+  const QString loop = QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1");
+  m_a->PostScript(loop);
   QVERIFY(search([] { CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle"))); }));
   QCOMPARE(rows().size(), 4);
+  int open = 0;
+  QList<int> steps;
+  for (const QPointer<CCodeEditor> &editor : std::as_const(m_editors))
+    if (editor)
+      steps << open++;
+  steps << open;
   QList<int> done;
   for (const QList<QVariant> &told : std::as_const(progress)) {
-    QCOMPARE(told.at(1).toInt(), 3);
+    QCOMPARE(told.at(1).toInt(), open);
     done << told.at(0).toInt();
   }
-  QCOMPARE(done, (QList<int>{0, 1, 2, 3}));
+  QCOMPARE(done, steps);
 
-  // Cancelled while the busy page is searched: nothing after it runs.
-  m_b->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 2000) {} 1"));
+  // Cancelled while the first page is searched: nothing after it runs, and
+  // its rows, when they come, are dropped.
+  progress.clear();
+  m_a->PostScript(loop);
   QSignalSpy finished(CFindAll::instance(), &CFindAll::searchFinished);
-  CFindAll::instance()->OnStartFindAll(options(QStringLiteral("pin")));
-  QVERIFY2(ZarnikTest::waitFor([&] { return progress.size() >= 6 && progress.last().at(0).toInt() == 1; }, LoadTimeout),
-           qPrintable(QString::number(progress.size()) + QLatin1Char(' ') + progress.last().at(0).toString())); // at b
+  CFindAll::instance()->OnStartFindAll(options(QStringLiteral("needle")));
+  QCOMPARE(progress.size(), 1);
   QVERIFY(CFindAll::instance()->isSearching());
   CFindAll::instance()->cancel();
   QCOMPARE(finished.count(), 1);
   QVERIFY(!CFindAll::instance()->isSearching());
-  // b answers once its loop ends; c is never asked.
-  QVERIFY(ZarnikTest::waitFor([this] { return m_b->isResponsive() && ZarnikTest::evalIn(m_b, QStringLiteral("1")).toInt() == 1; },
-                              LoadTimeout));
+  QCOMPARE(ZarnikTest::evalIn(m_a, QStringLiteral("1")).toInt(), 1); // a has answered by now
   evalInPage(m_results->page(), QStringLiteral("true"));
-  QCOMPARE(headers(), QStringList{QStringLiteral("1 hits in ") + m_a->GetFilePath() + QLatin1Char(' ')});
-  QCOMPARE(progress.last().at(0).toInt(), 1);
+  QCOMPARE(rows().size(), 0);
+  QCOMPARE(progress.size(), 1);
 }
 
 // An editor destroyed while a search waits for it is passed over; one
@@ -367,7 +374,7 @@ void TestFindAll::pageLostOrEditorGone_duringSearch_searchGoesOn_data()
 void TestFindAll::pageLostOrEditorGone_duringSearch_searchGoesOn()
 {
   QFETCH(bool, kill);
-  QPointer<CCodeEditor> doomed = openEditor(QStringLiteral("doomed.txt"), "needle in the doomed one\n", 4);
+  QPointer<CCodeEditor> doomed = openEditor(QStringLiteral("doomed.txt"), "needle in the doomed one\n", 5);
   const auto dropDoomed = qScopeGuard([&doomed] { delete doomed.data(); });
   QVERIFY(ZarnikTest::waitFor([&] { return doomed->isLoaded(); }, LoadTimeout));
   m_editors.move(m_editors.size() - 1, 0); // searched first
