@@ -64,7 +64,8 @@ QList<OpenRequest> ParseOpenArguments(const QStringList &args, const QString &cu
       if (place.hasMatch()) {
         request.path = absoluteFrom(base, place.captured(1));
         request.line = placeNumber(place.captured(2));
-        request.column = placeNumber(place.captured(3));
+        // A column without a line is no place ("a.js:0:5").
+        request.column = request.line ? placeNumber(place.captured(3)) : 0;
       }
     }
     requests.append(request);

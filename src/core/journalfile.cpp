@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,6 +48,14 @@ FileStampInfo stampFromJson(const QJsonObject &o)
   s.modifiedNs = o.value(QStringLiteral("modifiedNs")).toString().toLongLong();
   s.inode = o.value(QStringLiteral("inode")).toString().toULongLong();
   return s;
+}
+
+// QString::fromUtf8 drops a byte-order mark at the start, and a text that
+// starts with U+FEFF (a file with a UTF-8 mark) would lose it.
+QString fromUtf8Whole(const QByteArray &bytes)
+{
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
 }
 
 // UTF-16LE units, whatever they hold.
@@ -107,7 +116,11 @@ bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &c
     {QStringLiteral("textBytes"), QString::number(text.size())},
     {QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex())},
   };
-  const QByteArray head = kMagic + QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
+  QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+  // The reader would drop a U+FEFF that starts a string (see fromUtf8Whole):
+  // written as an escape, it stays.
+  json.replace("\xEF\xBB\xBF", "\\ufeff");
+  const QByteArray head = kMagic + json + '\n';
 
   QByteArray temp = QFile::encodeName(file + QStringLiteral(".XXXXXX"));
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
@@ -189,7 +202,7 @@ std::optional<JournalEntry> ReadJournalEntry(const QString &file, QString *why)
       return damaged(QStringLiteral("damaged text"));
     e.text = fromUtf16Units(text);
   } else {
-    e.text = QString::fromUtf8(text);
+    e.text = fromUtf8Whole(text);
   }
   return e;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include "core/appfolder.h"
 #include "core/appsettings.h"
@@ -13,10 +14,14 @@
 namespace {
 
 // The parser hands texts over as UTF-8 (the file's own encoding; character
-// references are converted to UTF-8 as well).
+// references are converted to UTF-8 as well). Decoded whole: fromUtf8 would
+// drop a U+FEFF that starts a text.
 QString fromXml(const char *text)
 {
-  return text ? QString::fromUtf8(text) : QString();
+  if (!text)
+    return QString();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(text));
 }
 
 // Whether XML can hold `text` at all: no NUL (not even as a reference) and
@@ -227,7 +232,7 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
 
   const QByteArray keyText = key.toUtf8();
   tinyxml2::XMLElement *entry = root->FirstChildElement("config");
-  while (entry && QString::fromUtf8(entry->Attribute("mode") ? entry->Attribute("mode") : "") != key)
+  while (entry && fromXml(entry->Attribute("mode")) != key)
     entry = entry->NextSiblingElement("config");
   if (entry) {
     entry->DeleteChildren();

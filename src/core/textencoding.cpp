@@ -8,6 +8,7 @@
 #include <unicode/ucnv.h>
 #include <uchardet.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -459,5 +460,18 @@ EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encodi
     return out;
   }
   out = icuEncode(c.get(), text);
+  if (out.complete) {
+    // ICU drops some characters it has no bytes for (unassigned ones that
+    // may be ignored, U+FFF7 for one) without an error, and writes others
+    // as bytes that read back as another: the bytes must read as the text.
+    const QString back = icuDecode(c.get(), out.bytes);
+    if (back != text) {
+      out.complete = false;
+      qsizetype i = 0;
+      while (i < back.size() && i < text.size() && back.at(i) == text.at(i))
+        ++i;
+      out.firstUnencodable = std::min(i, text.size() - 1);
+    }
+  }
   return out;
 }

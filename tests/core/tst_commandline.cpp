@@ -70,6 +70,7 @@ void TestCommandLine::parse_data()
   QTest::newRow("missing plain file stays") << QStringList{"new.js"} << QList<OpenRequest>{r("new.js")};
   QTest::newRow("not a number") << QStringList{"a.js:x"} << QList<OpenRequest>{r("a.js:x")};
   QTest::newRow("line 0 is no line") << QStringList{"a.js:0"} << QList<OpenRequest>{r("a.js")};
+  QTest::newRow("nor a column after it") << QStringList{"a.js:0:5"} << QList<OpenRequest>{r("a.js")};
   QTest::newRow("too large a line") << QStringList{"a.js:99999999999"} << QList<OpenRequest>{r("a.js")};
   QTest::newRow("dot is the folder") << QStringList{"."} << QList<OpenRequest>{OpenRequest{m_dir.path(), 0, 0}};
   QTest::newRow("empty argument skipped") << QStringList{"", "a.js"} << QList<OpenRequest>{r("a.js")};

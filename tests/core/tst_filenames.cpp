@@ -58,6 +58,10 @@ void TestFileNames::wildcardMatch_data()
   QTest::newRow("two stars, later match") << "*a*b" << "xaxxb" << true;
   QTest::newRow("two stars, order matters") << "*a*b" << "bxa" << false;
   QTest::newRow("dots are literal") << "a.c" << "abc" << false;
+  // Half a surrogate pair is only itself, not any other half.
+  QTest::newRow("lone surrogates differ") << QString(QChar(0xdd61)) << QString(QChar(0xdd65)) << false;
+  QTest::newRow("lone surrogate matches itself") << QString(QChar(0xdd61)) << QString(QChar(0xdd61)) << true;
+  QTest::newRow("lone surrogate is not U+FFFD") << QStringLiteral("\ufffd") << QString(QChar(0xd800)) << false;
   QTest::newRow("brackets are literal") << "[ab].txt" << "a.txt" << false;
   QTest::newRow("brackets match themselves") << "[ab].txt" << "[ab].txt" << true;
   QTest::newRow("non-ASCII literal") << QStringLiteral("caf\u00e9.*") << QStringLiteral("caf\u00e9.txt") << true;

@@ -22,6 +22,8 @@ private slots:
     QTest::newRow("nul and line separator") << QString::fromUtf16(u"a\u0000b\u2028", 4) << true;
     QTest::newRow("lone surrogates") << QStringLiteral("x") + QChar(0xd800) + QChar(0xdfff) + QStringLiteral("y") << true;
     QTest::newRow("not read exactly") << QStringLiteral("\ufffd") << false;
+    // A file with a UTF-8 mark keeps it as U+FEFF at the start of its text.
+    QTest::newRow("mark at the start") << QStringLiteral("\ufeffkept") << true;
   }
   void roundTrip()
   {
@@ -30,7 +32,8 @@ private slots:
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("doc-1.entry"));
     JournalEntry entry;
-    entry.title = QStringLiteral("Source1");
+    entry.path = QStringLiteral("\ufeff/tmp/odd name");
+    entry.title = QStringLiteral("\ufeffSource1");
     entry.encoding = QStringLiteral("UTF-16LE");
     entry.encodingBom = true;
     entry.decodeExact = exact;
@@ -41,6 +44,8 @@ private slots:
     const auto back = ReadJournalEntry(file, &why);
     QVERIFY2(back, qPrintable(why));
     QCOMPARE(back->text, text);
+    QCOMPARE(back->path, entry.path);
+    QCOMPARE(back->title, entry.title);
     QCOMPARE(back->decodeExact, exact);
     QCOMPARE(back->encoding, entry.encoding);
     QVERIFY(back->encodingBom);

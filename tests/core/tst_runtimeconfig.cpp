@@ -196,6 +196,7 @@ private slots:
     QTest::newRow("key with cr") << "a\rb" << "x";
     QTest::newRow("key with tab and line break") << "\ta\n" << "x";
     QTest::newRow("key of blanks") << "  " << "x";
+    QTest::newRow("starting with U+FEFF") << "\ufeffkey" << "\ufeff-x";
     QTest::newRow("beyond the basic plane") << "\U0001F600" << "\u00e9\U0001F600";
   }
   void writeEntry_keepsTextWhole()

@@ -194,6 +194,9 @@ private slots:
     QTest::newRow("lone surrogate in utf-16") << QStringLiteral("UTF-16BE") << QString(QChar(0xdc00)) << -1;
     QTest::newRow("lone surrogate in utf-8") << QStringLiteral("UTF-8") << QStringLiteral("ab") + QChar(0xd800) << 2;
     QTest::newRow("lone surrogate in utf-32") << QStringLiteral("UTF-32LE") << QChar(0xdc00) + QStringLiteral("\U0001F600") << 0;
+    // ICU's converters drop it without an error.
+    QTest::newRow("unassigned character in windows-1252") << QStringLiteral("windows-1252") << QStringLiteral("a\ufff7b") << 1;
+    QTest::newRow("unassigned character in shift-jis") << QStringLiteral("Shift_JIS") << QStringLiteral("\ufff7") << 0;
     QTest::newRow("pair in utf-8 is fine") << QStringLiteral("UTF-8") << QStringLiteral("\U0001F600") << -1;
   }
   void encode_unstorableCharacter_isFound()
