@@ -4,12 +4,17 @@
 # make package : build, then the Debian package in $(BUILD)
 # make bench-lightness : window, idle, CPU and memory beside the native editors
 #                        installed (needs an X display, e.g. under xvfb-run)
+# make fuzz : install clang, build the fuzz targets of tests/fuzz in
+#             $(FUZZ_BUILD) and run each for FUZZ_SECONDS
+#             (make test replays their corpora, under any compiler)
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 FILE ?= $(CURDIR)/tests/data/editor/sample.js
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test bench bench-lightness install package clean
+.PHONY: all deps configure build run test fuzz bench bench-lightness install package clean
 
 all: build
 
@@ -27,6 +32,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+fuzz:
+	./tools/install-deps --fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DZARNIK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,0 +1,72 @@
+// Encodings of source files: whatever the bytes, a decode the program calls
+// exact gives the bytes back when its text is saved unedited (detection, and
+// Reopen with every encoding offered), and a text the encoder calls complete
+// reads back as the same text.
+#include "fuzzinput.h"
+
+#include "core/textencoding.h"
+
+namespace {
+
+bool hasMark(const QByteArray &bytes)
+{
+  return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+         || bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+}
+
+QString crlfToLf(QString text)
+{
+  return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// Loading turns CR LF into LF, so only bytes without CR must come back as
+// they are; with CR, the saved bytes must read as the same text again (a CR
+// left before an LF, from CR CR LF, then goes as well).
+void checkDecode(const QByteArray &bytes, const DecodedSource &decoded)
+{
+  if (!decoded.exact)
+    return;
+  const EncodedSource saved = EncodeSourceText(decoded.text, decoded.encoding);
+  FUZZ_CHECK(saved.complete);
+  if (!bytes.contains('\r')) {
+    FUZZ_CHECK(saved.bytes == bytes);
+    return;
+  }
+  const auto again = DecodeSourceAs(saved.bytes, decoded.encoding);
+  FUZZ_CHECK(again && again->exact && again->text == crlfToLf(decoded.text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+  const QList<SourceEncoding> offered = ChoosableEncodings();
+
+  const DecodedSource detected = DecodeSourceFile(bytes);
+  FUZZ_CHECK(!detected.encoding.name.isEmpty());
+  // Without a mark, detection only takes an exact reading.
+  FUZZ_CHECK(detected.exact || hasMark(bytes));
+  checkDecode(bytes, detected);
+
+  for (const SourceEncoding &encoding : offered) {
+    const auto reopened = DecodeSourceAs(bytes, encoding);
+    FUZZ_CHECK(reopened);
+    checkDecode(bytes, *reopened);
+  }
+
+  // The same bytes as a text typed into the editor, saved in each encoding.
+  FuzzInput in(data, size);
+  const QString text = in.units(int(size));
+  for (const SourceEncoding &encoding : offered) {
+    const EncodedSource saved = EncodeSourceText(text, encoding);
+    if (!saved.complete) {
+      FUZZ_CHECK(saved.firstUnencodable >= 0 && saved.firstUnencodable < text.size());
+      continue;
+    }
+    const auto back = DecodeSourceAs(saved.bytes, encoding);
+    FUZZ_CHECK(back && back->exact);
+    FUZZ_CHECK(back->text == crlfToLf(text));
+  }
+  return 0;
+}
