@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -10,6 +12,8 @@
 #include "core/appsettings.h"
 
 #include <tinyxml2.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,22 +89,21 @@ public:
   }
 };
 
-} // namespace
 
-RuntimeConfigLookup LookupRuntimeConfig(const QString &filePath, const QString &key)
+RuntimeConfigLookup loadFailure(const tinyxml2::XMLDocument &document, tinyxml2::XMLError error)
 {
   RuntimeConfigLookup result;
-  tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-  const QByteArray nativePath = QFile::encodeName(filePath);
-  const tinyxml2::XMLError loaded = document.LoadFile(nativePath.constData());
-  if (loaded != tinyxml2::XML_SUCCESS) {
-    result.status = RuntimeConfigStatus::LoadFailed;
-    result.reason = QStringLiteral("%1 (line %2)")
-                        .arg(fromXml(tinyxml2::XMLDocument::ErrorIDToName(loaded)))
-                        .arg(document.ErrorLineNum());
-    return result;
-  }
+  result.status = RuntimeConfigStatus::LoadFailed;
+  result.reason = QStringLiteral("%1 (line %2)")
+                    .arg(fromXml(tinyxml2::XMLDocument::ErrorIDToName(error)))
+                    .arg(document.ErrorLineNum());
+  return result;
+}
 
+// The lookup in a document already parsed.
+RuntimeConfigLookup lookupIn(const tinyxml2::XMLDocument &document, const QString &key)
+{
+  RuntimeConfigLookup result;
   const tinyxml2::XMLElement *root = document.FirstChildElement("zarnik");
   if (!root) {
     result.status = RuntimeConfigStatus::NoRoot;
@@ -140,6 +143,23 @@ RuntimeConfigLookup LookupRuntimeConfig(const QString &filePath, const QString &
 
   result.status = RuntimeConfigStatus::NoMatch;
   return result;
+}
+
+bool sameLookup(const RuntimeConfigLookup &a, const RuntimeConfigLookup &b)
+{
+  return a.status == b.status && a.settings.executable == b.settings.executable
+         && a.settings.preOptions == b.settings.preOptions && a.settings.postOptions == b.settings.postOptions;
+}
+
+} // namespace
+
+RuntimeConfigLookup LookupRuntimeConfig(const QString &filePath, const QString &key)
+{
+  tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+  const tinyxml2::XMLError loaded = document.LoadFile(QFile::encodeName(filePath).constData());
+  if (loaded != tinyxml2::XML_SUCCESS)
+    return loadFailure(document, loaded);
+  return lookupIn(document, key);
 }
 
 QString RuntimeConfigFilePath(const QString &applicationFolder)
@@ -229,6 +249,13 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
   tinyxml2::XMLElement *root = document.FirstChildElement("zarnik");
   if (!root)
     root = document.InsertEndChild(document.NewElement("zarnik"))->ToElement();
+  // What every other entry says now, to be said again by the file written.
+  QList<QPair<QString, RuntimeConfigLookup>> others;
+  for (const tinyxml2::XMLElement *e = root->FirstChildElement("config"); e; e = e->NextSiblingElement("config")) {
+    const QString mode = fromXml(e->Attribute("mode"));
+    if (mode != key)
+      others.append({mode, lookupIn(document, mode)});
+  }
 
   const QByteArray keyText = key.toUtf8();
   tinyxml2::XMLElement *entry = root->FirstChildElement("config");
@@ -252,6 +279,20 @@ QString WriteRuntimeConfigEntry(const QString &filePath, const QString &key, con
 
   ExactPrinter printer;
   document.Print(&printer);
+  // The parser takes some markup that it then prints in a form it refuses
+  // or reads otherwise: a file that would not say what it said is left as
+  // it is rather than written.
+  tinyxml2::XMLDocument printed(true, tinyxml2::PRESERVE_WHITESPACE);
+  bool same = printed.Parse(printer.CStr(), size_t(std::max(0, printer.CStrSize() - 1))) == tinyxml2::XML_SUCCESS;
+  RuntimeConfigLookup expected;
+  expected.status = RuntimeConfigStatus::Found;
+  expected.settings = settings;
+  same = same && sameLookup(lookupIn(printed, key), expected);
+  for (qsizetype i = 0; same && i < others.size(); ++i)
+    same = sameLookup(lookupIn(printed, others.at(i).first), others.at(i).second);
+  if (!same)
+    return QStringLiteral("%1 holds markup that would change if it were written again; add the entry by hand")
+      .arg(filePath);
   if (!QDir().mkpath(QFileInfo(filePath).absolutePath()))
     return QStringLiteral("the folder of %1 cannot be made").arg(filePath);
   QSaveFile file(filePath);

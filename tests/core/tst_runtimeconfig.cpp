@@ -216,6 +216,22 @@ private slots:
     QCOMPARE(back.settings.postOptions, settings.postOptions);
   }
 
+  // A file the parser takes but would print in a form it then refuses (here
+  // text and a stray end tag after the root) is left as it is, not broken.
+  void writeEntry_fileThatWouldChange_leftAsItIs()
+  {
+    QTemporaryDir dir;
+    const QByteArray before = file(entry("a", "x")) + "></k>";
+    const QString path = ZarnikTest::writeFile(dir, QStringLiteral("runtime_config.xml"), before);
+    QCOMPARE(LookupRuntimeConfig(path, QStringLiteral("a")).status, RuntimeConfigStatus::Found);
+    const QString failure = WriteRuntimeConfigEntry(path, QStringLiteral("k"), RunSettings{QStringLiteral("x"), {}, {}});
+    QVERIFY2(failure.contains(QStringLiteral("would change")), qPrintable(failure));
+    QFile result(path);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), before);
+    QCOMPARE(LookupRuntimeConfig(path, QStringLiteral("a")).status, RuntimeConfigStatus::Found);
+  }
+
   // XML cannot hold a NUL or half a surrogate pair, and no command line can
   // take a NUL: refused, the file left as it was.
   void writeEntry_unstorableText_refused_data()

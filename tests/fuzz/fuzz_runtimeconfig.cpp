@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const bool valid = storable(key) && storable(settings.executable) && storable(settings.preOptions)
                      && storable(settings.postOptions);
   if (!failure.isEmpty()) {
-    // Refused: only what XML cannot hold, or a file that does not parse.
-    FUZZ_CHECK(!valid || other.status == RuntimeConfigStatus::LoadFailed);
+    // Refused: only what XML cannot hold, a file that does not parse, or
+    // one that would not say the same once printed again.
+    FUZZ_CHECK(!valid || other.status == RuntimeConfigStatus::LoadFailed || failure.contains(QLatin1String("would change")));
     FUZZ_CHECK(start == 0 ? !QFile::exists(file) : read(file) == before);
     return 0;
   }
