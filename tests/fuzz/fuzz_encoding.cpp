@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   const DecodedSource detected = DecodeSourceFile(bytes);
   FUZZ_CHECK(!detected.encoding.name.isEmpty());
-  // Without a mark, detection only takes an exact reading.
-  FUZZ_CHECK(detected.exact || hasMark(bytes));
+  // Without a mark, detection only takes an exact reading, but for mostly
+  // UTF-8 that also holds the marker characters of its invalid bytes.
+  FUZZ_CHECK(detected.exact || hasMark(bytes) || detected.encoding.rawBytes);
   checkDecode(bytes, detected);
 
   for (const SourceEncoding &encoding : offered) {
