@@ -311,7 +311,8 @@ void TestFileMonitorApp::burstOfChanges_oneQuestion()
   QCOMPARE(m_asked, QStringList{question(paths.at(1))});
   for (CZarnikEditDoc *d : std::as_const(docs))
     app()->docManager()->frameOf(d)->close();
-  QTRY_VERIFY(!document(paths.first()));
+  // All gone before the next row opens the same files again.
+  QTRY_VERIFY(std::none_of(paths.begin(), paths.end(), [this](const QString &p) { return document(p); }));
 }
 
 void TestFileMonitorApp::fileNotOpen_asksNothing()
