@@ -46,6 +46,19 @@ bool ownedByMe(const QString &path, bool folder)
 
 QString lockPathOf(const QString &folder) { return folder + QStringLiteral(".lock"); }
 
+// mkpath does not say why it failed: the first folder missing on the way,
+// made again, does ("Read-only file system", "Permission denied").
+QString whyFolderCannotBeMade(const QString &path)
+{
+  QString missing = QDir::cleanPath(path);
+  for (QString up = QFileInfo(missing).path(); !QFileInfo::exists(up) && up != missing; up = QFileInfo(up).path())
+    missing = up;
+  if (::mkdir(native(missing).constData(), 0700) != 0)
+    return qt_error_string(errno);
+  ::rmdir(native(missing).constData());
+  return QStringLiteral("the folder cannot be made");
+}
+
 } // namespace
 
 CCrashJournal::CCrashJournal(QObject *parent, const QString &baseFolder)
@@ -97,11 +110,8 @@ bool CCrashJournal::ensureFolder()
     m_problem = why;
     return false;
   };
-  if (!QDir().mkpath(m_base)) {
-    // mkpath does not say why: the last step, tried again, does.
-    const int code = ::mkdir(native(m_base).constData(), 0700) == 0 ? 0 : errno;
-    return fail(code ? qt_error_string(code) : QStringLiteral("the folder cannot be made"));
-  }
+  if (!QDir().mkpath(m_base))
+    return fail(whyFolderCannotBeMade(m_base));
   if (!ownedByMe(m_base, true))
     return fail(QStringLiteral("it is not a folder of this user"));
   ::chmod(native(m_base).constData(), 0700);

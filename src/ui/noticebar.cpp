@@ -18,6 +18,7 @@ CNoticeBar::CNoticeBar(const QString &text, QWidget *parent)
 
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   m_label = new QLabel(text, this);
   m_label->setObjectName(QStringLiteral("NoticeText"));
   m_label->setWordWrap(true);
@@ -44,4 +45,22 @@ QPushButton *CNoticeBar::addButton(const QString &text, const QString &toolTip)
   auto *row = static_cast<QHBoxLayout *>(layout());
   row->insertWidget(row->indexOf(m_close), button);
   return button;
+}
+
+QSize CNoticeBar::sizeHint() const
+{
+  const QSize natural = QFrame::sizeHint();
+  const int height = width() > 0 ? heightForWidth(width()) : -1;
+  return {natural.width(), height > 0 ? height : natural.height()};
+}
+
+void CNoticeBar::resizeEvent(QResizeEvent *event)
+{
+  QFrame::resizeEvent(event);
+  // The height the text needs follows the width; a toolbar keeps to the
+  // minimum even where it lays out from an older hint.
+  const int height = heightForWidth(width());
+  if (height > 0 && height != minimumHeight())
+    setMinimumHeight(height);
+  updateGeometry();
 }

@@ -27,6 +27,13 @@ public:
   QPushButton *addButton(const QString &text, const QString &toolTip);
   QPushButton *closeButton() const { return m_close; }
 
+  // As high as its text needs at the width it has (a toolbar that holds it
+  // asks no width-for-height): never more, so it takes no room of others.
+  QSize sizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 signals:
   void closed();
 
