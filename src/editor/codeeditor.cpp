@@ -134,11 +134,14 @@ QString webChannelLibrary()
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The window's own actions: those are the accelerators (a window adds its
+// command actions to itself). Not every object under the window: that walk
+// ran on every key and grew with every document open.
 bool defaultAcceleratorMatch(QWidget *window, const QKeySequence &key)
 {
   if (!window)
     return false;
-  const auto actions = window->findChildren<QAction *>();
+  const auto actions = window->actions();
   for (QAction *a : actions) {
     if (!a->isEnabled())
       continue;

@@ -346,7 +346,10 @@ void CMainFrame::AddChildFrame(CChildFrame *frame)
       if (view == GetActiveEditorView())
         refreshEditorState();
     };
-    connect(view->GetEditor(), &CCodeEditor::stateChanged, this, follow);
+    connect(view->GetEditor(), &CCodeEditor::stateChanged, this, [this, view] {
+      if (view == GetActiveEditorView())
+        followEditorState(view);
+    });
     connect(view->GetEditor(), &CCodeEditor::responsivenessChanged, this, follow);
     connect(view->GetEditor(), &CCodeEditor::encodingChanged, this, follow);
     if (CZarnikEditDoc *document = view->document())
@@ -647,9 +650,30 @@ QString CMainFrame::caretText(const CZarnikEditView *view)
   return editor->GetCaretText();
 }
 
+// Every key moves the caret. A caret that only moved changes the caret
+// pane: the commands' states follow the history, the selection and the
+// page, and refreshing them all cost a pass over every command on each key.
+void CMainFrame::followEditorState(CZarnikEditView *view)
+{
+  const CCodeEditor *editor = view->GetEditor();
+  EditorState caretMoved = m_refreshedState;
+  caretMoved.row = editor->state().row;
+  caretMoved.column = editor->state().column;
+  if (editor != m_refreshedEditor || editor->state() != caretMoved) {
+    refreshEditorState();
+    return;
+  }
+  m_refreshedState = editor->state();
+  const QString caret = caretText(view);
+  if (m_caretPane->text() != caret)
+    m_caretPane->setText(caret);
+}
+
 void CMainFrame::refreshEditorState()
 {
   CZarnikEditView *view = GetActiveEditorView();
+  m_refreshedEditor = view ? view->GetEditor() : nullptr;
+  m_refreshedState = m_refreshedEditor ? m_refreshedEditor->state() : EditorState();
   if (view && view->GetEditor()) {
     // Without an editor view the pane keeps its last text.
     const QString caret = caretText(view);

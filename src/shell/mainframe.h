@@ -16,6 +16,7 @@
 // Owned by the application object; one instance (instance()); user-interface
 // thread only.
 
+#include "editor/editorstate.h"
 #include "shell/closeapproval.h"
 
 #include <QHash>
@@ -184,6 +185,7 @@ private:
   void createPanes();
   void switchMenus();
   void refreshEditorState();
+  void followEditorState(CZarnikEditView *view);
   void onCurrentTabChanged();
   void onTabContextMenu(QTabWidget *group, const QPoint &pos);
   void refreshTabs();
@@ -227,4 +229,8 @@ private:
   QPointer<QWidget> m_lastFocus;
   // The active frame the last time the active tab was looked at.
   QPointer<CChildFrame> m_shownFrame;
+  // The active editor, and its state, when the command states were last
+  // brought up to date.
+  QPointer<CCodeEditor> m_refreshedEditor;
+  EditorState m_refreshedState;
 };

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -78,6 +79,7 @@ private slots:
   void recorderCommands_followTheRecording();
   void closeAllButThis_keepsActiveTab();
   void statusBar_caretAndZoomFollowEditor();
+  void editorState_caretPaneAndCommandsFollowAtOnce();
   void zoomSlider_withoutEditor_onlyChangesText();
   void tabSwitch_languageRowFollowsActiveDocument();
   void commands_routeToActiveView();
@@ -312,6 +314,38 @@ void TestMainFrame::statusBar_caretAndZoomFollowEditor()
   m_frame->UpdateZoomFromActiveView();
   QCOMPARE(m_frame->zoomSlider()->zoom(), 200);
   QTRY_COMPARE_WITH_TIMEOUT(editor->GetZoom(), 200, 5000);
+}
+
+// Without the status timer: a caret that moves shows in the pane, and an
+// undo history or a selection that changes shows in the commands, as soon
+// as the page tells.
+void TestMainFrame::editorState_caretPaneAndCommandsFollowAtOnce()
+{
+  CZarnikEditDoc *doc = openLoaded(QStringLiteral("follow.js"), "alpha\nbeta\n");
+  QVERIFY(doc);
+  CCodeEditor *editor = doc->editor();
+  auto *timer = m_frame->findChild<QTimer *>(QStringLiteral("StatusTimer"));
+  QVERIFY(timer);
+  timer->stop();
+  QAction *undo = m_frame->commandAction(CommandId::Undo);
+  QAction *copy = m_frame->commandAction(CommandId::Copy);
+  const auto page = [editor](const char *script) { ZarnikTest::evalIn(editor, QString::fromLatin1(script)); };
+
+  page("editor.gotoLine(2, 2); 1");
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->caretPane()->text(), QStringLiteral("Ln: 2  Col:3"), 5000);
+  QVERIFY(!undo->isEnabled());
+  page("editor.insert('x'); 1");
+  QTRY_VERIFY_WITH_TIMEOUT(undo->isEnabled(), 5000);
+  QCOMPARE(m_frame->caretPane()->text(), QStringLiteral("Ln: 2  Col:4"));
+  page("editor.gotoLine(1, 0); 1");
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->caretPane()->text(), QStringLiteral("Ln: 1  Col:1"), 5000);
+  QVERIFY(undo->isEnabled());
+  QVERIFY(!copy->isEnabled());
+  page("editor.selection.selectWord(); 1");
+  QTRY_VERIFY_WITH_TIMEOUT(copy->isEnabled(), 5000);
+  page("editor.clearSelection(); editor.undo(); 1");
+  QTRY_VERIFY_WITH_TIMEOUT(!undo->isEnabled() && !copy->isEnabled(), 5000);
+  timer->start();
 }
 
 void TestMainFrame::zoomSlider_withoutEditor_onlyChangesText()
