@@ -4,6 +4,8 @@
 # make package : build, then the Debian package in $(BUILD)
 # make bench-lightness : window, idle, CPU and memory beside the native editors
 #                        installed (needs an X display, e.g. under xvfb-run)
+# make bench-latency : typed keys to screen, CPU per key and memory beside the
+#                      native editors installed (starts its own Xvfb)
 # make fuzz : install clang, build the fuzz targets of tests/fuzz in
 #             $(FUZZ_BUILD) and run each for FUZZ_SECONDS
 #             (make test replays their corpora, under any compiler)
@@ -14,7 +16,7 @@ FILE ?= $(CURDIR)/tests/data/editor/sample.js
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test fuzz bench bench-lightness install package clean
+.PHONY: all deps configure build run test fuzz bench bench-lightness bench-latency install package clean
 
 all: build
 
@@ -50,6 +52,9 @@ bench: build
 
 bench-lightness: build
 	bench/measure-lightness.sh $(BUILD)
+
+bench-latency: build
+	bench/measure-latency.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
