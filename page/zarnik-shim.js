@@ -70,7 +70,7 @@
       var undo = editor.session.getUndoManager();
       var cursor = editor.selection.getCursor();
       return [undo.canUndo(), undo.canRedo(), !editor.selection.isEmpty(), cursor.row, cursor.column,
-              editor.session.getLength()];
+              editor.session.getLength(), undo.isClean()];
     }
 
     function sameState(a, b) {
@@ -159,6 +159,19 @@
       var undo = editor.session.getUndoManager();
       undo.startNewGroup();
       return { revision: undo.getRevision(), digest: window.zarnikTextDigest() };
+    };
+    // The save mark: the text at undo `revision` is what the file holds (a
+    // save wrote it), or, without one, the text as it is now (a reload read
+    // it). Undoing back to the mark makes the text clean again; typing after
+    // a reload's mark is a change of its own.
+    window.zarnikMarkClean = function (revision) {
+      var undo = editor.session.getUndoManager();
+      if (revision === undefined || revision < 0) {
+        undo.startNewGroup();
+        revision = undo.getRevision();
+      }
+      undo.markClean(revision);
+      return undo.isClean();
     };
     // The whole text, if it still is at `revision`; null once it changed.
     window.zarnikTextAt = function (revision) {

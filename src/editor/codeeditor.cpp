@@ -661,6 +661,11 @@ void CCodeEditor::SetText(const QString &text)
 // last piece's call puts the text together and sets it. Pieces carry their
 // transfer's number and their place, so that a transfer that lost a piece
 // sets nothing rather than a text with a hole.
+void CCodeEditor::MarkClean(int revision)
+{
+  PostCall(QStringLiteral("zarnikMarkClean"), {revision}, CallKind::Command, nullptr, {});
+}
+
 void CCodeEditor::ReplaceTextAt(const QString &text, int revision, QObject *context,
                                 std::function<void(bool replaced)> done)
 {
@@ -815,6 +820,7 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
       SetText(file->text);
       if (!keepHistory)
         PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+      MarkClean(-1); // the text is the file's again
     }
     if (done)
       done(file.has_value());
@@ -931,7 +937,7 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
     m_shadow->applyBatch(run);
     emit textChanged();
   }
-  if (state.size() != 6)
+  if (state.size() != 7)
     return;
   EditorState next;
   next.canUndo = state.at(0).toBool();
@@ -940,6 +946,7 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
   next.row = state.at(3).toInt();
   next.column = state.at(4).toInt();
   next.lineCount = state.at(5).toInt();
+  next.clean = state.at(6).toBool();
   if (next == m_state)
     return;
   m_state = next;

@@ -111,6 +111,10 @@ public:
   void whenSettled(QObject *context, std::function<void()> then);
   // Replaces the text (the undo history is kept). Posted.
   void SetText(const QString &text);
+  // The save mark: the text at undo `revision` (a TextSnapshot's) is what
+  // the file now holds; -1 for the text as it is (a reload). The page then
+  // tells its state as clean while its text is at that undo position.
+  void MarkClean(int revision);
   // Replaces the text only if the page's text is still at undo `revision`
   // (a job's text, changed and put back); `done` learns whether it was,
   // false also when the page failed. Nothing typed meanwhile is lost.

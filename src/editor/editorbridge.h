@@ -34,7 +34,7 @@ public slots:
   void onStartFindAll(const QString &optionsJson);
   void onStartReplaceAll(const QString &optionsJson);
   // Deltas of the document since the last message, and the editor's state
-  // [canUndo, canRedo, hasSelection, row, column, lineCount] (empty when it
+  // [canUndo, canRedo, hasSelection, row, column, lineCount, clean] (empty when it
   // did not change).
   void pageEvents(const QVariantList &deltas, const QVariantList &state);
   // The caret rests and the host blinks it, or [] when the page takes it back.

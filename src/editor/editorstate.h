@@ -11,11 +11,14 @@ struct EditorState
   int row = 0;    // caret, 0-based
   int column = 0; // caret, 0-based, in UTF-16 units
   int lineCount = 0;
+  // The text is at the undo position of the save mark: what was last
+  // loaded, reloaded or saved, as far as the undo history can tell.
+  bool clean = true;
 
   bool operator==(const EditorState &o) const
   {
     return canUndo == o.canUndo && canRedo == o.canRedo && hasSelection == o.hasSelection && row == o.row
-           && column == o.column && lineCount == o.lineCount;
+           && column == o.column && lineCount == o.lineCount && clean == o.clean;
   }
   bool operator!=(const EditorState &o) const { return !(*this == o); }
 };

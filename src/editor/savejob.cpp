@@ -190,6 +190,10 @@ void CSaveJob::write(const CCodeEditor::TextSnapshot &text)
   m_tick->stop();
   QString why;
   const Status status = m_document->writeDocument(m_path, m_encoding, m_ownFile, text.text(), &why);
+  // The file holds the text of that undo position now; a copy elsewhere,
+  // or the host's copy (whose position the page did not say), marks nothing.
+  if (status == Status::Saved && m_ownFile && text.revision >= 0 && m_editor)
+    m_editor->MarkClean(text.revision);
   finish(status, why, status == Status::Saved ? text.revision : -1);
 }
 

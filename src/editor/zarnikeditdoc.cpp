@@ -131,7 +131,7 @@ void CZarnikEditDoc::refreshModified()
 {
   CCodeEditor *e = editor();
   if (e && e->stateKnown())
-    m_modified = e->CanUndo();
+    m_modified = !e->state().clean;
   const bool shown = isModified();
   if (shown != m_shownModified) {
     m_shownModified = shown;
@@ -166,12 +166,6 @@ void CZarnikEditDoc::setTitle(const QString &title)
   if (CCodeEditor *e = editor())
     e->setDocumentTitle(title);
   emit titleChanged(title);
-}
-
-void CZarnikEditDoc::setModifiedFlag(bool modified)
-{
-  m_modified = modified;
-  refreshModified();
 }
 
 bool CZarnikEditDoc::OnOpenDocument(const QString &path)

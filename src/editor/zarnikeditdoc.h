@@ -74,12 +74,14 @@ public:
   void setPathName(const QString &path);
   void setTitle(const QString &title);
 
-  // Modified when the page's undo history can undo, as the page last told
-  // (saving does not clear it; loading resets it). While the page's state is
-  // unknown (it does not answer, or it is being restored) the document counts
-  // as modified, so that closing it asks.
+  // Modified when the text differs from what was last loaded, reloaded or
+  // saved, as far as the undo history can tell: the page's undo position
+  // is not the save mark (CCodeEditor::MarkClean), as the page last told.
+  // Undoing back to the mark clears it, redoing away sets it again. While
+  // the page's state is unknown (it does not answer, or a lost page is
+  // restored, which loses the mark) the document counts as modified, so
+  // that closing it asks.
   bool isModified() const;
-  void setModifiedFlag(bool modified);
 
   // New document: nothing to do beyond the base.
   bool OnNewDocument() { return true; }
@@ -232,7 +234,7 @@ private:
   QPointer<CZarnikEditView> m_view;
   QString m_pathName;
   QString m_title;
-  bool m_modified = false;      // the last known "can undo"
+  bool m_modified = false;      // the last known "not at the save mark"
   bool m_shownModified = false; // what modifiedChanged last told
   bool m_binary = false;
   bool m_openDeclined = false;

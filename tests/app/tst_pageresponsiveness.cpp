@@ -10,6 +10,7 @@
 #include "common/x11.h"
 
 #include "core/appevents.h"
+#include "core/commandids.h"
 #include "editor/savejob.h"
 #include "ui/messagebox.h"
 #include "editor/codeeditor.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,6 +66,7 @@ private slots:
   void longLine_typeThenSaveAtOnce_fiveTimes_savesEveryKey();
   void busyPage_findAndReplaceAll_inputArrives_rightResults();
   void close_waitsForSave_thenAsks();
+  void typeAndSave_tabLosesStar_closeAsksNothing();
   void pluginSetThenAppend_bothTakeEffectInOrder();
   void replaceInFiles_marksBackgroundDocument_exitAsksForEach();
   void windowManagerClose_duringSave_isTakenUpAfterIt();
@@ -300,6 +303,35 @@ void TestPageResponsiveness::close_waitsForSave_thenAsks()
   QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
   QCOMPARE(readFile(m_dir.filePath(QStringLiteral("closewait.txt"))), QByteArray("text\n"));
   QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+}
+
+// As a new user tries it: type, Ctrl+S; the tab loses its "*", Close asks
+// nothing. Undo after the save brings the "*" back.
+void TestPageResponsiveness::typeAndSave_tabLosesStar_closeAsksNothing()
+{
+  CZarnikEditDoc *doc = open(QStringLiteral("star.txt"), "first\n");
+  QVERIFY(doc);
+  QPointer<CZarnikEditDoc> guard(doc);
+  CChildFrame *child = CZarnikEditApp::instance()->docManager()->frameOf(doc);
+  frame()->ActivateFrameOf(child);
+  frame()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(frame()));
+  doc->editor()->setFocus();
+  ZarnikTest::evalIn(doc->editor(), QStringLiteral("editor.focus(); editor.navigateFileEnd(); 1"));
+  QTabWidget *tabs = frame()->tabWidget();
+  const auto tabText = [&] { return tabs->tabText(tabs->indexOf(child)); };
+  QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("second")}));
+  QTRY_COMPARE_WITH_TIMEOUT(tabText(), QStringLiteral("star.txt*"), 10000);
+  QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+  QTRY_COMPARE_WITH_TIMEOUT(readFile(doc->pathName()), QByteArray("first\nsecond"), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(tabText(), QStringLiteral("star.txt"), 10000);
+  QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+  QTRY_COMPARE_WITH_TIMEOUT(tabText(), QStringLiteral("star.txt*"), 10000);
+  QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+y")}));
+  QTRY_COMPARE_WITH_TIMEOUT(tabText(), QStringLiteral("star.txt"), 10000);
+  QVERIFY(frame()->OnCommand(CommandId::Close));
+  QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+  QVERIFY(m_questions.isEmpty());
 }
 
 void TestPageResponsiveness::pluginSetThenAppend_bothTakeEffectInOrder()

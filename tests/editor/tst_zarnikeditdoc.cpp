@@ -37,7 +37,8 @@ private slots:
   void init();
   void uniqueIds_countUpAndAreNeverReused();
   void open_missingFile_fails();
-  void save_writesUtf8WithLfAndStaysModified();
+  void save_writesUtf8WithLf_marksSaved();
+  void saveMark_followsUndoAndRedo();
   void save_keepsByteOrderMark();
   void saveAs_newDocument_takesNameAndLanguage();
   void saveCopyAs_keepsPathAndTitle_retargetsEditor();
@@ -50,7 +51,7 @@ private slots:
   void saveModified_answers_data();
   void saveModified_answers();
   void saveAll_asksEveryDocumentEvenAfterCancel();
-  void reloadFromDisk_replacesTextAndStaysModified();
+  void reloadFromDisk_replacesTextAndMarksItLoaded();
   void fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite();
   void save_keepsBytesAndEncoding_data();
   void save_keepsBytesAndEncoding();
@@ -129,7 +130,7 @@ void TestZarnikEditDoc::open_missingFile_fails()
   QVERIFY(!lonely.OnOpenDocument(path));
 }
 
-void TestZarnikEditDoc::save_writesUtf8WithLfAndStaysModified()
+void TestZarnikEditDoc::save_writesUtf8WithLf_marksSaved()
 {
   const QString path = m_dir.filePath(QStringLiteral("crlf.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "one\r\ntwo \xc3\xa9\r\n").isEmpty());
@@ -150,9 +151,51 @@ void TestZarnikEditDoc::save_writesUtf8WithLfAndStaysModified()
   QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY(m_promptCaptions.isEmpty());
   QCOMPARE(readFile(path), QByteArray("one\ntwo \xc3\xa9\nthree"));
-  // Saving does not clear the flag: the edits can still be undone.
+  // Saved means saved: the edits can still be undone, but the text is the
+  // file's, and closing asks nothing.
+  QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
   QVERIFY(d.view->commandEnabled(CommandId::Undo));
-  QVERIFY(d.doc->isModified());
+  QVERIFY(finished([&](auto done) { d.doc->SaveModified(done); }));
+  QVERIFY(m_questions.isEmpty());
+}
+
+// The mark is an undo position: undoing away from the saved text sets the
+// flag, redoing back clears it; undoing back to the loaded text and saving
+// makes that the mark. Typing after a save is a change of its own.
+void TestZarnikEditDoc::saveMark_followsUndoAndRedo()
+{
+  const QString path = m_dir.filePath(QStringLiteral("mark.txt"));
+  QVERIFY(!ZarnikTest::writeFile(path, "loaded").isEmpty());
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  const auto modifiedBecomes = [&d](bool modified) {
+    return ZarnikTest::waitFor([&] { return d.doc->isModified() == modified; }, 10000);
+  };
+  QSignalSpy told(d.doc.get(), &CZarnikEditDoc::modifiedChanged);
+
+  d.editor()->AppendText(QStringLiteral(" typed"));
+  QVERIFY(modifiedBecomes(true));
+  QVERIFY(d.save());
+  QVERIFY(modifiedBecomes(false));
+  d.editor()->Undo(); // the text now differs from the file
+  QVERIFY(modifiedBecomes(true));
+  d.editor()->Redo(); // and is the file's again
+  QVERIFY(modifiedBecomes(false));
+  d.editor()->AppendText(QStringLiteral("!"));
+  QVERIFY(modifiedBecomes(true));
+  d.editor()->Undo();
+  QVERIFY(modifiedBecomes(false)); // back at the saved text
+
+  // Back to the loaded text, and saved: that is the mark now.
+  d.editor()->Undo();
+  QVERIFY(modifiedBecomes(true));
+  QTRY_COMPARE_WITH_TIMEOUT(d.text(), QStringLiteral("loaded"), 10000);
+  QVERIFY(d.save());
+  QVERIFY(modifiedBecomes(false));
+  QCOMPARE(readFile(path), QByteArray("loaded"));
+  d.editor()->Redo();
+  QVERIFY(modifiedBecomes(true));
+  QVERIFY(told.count() >= 9);
 }
 
 void TestZarnikEditDoc::save_keepsByteOrderMark()
@@ -385,7 +428,7 @@ void TestZarnikEditDoc::saveAll_asksEveryDocumentEvenAfterCancel()
   QCOMPARE(readFile(c), QByteArray("c"));
 }
 
-void TestZarnikEditDoc::reloadFromDisk_replacesTextAndStaysModified()
+void TestZarnikEditDoc::reloadFromDisk_replacesTextAndMarksItLoaded()
 {
   const QString path = m_dir.filePath(QStringLiteral("reload.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "before").isEmpty());
@@ -395,7 +438,10 @@ void TestZarnikEditDoc::reloadFromDisk_replacesTextAndStaysModified()
   d.doc->ReloadFromDisk();
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(d.editor()), QStringLiteral("after\nline"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(d.view->commandEnabled(CommandId::Undo), 10000);
-  QVERIFY(d.doc->isModified());
+  // The text is the file's: not modified, though the reload can be undone.
+  QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
+  d.editor()->Undo();
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
 }
 
 void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
