@@ -5,28 +5,10 @@
 
 #include "core/journalfile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
-namespace {
-
-QString scratchFile()
-{
-  static QTemporaryDir dir;
-  return dir.filePath(QStringLiteral("doc-1.entry"));
-}
-
-bool write(const QString &file, const QByteArray &bytes)
-{
-  QFile f(file);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  const QString file = scratchFile();
+  static const ScratchFile scratch(QStringLiteral("doc-1.entry"));
+  const QString &file = scratch.path();
   FuzzInput in(data, size);
 
   // The bytes as an entry file as they are, and after the journal's own
@@ -34,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
   const QByteArray afterMagic = QByteArray("ZARNIK-JOURNAL 1\n") + bytes;
   for (const QByteArray &content : {bytes, afterMagic}) {
-    FUZZ_CHECK(write(file, content));
+    scratch.write(content);
     QString why;
     const auto entry = ReadJournalEntry(file, &why);
     FUZZ_CHECK(entry.has_value() == why.isEmpty());

@@ -6,27 +6,8 @@
 #include "core/runtimeconfig.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
-
-QString scratchFile()
-{
-  static QTemporaryDir dir;
-  return dir.filePath(QStringLiteral("runtime_config.xml"));
-}
-
-void write(const QString &file, const QByteArray &bytes)
-{
-  QFile f(file);
-  FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-}
-
-QByteArray read(const QString &file)
-{
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool storable(const QString &text)
 {
@@ -44,7 +25,8 @@ bool sameLookup(const RuntimeConfigLookup &a, const RuntimeConfigLookup &b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   FuzzInput in(data, size);
-  const QString file = scratchFile();
+  static const ScratchFile scratch(QStringLiteral("runtime_config.xml"));
+  const QString &file = scratch.path();
   const QString key = in.units(24);
   const QString otherKey = in.units(8);
   const RunSettings settings{in.units(64), in.units(64), in.units(64)};
@@ -59,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (start == 0)
     QFile::remove(file);
   else
-    write(file, before);
+    scratch.write(before);
 
   const RuntimeConfigLookup other = LookupRuntimeConfig(file, otherKey);
   (void)LookupRuntimeConfig(file, key);
@@ -70,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Refused: only what XML cannot hold, a file that does not parse, or
     // one that would not say the same once printed again.
     FUZZ_CHECK(!valid || other.status == RuntimeConfigStatus::LoadFailed || failure.contains(QLatin1String("would change")));
-    FUZZ_CHECK(start == 0 ? !QFile::exists(file) : read(file) == before);
+    FUZZ_CHECK(start == 0 ? !QFile::exists(file) : scratch.read() == before);
     return 0;
   }
   FUZZ_CHECK(valid);

@@ -3,10 +3,13 @@
 // values a target needs (numbers, bytes, texts of any UTF-16 units, half
 // surrogate pairs included), giving zeros and empty values once the bytes
 // run out; FUZZ_CHECK aborts with the failed condition, which the fuzzer
-// (or the replay) reports with the input.
+// (or the replay) reports with the input; ScratchFile is a file of the
+// target's own, for readers that read files.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,4 +74,31 @@ private:
   const uint8_t *m_data;
   size_t m_size;
   size_t m_at = 0;
+};
+
+// `name` in a folder of this process's own (made once, in TMPDIR), written
+// and read whole.
+class ScratchFile
+{
+public:
+  explicit ScratchFile(const QString &name) : m_path(folder().filePath(name)) {}
+  const QString &path() const { return m_path; }
+  void write(const QByteArray &bytes) const
+  {
+    QFile f(m_path);
+    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+  }
+  QByteArray read() const
+  {
+    QFile f(m_path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+private:
+  static const QTemporaryDir &folder()
+  {
+    static const QTemporaryDir dir;
+    return dir;
+  }
+  QString m_path;
 };
