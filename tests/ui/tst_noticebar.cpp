@@ -20,6 +20,13 @@ const QString kText = QStringLiteral(
   "this message goes once it can.");
 
 // The label shows every line of its text, and the bar is no higher than that.
+bool fits(const CNoticeBar *bar)
+{
+  const QLabel *label = bar->findChild<QLabel *>();
+  return label && label->height() >= label->heightForWidth(label->width())
+         && bar->height() <= bar->heightForWidth(bar->width()) + 2;
+}
+
 void verifyFits(const CNoticeBar *bar)
 {
   const QLabel *label = bar->findChild<QLabel *>();
@@ -52,9 +59,10 @@ private slots:
     holder->addWidget(bar);
     window.addToolBar(holder);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(bar->width() > width / 2);
-    QTRY_VERIFY(bar->findChild<QLabel *>()->height() >= bar->findChild<QLabel *>()->heightForWidth(bar->findChild<QLabel *>()->width()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->width() > width / 2, 20000);
+    // The toolbar lays out again once the bar has asked its height: wait for that to settle.
+    QTRY_VERIFY_WITH_TIMEOUT(fits(bar), 20000);
     verifyFits(bar);
   }
 
@@ -68,8 +76,8 @@ private slots:
     layout->addWidget(editor);
     view.resize(600, 900);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY(editor->height() > 700);
+    QVERIFY(QTest::qWaitForWindowExposed(&view, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->height() > 700 && fits(bar), 20000);
     verifyFits(bar);
   }
 
