@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,7 +171,10 @@ bool hasDotSegment(const char *path)
 } // namespace
 
 // One stop under way: the library is stopped on `thread` while the CGI
-// process groups are ended.
+// process groups are ended. Owned by the server and by the thread together,
+// so that a stop the server has given up waiting for (at its destruction)
+// goes on with everything it uses; the server's own object is reached only
+// through the state's post, which is silenced then.
 struct CBuiltInServer::StopJob
 {
   mg_context *context = nullptr;
@@ -181,17 +185,28 @@ struct CBuiltInServer::StopJob
   bool report = true;
   std::thread thread;
   std::atomic<bool> done{false};
-  // Set when the owner gave up waiting (quitting): no call back then.
-  std::atomic<bool> abandoned{false};
 
   void run(CBuiltInServer *owner);
 };
 
+namespace {
+
+// Names the calling thread, as the library names its own: a stop that runs
+// on is told apart in a debugger and in /proc.
+void nameStopThread()
+{
+  pthread_setname_np(pthread_self(), "zarnik-stop");
+}
+
+} // namespace
+
 void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
 {
+  nameStopThread();
   clientWatch.reset();
   std::atomic<bool> libraryStopped{false};
   std::thread stopper([this, &libraryStopped] {
+    nameStopThread();
     mg_stop(context);
     libraryStopped = true;
   });
@@ -204,25 +219,29 @@ void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
   while (!libraryStopped) {
     const bool graceOver = Clock::now() >= graceEnd;
     for (const ProcScan::CgiChild &child : ProcScan::findChildrenWithMarker(state->marker)) {
-      const QString script = QString::fromLocal8Bit(child.script.c_str());
+      const auto script = [&child] { return QString::fromLocal8Bit(child.script.c_str()); };
       if (!graceOver) {
         if (terminated.insert(child.pid).second) {
           state->markEnded(child.remoteAddress, child.remotePort, ServerRequestState::Ending::Stopped);
           ::kill(-child.pid, SIGTERM);
           ::kill(child.pid, SIGTERM);
           if (report)
-            PostConsoleText(QStringLiteral("Stopping CGI script %1 (process %2)\n").arg(script).arg(child.pid),
-                            ConsoleBlack);
+            state->post([&] {
+              PostConsoleText(QStringLiteral("Stopping CGI script %1 (process %2)\n").arg(script()).arg(child.pid),
+                              ConsoleBlack);
+            });
         }
       } else {
         terminated.insert(child.pid);
         ::kill(-child.pid, SIGKILL);
         ::kill(child.pid, SIGKILL);
         if (killed.insert(child.pid).second)
-          PostConsoleText(QStringLiteral("CGI script %1 (process %2) did not end and was killed\n")
-                            .arg(script)
-                            .arg(child.pid),
-                          ConsoleRed);
+          state->post([&] {
+            PostConsoleText(QStringLiteral("CGI script %1 (process %2) did not end and was killed\n")
+                              .arg(script())
+                              .arg(child.pid),
+                            ConsoleRed);
+          });
       }
     }
     // A group whose helper has gone may still hold a script's children.
@@ -239,8 +258,7 @@ void CBuiltInServer::StopJob::run(CBuiltInServer *owner)
   if (state->pool)
     state->pool->finishStop();
   done = true;
-  if (!abandoned)
-    QMetaObject::invokeMethod(owner, [owner] { owner->finishStop(); }, Qt::QueuedConnection);
+  state->post([owner] { QMetaObject::invokeMethod(owner, [owner] { owner->finishStop(); }, Qt::QueuedConnection); });
 }
 
 CBuiltInServer::CBuiltInServer()
@@ -258,9 +276,11 @@ CBuiltInServer::~CBuiltInServer()
   if (m_context && !m_stop)
     beginStop(false);
   if (m_stop && !waitForStopped(2000)) {
-    // A library thread stuck beyond the scripts we can end: leave it to the
-    // process's end rather than hang the quit.
-    m_stop->abandoned = true;
+    // A serving thread held beyond the scripts we can end (a child that left
+    // its script's process group keeps the output open): rather than hang
+    // the quit, the stop goes on alone with what it owns, silenced, and ends
+    // when the library lets it or with the process.
+    m_stop->state->silence();
     m_stop->thread.detach();
   }
 }
@@ -455,8 +475,7 @@ void CBuiltInServer::beginStop(bool report)
   m_stop->state = m_state;
   m_stop->report = report;
   m_stop->clientWatch = std::move(m_clientWatch);
-  StopJob *job = m_stop.get();
-  job->thread = std::thread([job, this] { job->run(this); });
+  m_stop->thread = std::thread([job = m_stop, this] { job->run(this); });
 }
 
 bool CBuiltInServer::waitForStopped(int timeoutMs)
@@ -591,11 +610,15 @@ void CBuiltInServer::endRequest(const mg_connection *connection, int status)
   // Request paths come from the network: shown, never interpreted.
   switch (state->takeEnding(request->remote_addr, request->remote_port)) {
   case ServerRequestState::Ending::ClientGone:
-    PostConsoleText(QStringLiteral("%1 %2 client gone, script ended %3\n").arg(method(), loggedUri(request), time()),
-                    ConsoleRed);
+    state->post([&] {
+      PostConsoleText(QStringLiteral("%1 %2 client gone, script ended %3\n").arg(method(), loggedUri(request), time()),
+                      ConsoleRed);
+    });
     return;
   case ServerRequestState::Ending::Stopped:
-    PostConsoleText(QStringLiteral("%1 %2 stopped %3\n").arg(method(), loggedUri(request), time()), ConsoleBlack);
+    state->post([&] {
+      PostConsoleText(QStringLiteral("%1 %2 stopped %3\n").arg(method(), loggedUri(request), time()), ConsoleBlack);
+    });
     return;
   case ServerRequestState::Ending::None:
     break;
@@ -610,8 +633,10 @@ void CBuiltInServer::endRequest(const mg_connection *connection, int status)
     state->folded.fetch_add(1);
     return;
   }
-  PostConsoleText(QStringLiteral("%1 %2 %3 %4\n").arg(method(), loggedUri(request)).arg(status).arg(time()),
-                  status >= 400 ? ConsoleRed : ConsoleBlack);
+  state->post([&] {
+    PostConsoleText(QStringLiteral("%1 %2 %3 %4\n").arg(method(), loggedUri(request)).arg(status).arg(time()),
+                    status >= 400 ? ConsoleRed : ConsoleBlack);
+  });
 }
 
 void CBuiltInServer::reportFolded()
@@ -666,17 +691,18 @@ int CBuiltInServer::logMessage(const mg_connection *connection, const char *mess
     (void)ignored;
     return 0;
   }
+  // The library names the connection (a stand-in for it when there is
+  // none), and through it the server's state.
+  auto *state = connection ? static_cast<ServerRequestState *>(mg_get_user_data(mg_get_context(connection))) : nullptr;
+  if (!state)
+    return 0;
   // The library's complaint about the answer of a script we ended (it
   // finds no header block): the request's log line says what happened.
-  if (connection) {
-    const auto *state = static_cast<const ServerRequestState *>(mg_get_user_data(mg_get_context(connection)));
-    const mg_request_info *request = mg_get_request_info(connection);
-    if (state && request &&
-        state->ending(request->remote_addr, request->remote_port) != ServerRequestState::Ending::None)
-      return 1;
-  }
+  const mg_request_info *request = mg_get_request_info(connection);
+  if (request && state->ending(request->remote_addr, request->remote_port) != ServerRequestState::Ending::None)
+    return 1;
   // Posted, never sent: the user-interface thread may be waiting for this
   // thread inside mg_stop.
-  PostConsoleText(QString::fromLocal8Bit(message) + QStringLiteral("\n\n"), ConsoleRed);
+  state->post([&] { PostConsoleText(QString::fromLocal8Bit(message) + QStringLiteral("\n\n"), ConsoleRed); });
   return 0;
 }

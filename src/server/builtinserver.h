@@ -61,8 +61,10 @@ public:
   // initial root; every start replaces it).
   CBuiltInServer();
   // Stops a server that still runs, without console output, waiting about
-  // two seconds at most: the library's threads must not outlive the
-  // application object they post to, and quitting must not hang on a script.
+  // two seconds at most, so that quitting does not hang on a script. A stop
+  // that takes longer (a serving thread held by a process out of the stop's
+  // reach) goes on alone: it owns everything it uses, and nothing of it or
+  // of the library's threads posts to the application any more.
   ~CBuiltInServer() override;
 
   CBuiltInServer(const CBuiltInServer &) = delete;

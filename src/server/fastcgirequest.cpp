@@ -303,9 +303,11 @@ void Exchange::postErrors(bool all)
   const size_t end = all ? m_errors.size() : m_errors.rfind('\n') + 1;
   if (end == 0)
     return;
-  PostConsoleText(QString::fromLocal8Bit(m_errors.data(), qsizetype(end)) +
-                    (m_errors[end - 1] == '\n' ? QString() : QStringLiteral("\n")),
-                  ConsoleRed);
+  m_state.post([&] {
+    PostConsoleText(QString::fromLocal8Bit(m_errors.data(), qsizetype(end)) +
+                      (m_errors[end - 1] == '\n' ? QString() : QStringLiteral("\n")),
+                    ConsoleRed);
+  });
   m_errors.erase(0, end);
 }
 
@@ -352,10 +354,12 @@ int Exchange::finish(Outcome outcome)
 {
   postErrors(true);
   if (m_errorsDropped > 0)
-    PostConsoleText(QStringLiteral("(%1 more bytes of standard error from %2 not shown)\n")
-                      .arg(m_errorsDropped)
-                      .arg(QString::fromStdString(m_script.scriptName)),
-                    ConsoleRed);
+    m_state.post([&] {
+      PostConsoleText(QStringLiteral("(%1 more bytes of standard error from %2 not shown)\n")
+                        .arg(m_errorsDropped)
+                        .arg(QString::fromStdString(m_script.scriptName)),
+                      ConsoleRed);
+    });
   const std::string address = m_request->remote_addr;
   const int port = m_request->remote_port;
   switch (outcome) {
@@ -379,12 +383,14 @@ int Exchange::finish(Outcome outcome)
   }
   const pid_t pid = m_worker->pid;
   const std::string ended = m_pool.release(m_worker, true, 200);
-  PostConsoleText(QStringLiteral("PHP worker (process %1) ended%2 during %3 %4; a new one is started\n")
-                    .arg(pid)
-                    .arg(ended.empty() ? QString() : QStringLiteral(" with ") + QString::fromStdString(ended))
-                    .arg(QString::fromUtf8(m_request->request_method ? m_request->request_method : "?"))
-                    .arg(QString::fromStdString(m_script.scriptName)),
-                  ConsoleRed);
+  m_state.post([&] {
+    PostConsoleText(QStringLiteral("PHP worker (process %1) ended%2 during %3 %4; a new one is started\n")
+                      .arg(pid)
+                      .arg(ended.empty() ? QString() : QStringLiteral(" with ") + QString::fromStdString(ended))
+                      .arg(QString::fromUtf8(m_request->request_method ? m_request->request_method : "?"))
+                      .arg(QString::fromStdString(m_script.scriptName)),
+                    ConsoleRed);
+  });
   if (!m_headDone)
     mg_send_http_error(m_connection, 500, "%s", "The PHP worker ended before the script answered");
   return 500;
@@ -402,9 +408,11 @@ int Exchange::run(PhpWorkerPool::Worker *worker, bool firstPartSent)
     if (!handleRecords(ended)) {
       if (!m_headDone) {
         // No header block the way CGI wants it.
-        PostConsoleText(QStringLiteral("PHP script %1 sent malformed or too big HTTP headers\n")
-                          .arg(QString::fromStdString(m_script.scriptName)),
-                        ConsoleRed);
+        m_state.post([&] {
+          PostConsoleText(QStringLiteral("PHP script %1 sent malformed or too big HTTP headers\n")
+                            .arg(QString::fromStdString(m_script.scriptName)),
+                          ConsoleRed);
+        });
         ++m_worker->requests;
         m_pool.release(m_worker, true);
         mg_send_http_error(m_connection, 500, "%s", "Malformed answer of the script");

@@ -1,13 +1,16 @@
 #pragma once
 // ServerRequestState: what the preview server shares with the library's
 // threads while one start lasts. Made before mg_start, constant but for the
-// counters and the endings while the context lives, freed after mg_stop has
-// returned. Plain C++; the endings take a lock of their own.
+// counters, the endings and the silence while the context lives; shared by
+// the server, the library (its user data) and the stop's thread, and freed
+// by the last of them, after mg_stop has returned. Plain C++; the endings
+// and the posts take locks of their own.
 
 #include <atomic>
 #include <memory>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -63,7 +66,28 @@ struct ServerRequestState
     return why;
   }
 
+  // Everything the library's threads and the stop's thread post to the
+  // application goes through here, `post` made and sent under a shared
+  // lock. Once the server has given up waiting for those threads (it is
+  // being destroyed; the application may be ending) `post` is not run any
+  // more: nothing of Qt is used by them after that.
+  template <typename Post>
+  void post(Post &&post)
+  {
+    std::shared_lock<std::shared_mutex> lock(m_postMutex);
+    if (!m_silenced)
+      post();
+  }
+  // No post from now on; returns once none is under way.
+  void silence()
+  {
+    std::unique_lock<std::shared_mutex> lock(m_postMutex);
+    m_silenced = true;
+  }
+
 private:
+  std::shared_mutex m_postMutex;
+  bool m_silenced = false;
   mutable std::mutex m_mutex;
   std::map<std::pair<std::string, int>, Ending> m_endings;
   std::atomic<size_t> m_count{0};

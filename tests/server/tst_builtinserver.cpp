@@ -68,6 +68,7 @@ private slots:
   void managerDestruction_stopsServer();
   void stop_duringLongCgi_neverStallsAndEndsScript_data();
   void stop_duringLongCgi_neverStallsAndEndsScript();
+  void destruction_stopOutlastingItsWait_returnsAndStopEndsAlone();
   void cgiChild_inheritsOnlyStandardDescriptors();
   void startStopCycles_leaveNoSocket();
   void privateFilesAndForeignHosts_refused_data();
@@ -454,7 +455,10 @@ void TestBuiltInServer::stop_duringLongCgi_neverStallsAndEndsScript()
   ShellOutputFilter posted;
   qApp->installEventFilter(&posted);
 
-  // The longest gap between two turns of the event loop while stopping.
+  // The longest gap between two turns of the event loop while stopping. A
+  // Stop that waited for the script would hold the loop until its SIGKILL,
+  // StopGraceMs after the stop began; a busy machine's scheduling delays
+  // stay well below that.
   QElapsedTimer clock;
   clock.start();
   qint64 last = clock.elapsed();
@@ -469,14 +473,20 @@ void TestBuiltInServer::stop_duringLongCgi_neverStallsAndEndsScript()
   last = clock.elapsed();
   m_manager->StopServer();
   longestStall = qMax(longestStall, clock.elapsed() - last);
+  // Stop returned while the script that ignores SIGTERM still runs: it did
+  // not wait for the script, whatever the machine's load.
+  const bool aliveAfterStop = processAlive(script);
   const bool stopped = waitForStopped();
   const qint64 stopTime = clock.elapsed();
   ticker.stop();
   client.join();
 
   QVERIFY(stopped);
-  QVERIFY2(longestStall < 100, qPrintable(QString::number(longestStall)));
-  QVERIFY2(stopTime < 3000, qPrintable(QString::number(stopTime)));
+  if (ignoreTerm)
+    QVERIFY(aliveAfterStop);
+  QVERIFY2(longestStall < CBuiltInServer::StopGraceMs, qPrintable(QString::number(longestStall)));
+  // The script would sleep for 30 s: the stop ended it long before.
+  QVERIFY2(stopTime < 10000, qPrintable(QString::number(stopTime)));
   QVERIFY(ZarnikTest::waitFor([&] { return !processAlive(script); }, 5000));
   QVERIFY(!response.contains("late"));
 
@@ -492,6 +502,61 @@ void TestBuiltInServer::stop_duringLongCgi_neverStallsAndEndsScript()
   QVERIFY2(QRegularExpression(QStringLiteral("(^|\n)GET /slow.cgi stopped \\d+\\.\\d ms\n")).match(all).hasMatch(),
            qPrintable(all));
   QVERIFY2(!all.contains(QLatin1String("malformed")) && !all.contains(QLatin1String("ended with signal")), qPrintable(all));
+}
+
+namespace {
+
+// Threads of this process whose name begins with `prefix`.
+int threadsNamed(const QByteArray &prefix)
+{
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(prefix))
+      ++count;
+  }
+  return count;
+}
+
+} // namespace
+
+// A child that left the script's process group is out of the stop's reach
+// and holds the library's serving thread (it keeps the script's output
+// open) past the destructor's wait. The destructor returns all the same, and
+// the stop, left to itself, ends later without touching the server object
+// or posting to the application, which may be gone by then.
+void TestBuiltInServer::destruction_stopOutlastingItsWait_returnsAndStopEndsAlone()
+{
+  const QString pidFile = m_root->filePath(QStringLiteral("pid"));
+  const QString escapedFile = m_root->filePath(QStringLiteral("escaped"));
+  const QByteArray script = "setsid sh -c 'echo $$ > \"$0\"; exec sleep 8' '" + QFile::encodeName(escapedFile) +
+                            "' 2>/dev/null &\n" + sleepingScript(pidFile, false);
+  QVERIFY(!ZarnikTest::writeFile(m_root->filePath(QStringLiteral("escape.cgi")), script).isEmpty());
+  startOrFail(m_root->path());
+
+  QByteArray response;
+  std::thread client([&] { response = blockingGet(m_port, "/escape.cgi"); });
+  const auto joinClient = qScopeGuard([&] { client.join(); });
+  const pid_t escaped = waitForPidFile(escapedFile);
+  QVERIFY(escaped > 0);
+  QVERIFY(waitForPidFile(pidFile) > 0);
+  ShellOutputFilter posted;
+  qApp->installEventFilter(&posted);
+  const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&posted); });
+
+  m_manager.reset();
+  // Had the destructor waited for the stop, the child would be gone.
+  QVERIFY(processAlive(escaped));
+  QVERIFY(threadsNamed("zarnik-stop") > 0);
+  QCoreApplication::sendPostedEvents();
+  const qsizetype postedByNow = posted.texts.size();
+
+  QVERIFY(ZarnikTest::waitFor([&] { return !processAlive(escaped); }, 30000));
+  QVERIFY(ZarnikTest::waitFor([] { return threadsNamed("civetweb-") == 0 && threadsNamed("zarnik-stop") == 0; },
+                              20000));
+  QCoreApplication::sendPostedEvents();
+  QCOMPARE(posted.texts.mid(postedByNow), QStringList());
 }
 
 void TestBuiltInServer::cgiChild_inheritsOnlyStandardDescriptors()
