@@ -623,6 +623,10 @@ void CZarnikEditApp::wireServices()
       CLivePreview::instance()->documentSaved(path);
     },
   });
+  CLivePreview::instance()->setSavesUnderWay([] {
+    const QList<CZarnikEditDoc *> documents = CZarnikEditDoc::allDocuments();
+    return std::any_of(documents.begin(), documents.end(), [](const CZarnikEditDoc *doc) { return doc->isSaving(); });
+  });
 
   // Find all and replace all visit the open editors in document order.
   CFindAll *findAll = CFindAll::instance();

@@ -83,6 +83,13 @@ void CLivePreview::reloadNow()
     m_timer.start(int(MinIntervalMs - m_sinceLast.elapsed()));
     return;
   }
+  // Save All saves one document after another, the next one begun as the
+  // one before ends: the reload comes once the last has been written, on a
+  // busy machine as on an idle one.
+  if (m_savesUnderWay && m_savesUnderWay()) {
+    m_timer.start(GatherMs);
+    return;
+  }
   CBuiltInServer *server = runningServer();
   if (!server)
     return;

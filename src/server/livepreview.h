@@ -4,8 +4,10 @@
 //
 // A window is reloaded only while it shows a page of the running server
 // (127.0.0.1 or localhost at the server's port); it keeps its scroll
-// position. Saves close together (Save All, a file saved many times a
-// second) give one reload, and reloads come at most every MinIntervalMs.
+// position. Saves close together (a file saved many times a second) give
+// one reload, and so do saves that follow one another (Save All): the
+// reload waits while a save is still under way. Reloads come at most every
+// MinIntervalMs.
 //
 // One instance, made on first use as a child of the application object.
 // User-interface thread only.
@@ -14,6 +16,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 class CLivePreview : public QObject
 {
@@ -30,6 +34,8 @@ public:
   void documentSaved(const QString &path);
   // A reload is planned (a save was taken and its reload has not run yet).
   bool reloadPending() const { return m_timer.isActive(); }
+  // Whether a save of a document is still under way (none when not set).
+  void setSavesUnderWay(std::function<bool()> underWay) { m_savesUnderWay = std::move(underWay); }
 
 signals:
   // The preview windows were told to reload (how many).
@@ -41,4 +47,5 @@ private:
 
   QTimer m_timer;
   QElapsedTimer m_sinceLast;
+  std::function<bool()> m_savesUnderWay;
 };
