@@ -316,7 +316,14 @@ void TestPagesOnDemand::pageHiddenLong_putAway_comesBackAsItWas()
   ZarnikTest::evalInPage(page, QStringLiteral("editor.session.getUndoManager().startNewGroup(), 1"));
   editor->AppendText(QStringLiteral("second();\n"));
   editor->GoToLine(4, 3);
-  ZarnikTest::evalInPage(page, QStringLiteral("editor.session.foldAll(), 1"));
+  // Folding takes the script mode's rules, which the page may still be
+  // loading; the language is changed only once the fold is there.
+  QTRY_COMPARE_WITH_TIMEOUT(
+    ZarnikTest::evalInPage(page, QStringLiteral("editor.session.$mode.$id === 'ace/mode/javascript' && "
+                                                "!editor.session.getAllFolds().length && editor.session.foldAll(), "
+                                                "editor.session.getAllFolds().length"))
+      .toInt(),
+    1, 10000);
   editor->SetLanguage(QStringLiteral("Text"), QStringLiteral("ace/mode/text"));
   editor->SetWordWrap(false);
   editor->SetZoom(150);
