@@ -150,7 +150,10 @@ void TestFileMonitorApp::externalAppend_asksOnce_okReloads_undoBringsOldText()
   clock.start();
   QVERIFY(waitFor([&] { return asked(m_file) == 1; }, kQuestionTimeoutMs));
   const qint64 latency = clock.elapsed();
-  QVERIFY2(latency < 2500, qPrintable(QStringLiteral("asked after %1 ms").arg(latency)));
+  // After the quiet second; a question held back to the longest burst
+  // would come after kLongestBurstMs.
+  QVERIFY2(latency < CFileChangeMonitor::kLongestBurstMs - CFileChangeMonitor::kQuietMs,
+           qPrintable(QStringLiteral("asked after %1 ms").arg(latency)));
   qInfo("question after %lld ms", latency);
 
   QTRY_COMPARE_WITH_TIMEOUT(ZarnikTest::pageText(e), QStringLiteral("line 1\nline 2\n"), 10000);

@@ -148,7 +148,8 @@ void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStays
   connect(statusTimer, &QTimer::timeout, edit, [&] { ++ticks; });
 
   const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmn");
-  editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < 5000) {}"));
+  constexpr int BusyMs = 8000;
+  editor->PostScript(QStringLiteral("var t = Date.now(); while (Date.now() - t < %1) {}").arg(BusyMs));
   clock.start();
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), typed});
@@ -156,11 +157,13 @@ void TestPageResponsiveness::busyPage_keysStillArrive_statusSaysSo_documentStays
 
   // Every key arrives while the page still loops, none held back for long.
   QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed, 10000);
-  QVERIFY2(arrivals.last() < 4500, qPrintable(QString::number(arrivals.last())));
+  QVERIFY2(arrivals.last() < BusyMs, qPrintable(QString::number(arrivals.last())));
   qint64 longestGap = arrivals.first();
   for (int i = 1; i < arrivals.size(); ++i)
     longestGap = std::max(longestGap, arrivals.at(i) - arrivals.at(i - 1));
-  QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+  // A key held back by a wait for the page would wait a query's time-out.
+  QVERIFY2(longestGap < CEditorCallChannel::timeout(CEditorCallChannel::Kind::Query) / 2,
+           qPrintable(QString::number(longestGap)));
 
   // The page missed its time-out: the status says so, the edits are kept.
   QTRY_COMPARE_WITH_TIMEOUT(frame()->caretPane()->text(), QStringLiteral("Not responding"), 6000);

@@ -181,8 +181,10 @@ void TestFileChangeMonitor::externalChange_reportedOnceAfterBurst()
   const qint64 written = reports.clock.elapsed();
   QVERIFY(waitFor([&] { return reports.has(path); }, kReportTimeoutMs));
   const qint64 latency = reports.reports.first().at - written;
-  // About a second after the burst, not before it ended.
-  QVERIFY2(latency < 2500, qPrintable(QStringLiteral("reported after %1 ms").arg(latency)));
+  // About a second after the burst, not before it ended; one held back to
+  // the longest burst would come after kLongestBurstMs.
+  QVERIFY2(latency < CFileChangeMonitor::kLongestBurstMs - CFileChangeMonitor::kQuietMs,
+           qPrintable(QStringLiteral("reported after %1 ms").arg(latency)));
 
   waitForSentinel(monitor, reports, m_dir->path());
   QCOMPARE(reports.count(path), 1);

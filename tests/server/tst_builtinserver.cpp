@@ -103,6 +103,9 @@ void TestBuiltInServer::initTestCase()
 
 void TestBuiltInServer::init()
 {
+  // What the library's threads of the last case posted (a request's log
+  // line may follow its answer) is not this case's.
+  QCoreApplication::sendPostedEvents();
   m_console.reset();
   m_messages.clear();
   m_answer = AppMessageOk;

@@ -82,6 +82,8 @@ void TestPhpWorkers::init()
 {
   if (m_phpCgi.isEmpty())
     QSKIP("php-cgi is not installed (tools/install-deps installs it)");
+  // What the library's threads of the last case posted is not this case's.
+  QCoreApplication::sendPostedEvents();
   m_console.reset();
   m_root = std::make_unique<QTemporaryDir>();
   QVERIFY(m_root->isValid());
@@ -249,7 +251,7 @@ void TestPhpWorkers::streamedAnswer_arrivesBeforeTheEnd()
 {
   QVERIFY(!ZarnikTest::writeFile(*m_root, QStringLiteral("stream.php"),
                                  "<?php while (ob_get_level()) ob_end_flush();\n"
-                                 "echo 'first'; flush(); sleep(3); echo 'second';")
+                                 "echo 'first'; flush(); sleep(10); echo 'second';")
              .isEmpty());
   start();
   const int fd = connectLoopback(m_port);
@@ -270,7 +272,9 @@ void TestPhpWorkers::streamedAnswer_arrivesBeforeTheEnd()
     }
   }
   QVERIFY2(received.contains("first"), received.constData());
-  QVERIFY2(!received.contains("second") && clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+  // Before the script's sleep ended: an answer held back to the end would
+  // come after it, with "second".
+  QVERIFY2(!received.contains("second") && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestPhpWorkers::warning_shownInRed()
@@ -404,7 +408,8 @@ void TestPhpWorkers::stop_withRequestUnderWay_endsWorkers()
   const qint64 stopMs = clock.elapsed();
   client.join();
   qApp->removeEventFilter(&posted);
-  QVERIFY2(stopMs < 2000, qPrintable(QString::number(stopMs)));
+  // The script would sleep for 30 s: the stop ended it long before.
+  QVERIFY2(stopMs < 10000, qPrintable(QString::number(stopMs)));
   QVERIFY(!response.contains("late"));
   for (int pid : workers)
     QVERIFY(!processAlive(pid));

@@ -78,6 +78,9 @@ void TestRequestRules::initTestCase()
 
 void TestRequestRules::init()
 {
+  // What the library's threads of the last case posted (a request's log
+  // line may follow its answer) is not this case's.
+  QCoreApplication::sendPostedEvents();
   m_console.reset();
   m_messages.clear();
   m_root = std::make_unique<QTemporaryDir>();
