@@ -69,8 +69,10 @@
         return null;
       var undo = editor.session.getUndoManager();
       var cursor = editor.selection.getCursor();
-      return [undo.canUndo(), undo.canRedo(), !editor.selection.isEmpty(), cursor.row, cursor.column,
-              editor.session.getLength(), undo.isClean()];
+      var state = [undo.canUndo(), undo.canRedo(), !editor.selection.isEmpty(), cursor.row, cursor.column,
+                   editor.session.getLength(), undo.isClean()];
+      // Lines too long to colour: how many, the first, the length beyond which.
+      return window.zarnikLongLines ? state.concat(window.zarnikLongLines()) : state;
     }
 
     function sameState(a, b) {

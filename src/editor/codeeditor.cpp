@@ -27,6 +27,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -848,6 +849,20 @@ QString CCodeEditor::GetLineCountText() const
   return QStringLiteral("%1 lines in this document.").arg(m_state.lineCount);
 }
 
+QString CCodeEditor::GetLongLineText() const
+{
+  if (m_state.longLines <= 0)
+    return QString();
+  const QString limit = QLocale(QLocale::English).toString(m_state.longLineLimit);
+  if (m_state.longLines == 1)
+    return QStringLiteral("Line %1 is over %2 characters long: shown wrapped, without colours or folding.")
+      .arg(m_state.firstLongLine + 1)
+      .arg(limit);
+  return QStringLiteral("%1 lines are over %2 characters long: shown wrapped, without colours or folding.")
+    .arg(m_state.longLines)
+    .arg(limit);
+}
+
 int CCodeEditor::GetZoom() const
 {
   return qRound(zoomFactor() * 100.0);
@@ -937,7 +952,7 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
     m_shadow->applyBatch(run);
     emit textChanged();
   }
-  if (state.size() != 7)
+  if (state.size() < 7)
     return;
   EditorState next;
   next.canUndo = state.at(0).toBool();
@@ -947,6 +962,11 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
   next.column = state.at(4).toInt();
   next.lineCount = state.at(5).toInt();
   next.clean = state.at(6).toBool();
+  if (state.size() >= 10) {
+    next.longLines = state.at(7).toInt();
+    next.firstLongLine = state.at(8).toInt();
+    next.longLineLimit = state.at(9).toInt();
+  }
   if (next == m_state)
     return;
   m_state = next;

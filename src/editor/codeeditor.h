@@ -150,6 +150,9 @@ public:
   QString GetCaretText() const;
   // "%d lines in this document.", or empty before the page told its count.
   QString GetLineCountText() const;
+  // What the status bar says while lines too long to colour are in the
+  // text (see EditorState::longLines); empty while none is.
+  QString GetLongLineText() const;
   bool CanUndo() const { return m_state.canUndo; }
   bool CanRedo() const { return m_state.canRedo; }
   // False after a call timed out, until the page is heard from again.

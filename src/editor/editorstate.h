@@ -14,11 +14,17 @@ struct EditorState
   // The text is at the undo position of the save mark: what was last
   // loaded, reloaded or saved, as far as the undo history can tell.
   bool clean = true;
+  // Lines longer than longLineLimit UTF-16 units, which the page shows
+  // wrapped and uncoloured; the first of them, 0-based (-1 for none).
+  int longLines = 0;
+  int firstLongLine = -1;
+  int longLineLimit = 0;
 
   bool operator==(const EditorState &o) const
   {
     return canUndo == o.canUndo && canRedo == o.canRedo && hasSelection == o.hasSelection && row == o.row
-           && column == o.column && lineCount == o.lineCount && clean == o.clean;
+           && column == o.column && lineCount == o.lineCount && clean == o.clean && longLines == o.longLines
+           && firstLongLine == o.firstLongLine && longLineLimit == o.longLineLimit;
   }
   bool operator!=(const EditorState &o) const { return !(*this == o); }
 };

@@ -153,6 +153,12 @@ void CMainFrame::createStatusBar()
   bar->addWidget(m_encodingPane);
   bar->addWidget(new CSearchProgress(CFindAll::instance(), this));
 
+  // Said only while the active document holds lines too long to colour.
+  m_longLinePane = new QLabel(this);
+  m_longLinePane->setObjectName(QStringLiteral("LongLinePane"));
+  m_longLinePane->hide();
+  bar->addWidget(m_longLinePane);
+
   m_zoomText = new QLabel(QStringLiteral("100%"), this);
   m_zoomText->setObjectName(QStringLiteral("ZoomText"));
   m_zoomText->setAlignment(Qt::AlignCenter);
@@ -682,6 +688,11 @@ void CMainFrame::refreshEditorState()
     const QString encoding = view->GetEditor()->encoding().displayName();
     if (m_encodingPane->text() != encoding)
       m_encodingPane->setText(encoding);
+    const QString longLines = view->GetEditor()->GetLongLineText();
+    if (m_longLinePane->text() != longLines) {
+      m_longLinePane->setText(longLines);
+      m_longLinePane->setVisible(!longLines.isEmpty());
+    }
     UpdateZoomFromActiveView();
   }
   UpdateCommandStates();

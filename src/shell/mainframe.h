@@ -132,6 +132,7 @@ public:
   QLabel *caretPane() const { return m_caretPane; }
   // The encoding of the active document's file ("UTF-8", "Windows-1252").
   QLabel *encodingPane() const { return m_encodingPane; }
+  QLabel *longLinePane() const { return m_longLinePane; }
   QLabel *zoomTextPane() const { return m_zoomText; }
   CZoomSlider *zoomSlider() const { return m_zoomSlider; }
 
@@ -216,6 +217,7 @@ private:
   QToolBar *m_toolBar = nullptr;
   QLabel *m_caretPane = nullptr;
   QLabel *m_encodingPane = nullptr;
+  QLabel *m_longLinePane = nullptr;
   QLabel *m_zoomText = nullptr;
   CZoomSlider *m_zoomSlider = nullptr;
   QDockWidget *m_optionsPane = nullptr;
