@@ -3,7 +3,7 @@
 #include "core/appsettings.h"
 #include "core/languagetable.h"
 #include "core/optionvalues.h"
-#include "settings/propertygrid.h"
+#include "ui/propertygrid.h"
 
 #include <QFontDatabase>
 

@@ -14,7 +14,7 @@
 #include "server/previewwindow.h"
 #include "core/optionvalues.h"
 #include "settings/optiondock.h"
-#include "settings/propertygrid.h"
+#include "ui/propertygrid.h"
 #include "shell/mainframe.h"
 #include "ui/messagebox.h"
 

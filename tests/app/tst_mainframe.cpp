@@ -16,7 +16,7 @@
 #include "shell/childframe.h"
 #include "shell/docmanager.h"
 #include "settings/optiondock.h"
-#include "settings/propertygrid.h"
+#include "ui/propertygrid.h"
 #include "shell/mainframe.h"
 #include "texttools/colormenubutton.h"
 #include "texttools/colorpalettegrid.h"

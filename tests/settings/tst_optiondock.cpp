@@ -6,7 +6,7 @@
 #include "core/languagetable.h"
 #include "core/optionvalues.h"
 #include "settings/optiondock.h"
-#include "settings/propertygrid.h"
+#include "ui/propertygrid.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // in-place editing with mouse and keyboard.
 
 #include "common/testenv.h"
-#include "settings/propertygrid.h"
+#include "ui/propertygrid.h"
 
 #include <QAction>
 #include <QComboBox>
