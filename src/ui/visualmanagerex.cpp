@@ -187,25 +187,6 @@ void CVisualManagerEx::drawSliderThumb(QPainter *painter, const QRect &rect, boo
     fillVerticalGradient(painter, face, color(ThemeColor::GoldTop), color(ThemeColor::GoldBottom));
 }
 
-void CVisualManagerEx::drawZoomButton(QPainter *painter, const QRect &rect, bool zoomIn,
-                                      bool highlighted)
-{
-  if (highlighted)
-    fillVerticalGradient(painter, rect, color(ThemeColor::HighlightTop),
-                         color(ThemeColor::HighlightBottom));
-  else
-    fillVerticalGradient(painter, rect, color(ThemeColor::GoldTop), color(ThemeColor::GoldBottom));
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, false);
-  const int cx = rect.left() + rect.width() / 2;
-  const int cy = rect.top() + rect.height() / 2;
-  // Bars 3 pixels thick, 5 pixels in from the edges.
-  painter->fillRect(QRect(rect.left() + 5, cy - 1, rect.width() - 10, 3), Qt::black);
-  if (zoomIn)
-    painter->fillRect(QRect(cx - 1, rect.top() + 5, 3, rect.height() - 10), Qt::black);
-  painter->restore();
-}
-
 void CVisualManagerEx::drawAutoHideButton(QPainter *painter, const QRect &rect, const QString &text,
                                           bool vertical, bool hot)
 {

@@ -28,14 +28,13 @@ public:
   // white with black text; disabled text grey; gold selection; black tooltips.
   static QPalette themePalette();
 
-  // Painters for single elements, shared with CZoomSlider.
+  // Painters for single elements, shared with CZoomSlider (which draws its
+  // zoom buttons itself).
   static void fillVerticalGradient(QPainter *painter, const QRect &rect, const QColor &top,
                                    const QColor &bottom);
   static void drawSliderChannel(QPainter *painter, const QRect &rect);
   // `rect` is the thumb's full rectangle; 2 pixels are left out at top and bottom.
   static void drawSliderThumb(QPainter *painter, const QRect &rect, bool highlighted);
-  // A gold button with a minus (or plus, for zoom-in) sign in thick black bars.
-  static void drawZoomButton(QPainter *painter, const QRect &rect, bool zoomIn, bool highlighted);
   // The 16 x 16 check mark of checked menu items, centred on `rect`.
   static void drawMenuCheck(QPainter *painter, const QRect &rect, bool highlighted, bool exclusive);
   // The tab of an auto-hidden pane on the window's edge: filled gold

@@ -1,5 +1,6 @@
 #include "ui/zoomslider.h"
 
+#include "ui/themecolors.h"
 #include "ui/visualmanagerex.h"
 
 #include <QMouseEvent>
@@ -14,6 +15,26 @@ constexpr int kChannelHeight = 4;
 constexpr int kThumbWidth = 10;
 constexpr int kThumbHeight = 16;
 constexpr int kHeight = 22;
+
+// A gold button with a minus (or plus, for zoom-in) sign in thick black bars.
+void drawZoomButton(QPainter *painter, const QRect &rect, bool zoomIn, bool highlighted)
+{
+  if (highlighted)
+    CVisualManagerEx::fillVerticalGradient(painter, rect, QColor::fromRgba(ThemeColor::HighlightTop),
+                                           QColor::fromRgba(ThemeColor::HighlightBottom));
+  else
+    CVisualManagerEx::fillVerticalGradient(painter, rect, QColor::fromRgba(ThemeColor::GoldTop),
+                                           QColor::fromRgba(ThemeColor::GoldBottom));
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  const int cx = rect.left() + rect.width() / 2;
+  const int cy = rect.top() + rect.height() / 2;
+  // Bars 3 pixels thick, 5 pixels in from the edges.
+  painter->fillRect(QRect(rect.left() + 5, cy - 1, rect.width() - 10, 3), Qt::black);
+  if (zoomIn)
+    painter->fillRect(QRect(cx - 1, rect.top() + 5, 3, rect.height() - 10), Qt::black);
+  painter->restore();
+}
 
 } // namespace
 
@@ -142,8 +163,8 @@ void CZoomSlider::paintEvent(QPaintEvent *)
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   if (m_zoomButtons) {
-    CVisualManagerEx::drawZoomButton(&painter, zoomOutRect(), false, m_hot == Part::ZoomOut);
-    CVisualManagerEx::drawZoomButton(&painter, zoomInRect(), true, m_hot == Part::ZoomIn);
+    drawZoomButton(&painter, zoomOutRect(), false, m_hot == Part::ZoomOut);
+    drawZoomButton(&painter, zoomInRect(), true, m_hot == Part::ZoomIn);
   }
   CVisualManagerEx::drawSliderChannel(&painter, channelRect());
   CVisualManagerEx::drawSliderThumb(&painter, thumbRect(),
