@@ -16,6 +16,8 @@
 #include "server/cgiresponse.h"
 #include "server/fastcgi.h"
 
+#include "benchutil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -319,15 +321,7 @@ double requestBesideSlowClientsMs(int port, int slow)
   return ms;
 }
 
-int freePort()
-{
-  for (int port = 8100; port < 9900; ++port) {
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
-      return port;
-  }
-  return 0;
-}
+using Bench::freePort;
 
 // The bench's own FastCGI requests of `script`, one after another on one
 // kept connection to a php-cgi of its own: the round trip the server

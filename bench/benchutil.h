@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QObject>
+#include <QTcpServer>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -184,6 +185,18 @@ inline qint64 totalCpuTicks()
       ticks += fields.at(11).toLongLong() + fields.at(12).toLongLong();
   }
   return ticks;
+}
+
+// A free loopback port of four digits, as the preview server's setting
+// takes; 0 when none is.
+inline int freePort()
+{
+  for (int port = 8100; port < 9900; ++port) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+      return port;
+  }
+  return 0;
 }
 
 } // namespace Bench
