@@ -451,6 +451,30 @@
     open.schedule();
   };
 
+  // A closed popup is hidden, not taken out of the page's layout: shown
+  // again (the next letter, often) its editor keeps its size instead of
+  // being measured and drawn from nothing, and closing it lays nothing out.
+  var initPopup = Autocomplete.prototype.$init;
+  Autocomplete.prototype.$init = function () {
+    var popup = initPopup.call(this);
+    var hide = popup.hide, tryShow = popup.tryShow;
+    popup.hide = function () {
+      var shown = this.container.style.display !== 'none';
+      hide.call(this);
+      if (shown) {
+        this.container.style.visibility = 'hidden';
+        this.container.style.display = '';
+      }
+    };
+    popup.tryShow = function () {
+      var shown = tryShow.apply(this, arguments);
+      if (shown)
+        this.container.style.visibility = '';
+      return shown;
+    };
+    return popup;
+  };
+
   // The caret's place, and the edges of the selection and of highlighted
   // words, were measured with a DOM range at every change: a forced layout
   // of the page, twice for each caret. On a line of printable ASCII and
