@@ -67,7 +67,7 @@ void run(const Case &c, const QTemporaryDir &dir, CFindResultWnd *results, QWidg
     return;
   }
   CFindAll::instance()->attachEditor(editor);
-  CFindAll::instance()->setOpenEditorsProvider([editor] { return QList<CCodeEditor *>{editor}; });
+  CFindAll::instance()->setOpenEditorsProvider([editor] { return QList<IEditorHandle *>{editor}; });
   results->ClearResults();
   Bench::evalInPage(results->page(), QStringLiteral("true"), 60000);
   const qint64 resultsPid = results->page()->renderProcessPid();

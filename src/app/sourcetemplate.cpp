@@ -17,7 +17,7 @@ CMultiDocTemplateEx *CreateSourceDocTemplate()
   source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
     auto *view = new CZarnikEditView(doc(document), parent);
     // The page's "Find in files" and its result rows go to the find-all flow.
-    CFindAll::instance()->attachEditor(view->GetEditor());
+    CFindAll::instance()->attachEditor(view->editorHandle());
     return view;
   };
   source.onNewDocument = [doc](QObject *document) { return doc(document)->OnNewDocument(); };

@@ -127,21 +127,21 @@ void CZarnikEditApp::wireServices()
   // Find all and replace all visit the open editors in document order.
   CFindAll *findAll = CFindAll::instance();
   findAll->setOpenEditorsProvider([this] {
-    QList<CCodeEditor *> editors;
+    QList<IEditorHandle *> editors;
     if (m_docManager) {
       for (CZarnikEditView *view : m_docManager->editorViews())
-        if (view->GetEditor())
-          editors.append(view->GetEditor());
+        if (view->editorHandle())
+          editors.append(view->editorHandle());
     }
     return editors;
   });
-  findAll->setActivateDocumentHandler([this](int uniqueDocId) -> CCodeEditor * {
+  findAll->setActivateDocumentHandler([this](int uniqueDocId) -> IEditorHandle * {
     CZarnikEditDoc *doc = CZarnikEditDoc::findByUniqueId(uniqueDocId);
     if (!doc || !doc->view())
       return nullptr;
     if (m_mainFrame)
       m_mainFrame->ActivateFrameOf(doc->view());
-    return doc->view()->GetEditor();
+    return doc->view()->editorHandle();
   });
 
   // Lines typed into the console go to the running process.

@@ -295,7 +295,7 @@ void CCodeEditor::connectChannelLate(QWebEnginePage *page)
 void CCodeEditor::bindPage()
 {
   m_page->setWindowFactory([this]() -> QWebEnginePage * {
-    return s_windowFactory ? s_windowFactory(this) : nullptr;
+    return s_windowFactory && page() ? s_windowFactory(page()->profile()) : nullptr;
   });
   setPage(m_page);
   connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {

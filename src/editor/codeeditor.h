@@ -1,7 +1,10 @@
 #pragma once
 // CCodeEditor: the bridge between one source document and its editor page
 // (scripts/index.html beside the executable, running Ace). Owned by the
-// document's editor view; lives on the user-interface thread.
+// document's editor view; lives on the user-interface thread. The parts
+// outside the editor, the shell and the application know it only by its
+// narrow face, IEditorHandle (editorhandle.h), which keeps the web engine
+// out of them.
 //
 // The host never edits text itself: it loads the file, runs the three start-up
 // scripts once the page reports ready, drives the editor with short scripts,
@@ -27,6 +30,7 @@
 #include "core/sourcetext.h"
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
+#include "editor/editorhandle.h"
 #include "editor/editorstate.h"
 #include "editor/pagelife.h"
 
@@ -47,30 +51,27 @@ class QMenu;
 class QTimer;
 class QWebChannel;
 class QWebEnginePage;
+class QWebEngineProfile;
 class CEditorBridge;
 class CHostCaret;
 class CEditorPage;
 class TextShadow;
 
-class CCodeEditor : public QWebEngineView
+class CCodeEditor : public QWebEngineView, public IEditorHandle
 {
   Q_OBJECT
 
 public:
-  using CallKind = CEditorCallChannel::Kind;
-  using CallResult = CEditorCallChannel::Result;
-  using CallCallback = CEditorCallChannel::Callback;
-
   explicit CCodeEditor(QWidget *parent = nullptr);
   ~CCodeEditor() override;
 
   // --- Calls --------------------------------------------------------------
   // Runs `script` (eval in the page's global scope); the result is discarded.
-  void PostScript(const QString &script, CallKind kind = CallKind::Command);
+  void PostScript(const QString &script, CallKind kind = CallKind::Command) override;
   // Calls the page function `name`; `callback` gets the result unless
   // `context` is gone by then.
   void PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
-                CallCallback callback);
+                CallCallback callback) override;
   // document.execCommand in the page ("Copy", "Cut", "Paste", "selectAll").
   void ExecDocumentCommand(const QString &command);
 
@@ -80,25 +81,14 @@ public:
   static void runWhenIdle(QObject *context, std::function<void()> task);
 
   // --- Text ---------------------------------------------------------------
-  // The text as a job (a save, a transform, printing) takes it: as it is
-  // once every key passed to the page so far has reached it, with the undo
-  // revision it is at. Kept as the host's copy's lines when the page vouches
-  // for the copy (its fingerprint), else as the page's own text.
-  struct TextSnapshot
-  {
-    ShadowText content; // the host's copy, or empty when `whole` holds the text
-    QString newline;
-    QString whole;
-    bool fromHostCopy = false;
-    int revision = -1; // the page's undo revision, -1 when not known
-    QString text() const { return fromHostCopy ? content.join(newline) : whole; }
-  };
-  using TextCallback = std::function<void(const std::optional<TextSnapshot> &text, CEditorCallChannel::Failure why)>;
+  // The text as a job (a save, a transform, printing) takes it
+  // (TextSnapshot): the host's copy's lines when the page vouches for the
+  // copy (its fingerprint), else the page's own text.
   // Asks for the text; a job call, so it waits while the page works (a page
   // being restored included). `done` gets std::nullopt and the reason when
   // it failed (the page lost for good, the editor destroyed, a script
   // error); it is skipped when `context` is gone.
-  void requestText(QObject *context, TextCallback done);
+  void requestText(QObject *context, TextCallback done) override;
   // The host's copy, now: what a save may write when the page does not
   // answer. std::nullopt when the copy is known to be out of step.
   std::optional<TextSnapshot> hostCopy() const;
@@ -110,7 +100,7 @@ public:
   // time-out turns Unresponsive first, and its state counts as unknown.
   void whenSettled(QObject *context, std::function<void()> then);
   // Replaces the text (the undo history is kept). Posted.
-  void SetText(const QString &text);
+  void SetText(const QString &text) override;
   // The save mark: the text at undo `revision` (a TextSnapshot's) is what
   // the file now holds; -1 for the text as it is (a reload). The page then
   // tells its state as clean while its text is at that undo position.
@@ -118,10 +108,11 @@ public:
   // Replaces the text only if the page's text is still at undo `revision`
   // (a job's text, changed and put back); `done` learns whether it was,
   // false also when the page failed. Nothing typed meanwhile is lost.
-  void ReplaceTextAt(const QString &text, int revision, QObject *context, std::function<void(bool replaced)> done);
+  void ReplaceTextAt(const QString &text, int revision, QObject *context,
+                     std::function<void(bool replaced)> done) override;
   void SetFilePath(const QString &path);
-  QString GetFilePath() const { return m_sourcePath; }
-  QString GetLanguageName() const { return m_languageName; }
+  QString GetFilePath() const override { return m_sourcePath; }
+  QString GetLanguageName() const override { return m_languageName; }
   void SetLanguage(const QString &name, const QString &modePath);
   // Asks the page for the mode of `path`, then settles the language
   // (languageSettled) when it answers.
@@ -135,21 +126,21 @@ public:
   // would hold the window); `done` then learns whether it could be read. A
   // reload asked meanwhile replaces this one, which then does nothing.
   void ReloadFile(const std::optional<SourceEncoding> &as, bool keepHistory,
-                  std::function<void(bool read)> done = {});
+                  std::function<void(bool read)> done = {}) override;
   // The encoding the file was read in, written back in by saves (UTF-8 for
   // a new document).
-  SourceEncoding encoding() const { return m_encoding; }
+  SourceEncoding encoding() const override { return m_encoding; }
   // False while the text holds a decode that was not exact (DecodedSource):
   // saving it changes bytes that were not edited.
-  bool decodeExact() const { return m_decodeExact; }
-  void setEncoding(const SourceEncoding &encoding, bool exact = true);
+  bool decodeExact() const override { return m_decodeExact; }
+  void setEncoding(const SourceEncoding &encoding, bool exact = true) override;
 
   // --- State (the page's last word; never a page call) ---------------------
-  const EditorState &state() const { return m_state; }
+  const EditorState &state() const override { return m_state; }
   // "Ln: %d  Col:%d" for the caret.
   QString GetCaretText() const;
   // "%d lines in this document.", or empty before the page told its count.
-  QString GetLineCountText() const;
+  QString GetLineCountText() const override;
   // What the status bar says while lines too long to colour are in the
   // text (see EditorState::longLines); empty while none is.
   QString GetLongLineText() const;
@@ -161,7 +152,7 @@ public:
   // never showed the document (so nothing can have been typed).
   bool stateKnown() const { return PageFacts::stateKnown(m_life->state()); }
   // Where the page is in its life (see PageLife).
-  PageState pageState() const { return m_life->state(); }
+  PageState pageState() const override { return m_life->state(); }
   int GetZoom() const;
   void SetZoom(int percent);
 
@@ -198,10 +189,10 @@ public:
   // Text operations; `text` is quoted here except for InsertTextOnLines,
   // whose dialog quotes it.
   void AppendText(const QString &text);
-  void InsertAtCursor(const QString &text);
-  void InsertTextOnLines(const QString &quotedText, bool atCursorColumn);
-  void InsertNumbersOnLines(int start, int step, int width);
-  void GoToLine(int line, int column);
+  void InsertAtCursor(const QString &text) override;
+  void InsertTextOnLines(const QString &quotedText, bool atCursorColumn) override;
+  void InsertNumbersOnLines(int start, int step, int width) override;
+  void GoToLine(int line, int column) override;
   // Formats the text for HTML, PHP, JavaScript and CSS; nothing otherwise.
   void Beautify();
   // Options: one boolean option by its settings key, the wrap option, and
@@ -223,7 +214,7 @@ public:
     m_uniqueDocId = id;
     m_life->setTraceName(QString::number(id));
   }
-  int uniqueDocId() const { return m_uniqueDocId; }
+  int uniqueDocId() const override { return m_uniqueDocId; }
   // Pages on demand: an editor made afterwards loads its page only when it
   // is first shown or a call needs the page (startPage); until then the
   // document has no page, and nothing can have been typed into it. Off by
@@ -260,24 +251,23 @@ public:
   using AcceleratorMatcher = std::function<bool(QWidget *window, const QKeySequence &key)>;
   static void setAcceleratorMatcher(AcceleratorMatcher matcher);
 
-  // Factory for windows the page opens with window.open(); without one the
-  // page gets no window.
-  using WindowFactory = std::function<QWebEnginePage *(CCodeEditor *opener)>;
+  // Factory for windows the page opens with window.open(), given the
+  // opener's profile (the web engine adopts a new window only from a page of
+  // the same profile); without one the page gets no window.
+  using WindowFactory = std::function<QWebEnginePage *(QWebEngineProfile *openerProfile)>;
   static void setWindowFactory(WindowFactory factory);
 
   // Shadow of the page's text kept for recovery (see above).
   QString shadowText() const;
-  // The shadow's text and line separator, shared rather than joined: cheap
-  // on this thread, joined by whoever reads it (the crash journal's writer).
-  struct ShadowSnapshot
-  {
-    ShadowText content;
-    QString newline;
-    QString text() const { return content.join(newline); }
-  };
-  ShadowSnapshot shadowSnapshot() const;
+  ShadowSnapshot shadowSnapshot() const override;
   // Calls sent to the page since the editor was made (for benchmarks).
   qint64 callsSent() const;
+
+  // --- The handle's own (codeeditorhandle.cpp) ----------------------------
+  QObject *object() override { return this; }
+  QMetaObject::Connection onTextChanged(QObject *context, std::function<void()> slot) override;
+  void whenLoaded(QObject *context, std::function<void()> then) override;
+  void connectSearchCalls(QObject *context, SearchCalls calls) override;
 
 signals:
   // The page told a new state, or its life moved on (stateChanged); it

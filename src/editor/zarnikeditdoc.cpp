@@ -146,6 +146,7 @@ bool CZarnikEditDoc::isModified() const
 }
 
 CCodeEditor *CZarnikEditDoc::editor() const { return m_view ? m_view->GetEditor() : nullptr; }
+IEditorHandle *CZarnikEditDoc::editorHandle() const { return editor(); }
 
 void CZarnikEditDoc::setPathName(const QString &path)
 {

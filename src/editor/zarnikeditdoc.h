@@ -41,6 +41,7 @@
 #include <optional>
 
 class CCodeEditor;
+class IEditorHandle;
 class CSaveJob;
 class CZarnikEditView;
 class QWidget;
@@ -65,6 +66,8 @@ public:
   void setView(CZarnikEditView *view);
   CZarnikEditView *view() const { return m_view; }
   CCodeEditor *editor() const;
+  // The same editor by its narrow face, for the parts that only act on it.
+  IEditorHandle *editorHandle() const;
 
   // Full path (empty for a new document) and title (the file name, or the
   // template's untitled name such as "Source1").

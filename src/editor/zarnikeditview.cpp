@@ -80,6 +80,11 @@ void CZarnikEditView::showInexactRead()
   m_inexactBar->setText(CZarnikEditDoc::inexactReadText(m_editor->encoding()));
 }
 
+IEditorHandle *CZarnikEditView::editorHandle() const
+{
+  return m_editor;
+}
+
 CZarnikEditView::~CZarnikEditView()
 {
   // The editor goes first, while the view is whole: its last callbacks

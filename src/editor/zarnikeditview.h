@@ -25,6 +25,7 @@
 #include <functional>
 
 class CCodeEditor;
+class IEditorHandle;
 class CNoticeBar;
 class CommandRegistry;
 class QPrinter;
@@ -40,6 +41,8 @@ public:
   ~CZarnikEditView() override;
 
   CCodeEditor *GetEditor() const { return m_editor; }
+  // The same editor by its narrow face, for the parts that only act on it.
+  IEditorHandle *editorHandle() const;
   CZarnikEditDoc *document() const { return m_document; }
 
   // Run settings of the document's language: written by the runtime

@@ -1,7 +1,7 @@
 #include "journal/crashjournal.h"
 
 #include "core/textencoding.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "journal/restorebar.h"
@@ -172,8 +172,8 @@ void CCrashJournal::track(CZarnikEditDoc *document)
   connect(t->timer, &QTimer::timeout, this, [this, t] { writeNow(*t); });
   m_tracked.append(t);
 
-  if (CCodeEditor *editor = document->editor())
-    connect(editor, &CCodeEditor::textChanged, this, [this, document] { onChanged(document); });
+  if (IEditorHandle *editor = document->editorHandle())
+    editor->onTextChanged(this, [this, document] { onChanged(document); });
   connect(document, &CZarnikEditDoc::documentSaved, this, [this, document] { onSaved(document); });
   connect(document, &CZarnikEditDoc::modifiedChanged, this, [this, document](bool modified) {
     Tracked *t = find(document);
@@ -239,7 +239,7 @@ void CCrashJournal::schedule(Tracked &t)
 void CCrashJournal::writeNow(Tracked &t)
 {
   CZarnikEditDoc *doc = t.doc;
-  CCodeEditor *editor = doc ? doc->editor() : nullptr;
+  IEditorHandle *editor = doc ? doc->editorHandle() : nullptr;
   if (!m_active || !editor || !t.dirty)
     return;
   if (!doc->isModified()) {
@@ -266,7 +266,7 @@ void CCrashJournal::writeNow(Tracked &t)
   entry.row = editor->state().row;
   entry.column = editor->state().column;
   // A shared copy: the text is joined on the writer's thread.
-  CCodeEditor::ShadowSnapshot snapshot = editor->shadowSnapshot();
+  IEditorHandle::ShadowSnapshot snapshot = editor->shadowSnapshot();
   const QString file = t.entryFile;
   const QStringList dead = std::exchange(t.deadEntries, {});
   std::shared_ptr<Shared> shared = m_shared;
@@ -503,7 +503,7 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
   m_restored << document;
   QPointer<CZarnikEditDoc> doc(document);
   auto apply = [doc, entry] {
-    CCodeEditor *editor = doc ? doc->editor() : nullptr;
+    IEditorHandle *editor = doc ? doc->editorHandle() : nullptr;
     if (!editor)
       return;
     // The file as it is on disk was loaded; the journalled text goes over it
@@ -516,19 +516,9 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
     editor->SetText(entry.text);
     editor->GoToLine(entry.row + 1, entry.column);
   };
-  CCodeEditor *editor = document->editor();
-  if (!editor)
-    return;
-  if (editor->isLoaded()) {
-    apply();
-    return;
-  }
-  editor->startPage(); // the restored text makes it modified: it needs its page
-  auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(editor, &CCodeEditor::loadFinishedSequence, this, [connection, apply] {
-    QObject::disconnect(*connection);
-    apply();
-  });
+  // The restored text makes it modified: it needs its page.
+  if (IEditorHandle *editor = document->editorHandle())
+    editor->whenLoaded(this, apply);
 }
 
 void CCrashJournal::showBar(int restored, const QStringList &notes)
@@ -573,11 +563,11 @@ void CCrashJournal::discardRestored()
       t->firstDirtyMs = -1;
       removeEntry(*t);
     }
-    CCodeEditor *editor = doc->editor();
+    IEditorHandle *editor = doc->editorHandle();
     if (!editor)
       continue;
     // Back to the file as it is, with nothing to undo.
-    const auto empty = [editor = QPointer<CCodeEditor>(editor)] {
+    const auto empty = [editor = EditorHandlePtr(editor)] {
       if (!editor)
         return;
       editor->SetText(QString());

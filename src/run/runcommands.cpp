@@ -2,7 +2,7 @@
 
 #include "core/commandids.h"
 #include "core/commandregistry.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
 #include "run/languagespecificconfigmanager.h"
@@ -18,16 +18,16 @@ namespace {
 void runActiveDocument(CZarnikEditView *view)
 {
   CZarnikEditDoc *doc = view->document();
-  CCodeEditor *editor = view->GetEditor();
+  IEditorHandle *editor = view->editorHandle();
   if (!doc || !editor || IsRunSkippedLanguage(editor->GetLanguageName()))
     return;
   // The save may ask questions and waits for the page; the view may be gone
   // once it is done.
   doc->DoFileSave([guard = QPointer<CZarnikEditView>(view)](bool saved) {
     CZarnikEditView *view = guard;
-    if (!saved || !view || !view->document() || !view->GetEditor())
+    if (!saved || !view || !view->document() || !view->editorHandle())
       return;
-    RunCurrentDocument(view->document()->pathName(), view->GetEditor()->GetLanguageName(), &view->runSettings);
+    RunCurrentDocument(view->document()->pathName(), view->editorHandle()->GetLanguageName(), &view->runSettings);
   });
 }
 

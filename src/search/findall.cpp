@@ -1,6 +1,5 @@
 #include "search/findall.h"
 
-#include "editor/codeeditor.h"
 #include "search/findresultwnd.h"
 
 #include <QCoreApplication>
@@ -51,25 +50,24 @@ void CFindAll::setActivateDocumentHandler(ActivateDocumentHandler handler)
   m_activate = std::move(handler);
 }
 
-void CFindAll::attachEditor(CCodeEditor *editor)
+void CFindAll::attachEditor(IEditorHandle *editor)
 {
-  if (!editor || editor->property(AttachedProperty).toBool())
+  if (!editor || editor->object()->property(AttachedProperty).toBool())
     return;
-  editor->setProperty(AttachedProperty, true);
+  editor->object()->setProperty(AttachedProperty, true);
   m_attached.append(editor);
-  QPointer<CCodeEditor> guarded(editor);
-  connect(editor, &CCodeEditor::startFindAll, this, &CFindAll::OnStartFindAll);
-  connect(editor, &CCodeEditor::startReplaceAll, this, &CFindAll::OnStartReplaceAll);
-  connect(editor, &CCodeEditor::findResultReady, this,
-          [this, guarded](const QString &rows) { OnFindResultReady(guarded, rows); });
+  EditorHandlePtr guarded(editor);
+  editor->connectSearchCalls(this, {[this](const QString &options) { OnStartFindAll(options); },
+                                    [this](const QString &options) { OnStartReplaceAll(options); },
+                                    [this, guarded](const QString &rows) { OnFindResultReady(guarded, rows); }});
 }
 
-QList<CCodeEditor *> CFindAll::openEditors() const
+QList<IEditorHandle *> CFindAll::openEditors() const
 {
   if (m_provider)
     return m_provider();
-  QList<CCodeEditor *> editors;
-  for (const QPointer<CCodeEditor> &editor : m_attached) {
+  QList<IEditorHandle *> editors;
+  for (const EditorHandlePtr &editor : m_attached) {
     if (editor)
       editors.append(editor);
   }
@@ -138,14 +136,14 @@ void CFindAll::ReplaceAllInDocuments(const QString &options)
     submit(Kind::Replace, normalized, true);
 }
 
-void CFindAll::FindAllInEditor(CCodeEditor *editor, const QString &options)
+void CFindAll::FindAllInEditor(IEditorHandle *editor, const QString &options)
 {
   QString normalized;
   if (normalizeOptions(options, false, &normalized))
     runInEditor(editor, findAllScript(normalized));
 }
 
-void CFindAll::ReplaceAllInEditor(CCodeEditor *editor, const QString &options)
+void CFindAll::ReplaceAllInEditor(IEditorHandle *editor, const QString &options)
 {
   QString normalized;
   if (normalizeOptions(options, true, &normalized))
@@ -178,7 +176,7 @@ void CFindAll::runQueue()
   }
   // Editors may close while an earlier one is searched.
   m_editors.clear();
-  for (CCodeEditor *editor : openEditors())
+  for (IEditorHandle *editor : openEditors())
     m_editors.append(editor);
   m_next = 0;
   emit searchProgress(0, int(m_editors.size()));
@@ -193,7 +191,7 @@ void CFindAll::searchNext()
   const QString script = m_request.kind == Kind::Find ? findAllScript(m_request.options)
                                                       : replaceAllScript(m_request.options);
   while (m_next < m_editors.size()) {
-    const QPointer<CCodeEditor> editor = m_editors.at(m_next++);
+    const EditorHandlePtr editor = m_editors.at(m_next++);
     if (!editor)
       continue;
     const int round = m_round;
@@ -227,7 +225,7 @@ void CFindAll::cancel()
   endSearch();
 }
 
-void CFindAll::runInEditor(CCodeEditor *editor, const QString &script, std::function<void()> then)
+void CFindAll::runInEditor(IEditorHandle *editor, const QString &script, std::function<void()> then)
 {
   if (!editor)
     return;
@@ -235,8 +233,8 @@ void CFindAll::runInEditor(CCodeEditor *editor, const QString &script, std::func
   const int call = ++m_currentCall;
   // The result is of no use: the rows come back through findResultReady
   // before the call's answer.
-  editor->PostCall(QStringLiteral("eval"), {script}, CCodeEditor::CallKind::Job, this,
-                   [this, call, then, script, editor = QPointer<CCodeEditor>(editor)](const CCodeEditor::CallResult &r) {
+  editor->PostCall(QStringLiteral("eval"), {script}, IEditorHandle::CallKind::Job, this,
+                   [this, call, then, script, editor = EditorHandlePtr(editor)](const IEditorHandle::CallResult &r) {
                      // A page lost as it was searched comes back with the
                      // host's copy of its text: the search runs there again.
                      if (r.failure == CEditorCallChannel::Failure::PageLost && editor && call == m_currentCall
@@ -251,7 +249,7 @@ void CFindAll::runInEditor(CCodeEditor *editor, const QString &script, std::func
                    });
 }
 
-void CFindAll::OnFindResultReady(CCodeEditor *editor, const QString &rows)
+void CFindAll::OnFindResultReady(IEditorHandle *editor, const QString &rows)
 {
   if (!editor || editor != m_current || rows.isEmpty())
     return;
@@ -263,11 +261,11 @@ void CFindAll::OnFindResultReady(CCodeEditor *editor, const QString &rows)
 
 void CFindAll::GoToResult(int uniqueDocId, int line, int column)
 {
-  CCodeEditor *target = nullptr;
+  IEditorHandle *target = nullptr;
   if (m_activate) {
     target = m_activate(uniqueDocId);
   } else {
-    for (CCodeEditor *editor : openEditors()) {
+    for (IEditorHandle *editor : openEditors()) {
       if (editor->uniqueDocId() == uniqueDocId) {
         target = editor;
         break;

@@ -7,7 +7,7 @@
 // job: the window takes input meanwhile, a busy page is waited for, and the
 // user may cancel (cancel()); searchProgress() tells how far it got. Each
 // editor lists its matches as rows and hands them back
-// (CCodeEditor::findResultReady) before its call is answered, so the groups
+// (IEditorHandle::SearchCalls) before its call is answered, so the groups
 // reach the results page in document order. The rows themselves are made by
 // the editor pages.
 //
@@ -25,6 +25,7 @@
 // Requests never overlap: one that arrives while a search runs is queued and
 // run after it.
 
+#include "editor/editorhandle.h"
 #include "search/findresultwnd.h"
 
 #include <QList>
@@ -34,8 +35,6 @@
 
 #include <functional>
 
-class CCodeEditor;
-
 class CFindAll : public QObject
 {
   Q_OBJECT
@@ -43,8 +42,8 @@ class CFindAll : public QObject
 public:
   static CFindAll *instance();
 
-  using EditorsProvider = std::function<QList<CCodeEditor *>()>;
-  using ActivateDocumentHandler = std::function<CCodeEditor *(int uniqueDocId)>;
+  using EditorsProvider = std::function<QList<IEditorHandle *>()>;
+  using ActivateDocumentHandler = std::function<IEditorHandle *(int uniqueDocId)>;
 
   void setResultsWindow(CFindResultWnd *results);
   CFindResultWnd *resultsWindow() const { return m_results; }
@@ -57,7 +56,7 @@ public:
   void setActivateDocumentHandler(ActivateDocumentHandler handler);
   // Connects the editor's find-all calls (startFindAll, startReplaceAll,
   // findResultReady) to this object. Attaching twice does nothing more.
-  void attachEditor(CCodeEditor *editor);
+  void attachEditor(IEditorHandle *editor);
 
   // The page's "Find in files": clears the results, shows the Find Results
   // tab and searches every open editor. Ignored unless `options` is a JSON
@@ -70,12 +69,12 @@ public:
   // Rows from `editor`. Taken only while that editor's search script runs;
   // rows arriving at any other time (a page calling back on its own, or late
   // after its call timed out) would land in the wrong place and are dropped.
-  void OnFindResultReady(CCodeEditor *editor, const QString &rows);
+  void OnFindResultReady(IEditorHandle *editor, const QString &rows);
 
   void FindAllInDocuments(const QString &options);
   void ReplaceAllInDocuments(const QString &options);
-  void FindAllInEditor(CCodeEditor *editor, const QString &options);
-  void ReplaceAllInEditor(CCodeEditor *editor, const QString &options);
+  void FindAllInEditor(IEditorHandle *editor, const QString &options);
+  void ReplaceAllInEditor(IEditorHandle *editor, const QString &options);
 
   // A click on a result row: activates the document and moves its caret to
   // `line` (1-based) and `column` (0-based). Nothing when it was closed.
@@ -117,8 +116,8 @@ private:
   void runQueue();
   void searchNext();
   void endSearch();
-  void runInEditor(CCodeEditor *editor, const QString &script, std::function<void()> then = {});
-  QList<CCodeEditor *> openEditors() const;
+  void runInEditor(IEditorHandle *editor, const QString &script, std::function<void()> then = {});
+  QList<IEditorHandle *> openEditors() const;
 
   void showResults();
 
@@ -126,14 +125,14 @@ private:
   std::function<void()> m_showResults;
   EditorsProvider m_provider;
   ActivateDocumentHandler m_activate;
-  QList<QPointer<CCodeEditor>> m_attached;
+  QList<EditorHandlePtr> m_attached;
   QList<Request> m_queue;
   // The search that runs: its request, the editors to visit and how far.
   bool m_running = false;
   Request m_request{};
-  QList<QPointer<CCodeEditor>> m_editors;
+  QList<EditorHandlePtr> m_editors;
   int m_next = 0;
   int m_round = 0; // numbers the searches, so that an answer knows its own
-  QPointer<CCodeEditor> m_current; // the editor whose search script runs
+  EditorHandlePtr m_current; // the editor whose search script runs
   int m_currentCall = 0;           // and its call
 };

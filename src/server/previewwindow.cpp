@@ -1,7 +1,5 @@
 #include "server/previewwindow.h"
 
-#include "editor/codeeditor.h"
-
 #include <QApplication>
 #include <QKeySequence>
 #include <QPointer>
@@ -113,13 +111,4 @@ QWebEnginePage *CPreviewWindow::openWindow(QWebEngineProfile *profile)
   auto *window = new CPreviewWindow(profile);
   window->show();
   return window->page();
-}
-
-void CPreviewWindow::installFactory()
-{
-  CCodeEditor::setWindowFactory([](CCodeEditor *opener) -> QWebEnginePage * {
-    if (!opener || !opener->page())
-      return nullptr;
-    return openWindow(opener->page()->profile());
-  });
 }

@@ -28,12 +28,9 @@ public:
   QWebEnginePage *page() const;
   QWebEngineView *view() const { return m_view; }
 
-  // Installs the window factory of CCodeEditor: each window.open() of an
-  // editor page shows a new preview window and hands back its page.
-  // Called once at start-up.
-  static void installFactory();
-
-  // Creates and shows a preview window for a page of `profile`; returns its page.
+  // Creates and shows a preview window for a page of `profile`; returns its
+  // page. The editor pages' window factory: each window.open() of an editor
+  // page shows a new preview window.
   static QWebEnginePage *openWindow(QWebEngineProfile *profile);
 
   // The preview windows open now, oldest first.

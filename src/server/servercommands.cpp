@@ -4,10 +4,9 @@
 #include "core/commandregistry.h"
 #include "core/appsettings.h"
 #include "core/editorscripts.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "server/previewwindow.h"
 #include "server/servermanager.h"
 #include "ui/messagebox.h"
 
@@ -29,7 +28,7 @@ QString folderOf(const QString &path)
 }
 
 // The saved page in the preview window (the second half of Test on Browser).
-void showInBrowser(CCodeEditor *editor, const QString &path);
+void showInBrowser(IEditorHandle *editor, const QString &path);
 
 // Save for a view's document: its path after a successful save.
 ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
@@ -64,10 +63,9 @@ void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *(
                                        [activeView](int) { return activeView() && IsStopEnabled(); }, {}});
   registry.add(CommandId::TestOnBrowser, {[activeView, told](int) {
                                             if (CZarnikEditView *view = activeView())
-                                              TestOnBrowser(view->GetEditor(), saveOf(view), told);
+                                              TestOnBrowser(view->editorHandle(), saveOf(view), told);
                                           },
                                           [activeView](int) { return activeView() != nullptr; }, {}});
-  CPreviewWindow::installFactory();
 }
 
 void Start(const SaveDocument &save, std::function<void()> started)
@@ -104,11 +102,11 @@ bool IsStopEnabled()
   return manager && manager->serverRunning();
 }
 
-void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save, std::function<void()> started)
+void TestOnBrowser(IEditorHandle *editor, const SaveDocument &save, std::function<void()> started)
 {
   if (!CServerManager::instance() || !editor || !save)
     return;
-  save([guard = QPointer<CCodeEditor>(editor), started](const QString &path) {
+  save([guard = EditorHandlePtr(editor), started](const QString &path) {
     if (guard && !path.isEmpty())
       showInBrowser(guard, path);
     if (started)
@@ -120,7 +118,7 @@ void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save, std::function<
 
 namespace {
 
-void showInBrowser(CCodeEditor *editor, const QString &path)
+void showInBrowser(IEditorHandle *editor, const QString &path)
 {
   CServerManager *manager = CServerManager::instance();
   if (!manager)

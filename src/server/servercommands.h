@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class CCodeEditor;
+class IEditorHandle;
 class CZarnikEditView;
 class CommandRegistry;
 
@@ -21,8 +21,8 @@ using SaveDocument = std::function<void(std::function<void(const QString &path)>
 
 // Registers Start, Stop and Test on Browser (with the enabled states of
 // Start and Stop), acting on the view `activeView` gives and saving through
-// its document, and installs the preview window factory of the editor pages.
-// Called once at start-up, after the CServerManager exists.
+// its document. Called once at start-up, after the CServerManager exists.
+// (The preview windows the pages open are CPreviewWindow::openWindow.)
 // `settingsChanged` is told after a start that may have stored settings
 // (an interpreter found on this machine), so that panes showing them follow.
 void installHandlers(CommandRegistry &registry, std::function<CZarnikEditView *()> activeView,
@@ -45,6 +45,6 @@ bool IsStopEnabled();
 // order and their results are not read. Nothing happens when the editor
 // went meanwhile.
 // `started` is told after a start of the server was tried.
-void TestOnBrowser(CCodeEditor *editor, const SaveDocument &save, std::function<void()> started = {});
+void TestOnBrowser(IEditorHandle *editor, const SaveDocument &save, std::function<void()> started = {});
 
 } // namespace ServerCommands

@@ -1,10 +1,11 @@
 #pragma once
-// CDocManagerEx: the application's document manager. Keeps the document
-// templates in registration order, opens paths through them (an already
-// open path is activated, every other path becomes a document of the
-// template with the highest confidence, the first one on a tie), makes new
-// documents, visits the open documents in template and document order, and
-// keeps the recent-file list.
+// CDocManagerEx: the registry of document factories and open documents, plus recent files.
+// The application's document manager: keeps the document templates in
+// registration order, opens paths through them (an already open path is
+// activated, every other path becomes a document of the template with the
+// highest confidence, the first one on a tie), makes new documents, visits
+// the open documents in template and document order, and keeps the
+// recent-file list.
 //
 // CRecentFileList: the most recently opened files, newest first, at most 10,
 // kept in the user's profile under "Recent File List" ("File1".."File10") and

@@ -1,6 +1,7 @@
 #pragma once
-// CMultiDocTemplateEx: a document template: makes documents of one class with
-// their child frame and view, names new ones from its document string, and
+// CMultiDocTemplateEx: the factory for one kind of document (model QObject, view QWidget, tab).
+// A document template: makes documents of one class with their child frame
+// (the tab) and view, names new ones from its document string, and
 // answers whether it takes a path (an already open path exactly, otherwise
 // any path as a foreign type, since no template has a filter extension).
 //

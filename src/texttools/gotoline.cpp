@@ -1,12 +1,12 @@
 #include "texttools/gotoline.h"
 
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "texttools/digitedit.h"
 #include "ui/zarnikbutton.h"
 
 #include <QLabel>
 
-CGotoLine::CGotoLine(CCodeEditor *editor, QWidget *parent)
+CGotoLine::CGotoLine(IEditorHandle *editor, QWidget *parent)
   : CZarnikDialog(parent)
   , m_editor(editor)
   , m_lineCount(new QLabel(this))
@@ -40,7 +40,7 @@ CGotoLine::CGotoLine(CCodeEditor *editor, QWidget *parent)
   m_line->setFocus();
 }
 
-QString CGotoLine::lineCountText(CCodeEditor *editor)
+QString CGotoLine::lineCountText(IEditorHandle *editor)
 {
   // The only place that asks the page for its line count: a blocking call,
   // kept here so that a count the page reports by itself can replace it.

@@ -7,11 +7,9 @@
 //
 // Made for one modal run; user-interface thread.
 
+#include "editor/editorhandle.h"
 #include "ui/zarnikdialog.h"
 
-#include <QPointer>
-
-class CCodeEditor;
 class CDigitEdit;
 class CZarnikButton;
 class QLabel;
@@ -23,7 +21,7 @@ class CGotoLine : public CZarnikDialog
 public:
   // `editor` is the active editor view's editor, or nullptr (empty count,
   // OK only closes).
-  explicit CGotoLine(CCodeEditor *editor, QWidget *parent = nullptr);
+  explicit CGotoLine(IEditorHandle *editor, QWidget *parent = nullptr);
 
   QLabel *lineCountLabel() const { return m_lineCount; }
   CDigitEdit *lineEdit() const { return m_line; }
@@ -31,12 +29,12 @@ public:
   CZarnikButton *okButton() const { return m_ok; }
 
   // "N lines in this document.", or empty when the count is 0 or unknown.
-  static QString lineCountText(CCodeEditor *editor);
+  static QString lineCountText(IEditorHandle *editor);
 
   void accept() override;
 
 private:
-  QPointer<CCodeEditor> m_editor;
+  EditorHandlePtr m_editor;
   QLabel *m_lineCount = nullptr;
   CDigitEdit *m_line = nullptr;
   CDigitEdit *m_column = nullptr;

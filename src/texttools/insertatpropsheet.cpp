@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-CInsertAtPropSheet::CInsertAtPropSheet(std::function<CCodeEditor *()> editor, QWidget *parent)
+CInsertAtPropSheet::CInsertAtPropSheet(std::function<IEditorHandle *()> editor, QWidget *parent)
   : CZarnikPropertySheet(QStringLiteral("Multi Line Text Insertion"), parent)
   , m_textPage(new CInsertTextAt(editor))
   , m_numberPage(new CInsertNumberAt(editor))

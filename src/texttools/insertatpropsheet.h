@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class CCodeEditor;
+class IEditorHandle;
 class CInsertNumberAt;
 class CInsertTextAt;
 
@@ -20,7 +20,7 @@ class CInsertAtPropSheet : public CZarnikPropertySheet
 
 public:
   // `editor` gives the active editor view's editor when OK is pressed.
-  explicit CInsertAtPropSheet(std::function<CCodeEditor *()> editor, QWidget *parent = nullptr);
+  explicit CInsertAtPropSheet(std::function<IEditorHandle *()> editor, QWidget *parent = nullptr);
 
   CInsertTextAt *textPage() const { return m_textPage; }
   CInsertNumberAt *numberPage() const { return m_numberPage; }

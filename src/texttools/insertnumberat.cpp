@@ -1,12 +1,12 @@
 #include "texttools/insertnumberat.h"
 
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "texttools/digitedit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-CInsertNumberAt::CInsertNumberAt(std::function<CCodeEditor *()> editor, QWidget *parent)
+CInsertNumberAt::CInsertNumberAt(std::function<IEditorHandle *()> editor, QWidget *parent)
   : CZarnikPropertyPage(QStringLiteral("Insert Number"), parent)
   , m_editor(std::move(editor))
   , m_start(new CDigitEdit(this))
@@ -30,7 +30,7 @@ CInsertNumberAt::CInsertNumberAt(std::function<CCodeEditor *()> editor, QWidget 
 
 void CInsertNumberAt::onOK()
 {
-  CCodeEditor *editor = m_editor ? m_editor() : nullptr;
+  IEditorHandle *editor = m_editor ? m_editor() : nullptr;
   if (!editor)
     return;
   editor->InsertNumbersOnLines(m_start->value(), m_increment->value(), m_zeros->value());

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class CCodeEditor;
+class IEditorHandle;
 class CDigitEdit;
 
 class CInsertNumberAt : public CZarnikPropertyPage
@@ -21,7 +21,7 @@ class CInsertNumberAt : public CZarnikPropertyPage
 public:
   // `editor` gives the active editor view's editor when OK is pressed
   // (nullptr: nothing is inserted).
-  explicit CInsertNumberAt(std::function<CCodeEditor *()> editor, QWidget *parent = nullptr);
+  explicit CInsertNumberAt(std::function<IEditorHandle *()> editor, QWidget *parent = nullptr);
 
   CDigitEdit *startEdit() const { return m_start; }
   CDigitEdit *incrementEdit() const { return m_increment; }
@@ -30,7 +30,7 @@ public:
   void onOK() override;
 
 private:
-  std::function<CCodeEditor *()> m_editor;
+  std::function<IEditorHandle *()> m_editor;
   CDigitEdit *m_start = nullptr;
   CDigitEdit *m_increment = nullptr;
   CDigitEdit *m_zeros = nullptr;

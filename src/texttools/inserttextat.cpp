@@ -1,7 +1,7 @@
 #include "texttools/inserttextat.h"
 
 #include "core/editorscripts.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CInsertTextAt::CInsertTextAt(std::function<CCodeEditor *()> editor, QWidget *parent)
+CInsertTextAt::CInsertTextAt(std::function<IEditorHandle *()> editor, QWidget *parent)
   : CZarnikPropertyPage(QStringLiteral("Insert Text"), parent)
   , m_editor(std::move(editor))
   , m_text(new QLineEdit(this))
@@ -40,7 +40,7 @@ void CInsertTextAt::onSetActive()
 
 void CInsertTextAt::onOK()
 {
-  CCodeEditor *editor = m_editor ? m_editor() : nullptr;
+  IEditorHandle *editor = m_editor ? m_editor() : nullptr;
   if (!editor)
     return;
   // The text goes between the single quotes of the script; line breaks are

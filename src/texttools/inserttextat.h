@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class CCodeEditor;
+class IEditorHandle;
 class QLineEdit;
 class QRadioButton;
 
@@ -22,7 +22,7 @@ class CInsertTextAt : public CZarnikPropertyPage
 public:
   // `editor` gives the active editor view's editor when OK is pressed
   // (nullptr: nothing is inserted).
-  explicit CInsertTextAt(std::function<CCodeEditor *()> editor, QWidget *parent = nullptr);
+  explicit CInsertTextAt(std::function<IEditorHandle *()> editor, QWidget *parent = nullptr);
 
   QLineEdit *textEdit() const { return m_text; }
   QRadioButton *cursorPositionButton() const { return m_atCursor; }
@@ -32,7 +32,7 @@ public:
   void onOK() override;
 
 private:
-  std::function<CCodeEditor *()> m_editor;
+  std::function<IEditorHandle *()> m_editor;
   QLineEdit *m_text = nullptr;
   QRadioButton *m_atCursor = nullptr;
   QRadioButton *m_atEnd = nullptr;

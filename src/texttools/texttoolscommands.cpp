@@ -3,7 +3,7 @@
 #include "core/commandids.h"
 #include "core/commandregistry.h"
 #include "core/commandtable.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "editor/zarnikeditview.h"
 #include "texttools/colormenubutton.h"
 #include "texttools/gotoline.h"
@@ -52,8 +52,8 @@ void showColorReady(CommandRegistry *registry, CZarnikEditView *view)
 void insertColor(CZarnikEditView *view, ColorFormat format)
 {
   const QString text = FormatColor(format, pickedColor());
-  if (view && view->GetEditor() && !text.isEmpty())
-    view->GetEditor()->InsertAtCursor(text);
+  if (view && view->editorHandle() && !text.isEmpty())
+    view->editorHandle()->InsertAtCursor(text);
 }
 
 void copyColor(ColorFormat format)
@@ -99,9 +99,9 @@ void install(CommandRegistry &registry, std::function<CZarnikEditView *()> activ
 {
   using H = CommandRegistry::Handler;
   const auto hasView = [activeView](int) { return activeView() != nullptr; };
-  const auto editorOf = [activeView]() -> CCodeEditor * {
+  const auto editorOf = [activeView]() -> IEditorHandle * {
     CZarnikEditView *view = activeView();
-    return view ? view->GetEditor() : nullptr;
+    return view ? view->editorHandle() : nullptr;
   };
 
   registry.add(CommandId::GoToLine, H{[editorOf](int) {

@@ -2,7 +2,7 @@
 
 #include "core/commandids.h"
 #include "core/commandregistry.h"
-#include "editor/codeeditor.h"
+#include "editor/editorhandle.h"
 #include "editor/zarnikeditview.h"
 
 #include <QFutureWatcher>
@@ -111,7 +111,7 @@ namespace {
 // Typed into meanwhile this many times in a row, the transform gives up.
 constexpr int kAttempts = 5;
 
-void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, std::function<void(bool)> done)
+void transformOnce(EditorHandlePtr editor, Kind kind, int attemptsLeft, std::function<void(bool)> done)
 {
   const auto tell = [done](bool applied) {
     if (done)
@@ -122,8 +122,8 @@ void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, st
     return;
   }
   // Putting back an empty text after a failed read would wipe the document.
-  editor->requestText(editor, [editor, kind, attemptsLeft, done, tell](
-                                const std::optional<CCodeEditor::TextSnapshot> &text, CEditorCallChannel::Failure) {
+  editor->requestText(editor.object(), [editor, kind, attemptsLeft, done, tell](
+                                         const std::optional<IEditorHandle::TextSnapshot> &text, IEditorHandle::Failure) {
     if (!text) {
       tell(false);
       return;
@@ -131,8 +131,8 @@ void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, st
     // A long text's lines are rewritten away from this thread.
     // A text the transform leaves as it is is not set again: that would be
     // an undo step, and a change, of nothing.
-    auto *watcher = new QFutureWatcher<std::optional<QString>>(editor);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, editor,
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(editor.object());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, editor.object(),
                      [watcher, editor, kind, attemptsLeft, done, tell, revision = text->revision] {
                        watcher->deleteLater();
                        const std::optional<QString> changed = watcher->result();
@@ -140,7 +140,7 @@ void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, st
                          tell(true);
                          return;
                        }
-                       editor->ReplaceTextAt(*changed, revision, editor,
+                       editor->ReplaceTextAt(*changed, revision, editor.object(),
                                              [editor, kind, attemptsLeft, done, tell](bool replaced) {
                                                if (replaced)
                                                  tell(true);
@@ -160,7 +160,7 @@ void transformOnce(QPointer<CCodeEditor> editor, Kind kind, int attemptsLeft, st
 
 } // namespace
 
-void applyToEditor(CCodeEditor *editor, Kind kind, std::function<void(bool applied)> done)
+void applyToEditor(IEditorHandle *editor, Kind kind, std::function<void(bool applied)> done)
 {
   transformOnce(editor, kind, kAttempts, std::move(done));
 }
@@ -172,7 +172,7 @@ void registerCommands(CommandRegistry &registry, std::function<CZarnikEditView *
                        CZarnikEditView *view = activeView();
                        const auto kind = kindForCommand(id);
                        if (view && kind)
-                         applyToEditor(view->GetEditor(), *kind);
+                         applyToEditor(view->editorHandle(), *kind);
                      },
                      [activeView](int) { return activeView() != nullptr; }, {}});
 }

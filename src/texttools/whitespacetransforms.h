@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-class CCodeEditor;
+class IEditorHandle;
 class CommandRegistry;
 class CZarnikEditView;
 
@@ -41,7 +41,7 @@ std::optional<Kind> kindForCommand(int commandId);
 // Reads the editor's text, transforms it and sets it; `done` learns
 // whether the text was put back (false, and the text untouched, when it
 // could not be read from the page; true also when nothing changed).
-void applyToEditor(CCodeEditor *editor, Kind kind, std::function<void(bool applied)> done = {});
+void applyToEditor(IEditorHandle *editor, Kind kind, std::function<void(bool applied)> done = {});
 
 // Registers the five commands, acting on the view `activeView` gives (call
 // once at start-up).

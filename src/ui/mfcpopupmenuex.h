@@ -1,7 +1,8 @@
 #pragma once
-// CMFCPopupMenuEx: a popup menu that can carry a logo strip, a band of solid
-// colour along its left edge (the colour popup uses it to preview the picked
-// colour). Without a logo it is a plain QMenu.
+// CMFCPopupMenuEx: a QMenu subclass that can paint a logo strip beside its items.
+// The strip is a band of solid colour along the menu's left edge (the colour
+// popup uses it to preview the picked colour). Without a logo it is a plain
+// QMenu.
 //
 // Owned by whoever shows it (often deleted on close); user-interface thread.
 

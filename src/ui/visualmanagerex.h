@@ -1,6 +1,6 @@
 #pragma once
-// CVisualManagerEx: the application's dark theme with gold highlights, as a
-// proxy over the Fusion style. It draws the bars, menus and menu bar,
+// CVisualManagerEx: the application's QStyle (a QProxyStyle over Fusion) and QPalette.
+// The dark theme with gold highlights: it draws the bars, menus and menu bar,
 // toolbar buttons and separators, dock pane captions, status bar panes, tabs,
 // header items, sliders and tooltips, and gives the application its palette
 // (see themecolors.h for the values). Everything it does not draw is Fusion's.

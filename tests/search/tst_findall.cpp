@@ -119,13 +119,13 @@ void TestFindAll::initTestCase()
   findAll->setResultsWindow(m_results);
   findAll->setShowResultsHandler([this] { ++m_shown; });
   findAll->setOpenEditorsProvider([this] {
-    QList<CCodeEditor *> open;
+    QList<IEditorHandle *> open;
     for (const QPointer<CCodeEditor> &editor : m_editors)
       if (editor)
         open.append(editor);
     return open;
   });
-  findAll->setActivateDocumentHandler([this](int id) -> CCodeEditor * {
+  findAll->setActivateDocumentHandler([this](int id) -> IEditorHandle * {
     m_activated.append(id);
     for (const QPointer<CCodeEditor> &editor : m_editors)
       if (editor && editor->uniqueDocId() == id)

@@ -106,7 +106,7 @@ void TestTestOnBrowser::initTestCase()
     m_messages.append(text);
     return m_answer;
   });
-  CPreviewWindow::installFactory();
+  CCodeEditor::setWindowFactory(&CPreviewWindow::openWindow);
 }
 
 void TestTestOnBrowser::init()
