@@ -5,7 +5,8 @@
 # line of CSS (five copies of ace.css likewise), a 20 MB one-line JSON and a
 # 10 MB file of 200,000 lines. For each program and round:
 #   - memory (measure-app's uniq) open and idle, on the 10 MB file and on the
-#     2.4 MB line, and again on the line after 200 keys typed at its start;
+#     2.4 MB line, and again on the line 3 s and 20 s after 200 keys typed at
+#     its start;
 #   - Ctrl+End from the line's start: until the screen settles, and whether
 #     text stays drawn (the share of dark pixels among those that changed,
 #     after over before: near 0 when the text area goes blank);
@@ -168,22 +169,28 @@ for ((r = 1; r <= rounds; r++)); do
     fi
     python3 "$watch" "$fb" 'long\.js' ctrl+Home >/dev/null
     note "$r|$name|ctrl-end|$(load)|$(python3 "$watch" "$fb" 'long\.js' ctrl+End)"
-    typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" -n 90 --warmup 10 'long\.js' 2>&1 | tr '\n' ' ') # 200 keys
+    if [ "$name" = kate ]; then # Kate opens the line read-only: no key shows
+      note "$r|$name|read-only|$(load)|opens it read-only"
+      kill -9 -- "-$pid" 2>/dev/null
+      sleep 1
+      continue
+    fi
+    typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" --timeout 3000 -n 90 --warmup 10 'long\.js' 2>&1 | tr '\n' ' ') # 200 keys
     note "$r|$name|start|$(load)|$typed"
     sleep 3
     note "$r|$name|after-typing|$(load)|uniq $(uniq_of "$pid") MB"
+    sleep 17 # the script engine's garbage of the copies typed, collected once idle
+    note "$r|$name|after-typing-settled|$(load)|uniq $(uniq_of "$pid") MB"
     if [ "$name" = zarnik-edit ]; then
       go_to_column $((line_length / 2))
-      typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" --no-home -n "$keys" --warmup 5 'long\.js' 2>&1 | tr '\n' ' ')
+      typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" --timeout 3000 --no-home -n "$keys" --warmup 5 'long\.js' 2>&1 | tr '\n' ' ')
       note "$r|$name|middle|$(load)|$typed"
     fi
     xdotool key ctrl+End; sleep 2
-    typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" --no-home -n "$keys" --warmup 5 'long\.js' 2>&1 | tr '\n' ' ')
+    typed=$("$tools/key-latency" --fb "$fb" --pid "$pid" --timeout 3000 --no-home -n "$keys" --warmup 5 'long\.js' 2>&1 | tr '\n' ' ')
     note "$r|$name|end|$(load)|$typed"
-    if [ "$name" != kate ]; then # Kate opens the line read-only
-      xdotool key ctrl+End; sleep 1
-      note "$r|$name|save|$(load)|$(save_test "$work/run/long.js" 'long\.js' 5)"
-    fi
+    xdotool key ctrl+End; sleep 1
+    note "$r|$name|save|$(load)|$(save_test "$work/run/long.js" 'long\.js' 5)"
     kill -9 -- "-$pid" 2>/dev/null
     sleep 1
   done
@@ -254,7 +261,10 @@ for name in names:
     opened = med(nums(name, 'open', r'uniq (\d+) MB'))
     typed = med(nums(name, 'after-typing', r'uniq (\d+) MB'))
     ratio = f'{opened / big:.2f} x the 10 MB file' if big and opened else '-'
-    growth = f'{100 * (typed / opened - 1):+.0f} % after 200 keys' if typed and opened else '-'
+    settled = med(nums(name, 'after-typing-settled', r'uniq (\d+) MB'))
+    growth = f'{100 * (typed / opened - 1):+.0f} % 3 s after 200 keys' if typed and opened else '-'
+    if settled and opened:
+        growth += f', {fmt(settled)} MB {100 * (settled / opened - 1):+.0f} % 20 s after'
     print(f'  memory open and idle: 2.4 MB line {fmt(opened)} MB, 10 MB file {fmt(big)} MB ({ratio}); '
           f'{fmt(typed)} MB, {growth}   [load {loads(name, "open")}]')
     print(f'  idle reached on the 2.4 MB line: {fmt(med(nums(name, "open", r"idle ([0-9.]+) s")))} s')
@@ -268,6 +278,8 @@ for name in names:
         cpu = med(nums(name, where, r'used (\S+) ms per key'))
         print(f'  key at the {where:6}: typed median {fmt(t)} ms, p95 {fmt(t95)} ms, BackSpace {fmt(b)} ms, '
               f'time-outs {sum(outs):.0f}, CPU {fmt(cpu)} ms a key   [load {loads(name, where)}]')
+    if (name, 'read-only') in rows:
+        print('  typing and saving: opens the line read-only')
     end = med(nums(name, 'ctrl-end', r'settled (\d+) ms'))
     ink = med(nums(name, 'ctrl-end', r'ratio ([0-9.]+)'))
     if (name, 'ctrl-end') in rows:
