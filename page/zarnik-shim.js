@@ -1,6 +1,7 @@
 // Bridge between the page and its host program. Publishes the host as
 // window.external (OnFindResultReady, OnStartFindAll, OnStartReplaceAll),
-// runs the host's calls by function name, and tells the host of every change:
+// runs the host's calls (the functions of zarnik-calls.js, by name), reports
+// the page's protocol version when it is ready, and tells the host of every change:
 // the document's deltas (so that it can restore the text if the page is lost)
 // and the editor's state (undo, redo, selection, caret, line count), so that
 // the host never has to ask. At most about 20 messages a second; before
@@ -208,7 +209,10 @@
     host.callRequested.connect(function (id, name, args) {
       var ok = false, result = plain(undefined);
       try {
-        var fn = window[name];
+        // Only the protocol's functions; `eval` is for tests and diagnostics.
+        var calls = window.zarnikCalls || {};
+        var fn = name === 'eval' ? window.eval
+          : Object.prototype.hasOwnProperty.call(calls, name) ? calls[name] : null;
         if (typeof fn === 'function') {
           result = plain(fn.apply(window, args));
           ok = true;
@@ -224,7 +228,7 @@
       host.callFinished(id, ok, result.type, result.value);
     });
 
-    host.pageReady();
+    host.pageReady(typeof window.zarnikProtocolVersion === 'number' ? window.zarnikProtocolVersion : 0);
   }
 
   window.zarnikConnectHost();

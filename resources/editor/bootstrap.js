@@ -1,6 +1,6 @@
 // Start-up script of the editor page: creates the editor and the functions
-// the host calls. The host fills the two placeholders: the file path (quoted)
-// and the theme path.
+// the host calls. The file's path and the theme are the host's start-up
+// values (zarnikBootValues), set before it runs.
 window.onresize = function () {
   var el = document.getElementById('editor');
   el.style.left = '0px';
@@ -11,9 +11,9 @@ window.onresize = function () {
 
 var uniqueDocId;
 var modelist = ace.require('ace/ext/modelist');
-var filePath = '%s';
+var filePath = window.zarnikBoot.filePath;
 var mode = modelist.getModeForPath(filePath).mode;
-var theme = '%s';
+var theme = window.zarnikBoot.theme;
 var UndoManager = ace.require('ace/undomanager').UndoManager;
 var inlineEnv = { editor: null, split: null, running: false, destroy: function () {} };
 var Split = ace.require('ace/split').Split;

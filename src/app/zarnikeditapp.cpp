@@ -8,7 +8,6 @@
 #include "app/zarnikeditapp.h"
 
 #include "core/appevents.h"
-#include "core/editorscripts.h"
 #include "editor/codeeditor.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
@@ -58,7 +57,7 @@ int CZarnikEditApp::OpenRequests(const QList<OpenRequest> &requests)
     const auto go = [editor, line, column] {
       editor->GoToLine(line, column);
       if (!editor->isVisible())
-        editor->PostScript(EditorScripts::revealCursorWhenShown());
+        editor->RevealCursorWhenShown();
     };
     if (editor->isLoaded()) {
       go();

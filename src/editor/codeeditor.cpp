@@ -5,7 +5,6 @@
 #include "core/commandids.h"
 #include "core/commandtable.h"
 #include "core/contentlanguage.h"
-#include "core/editorscripts.h"
 #include "core/heaptrim.h"
 #include "core/languagetable.h"
 #include "core/sourcetext.h"
@@ -70,7 +69,6 @@ constexpr int kFreezeDelayMs = 3000;
 int s_putAwayDelayMs = 10 * 60 * 1000;
 // How often deferred tasks look again while a modal dialog keeps them back.
 constexpr int kIdleRetryMs = 200;
-constexpr const char *kCloseInlineEditor = "if(inlineEnv.running) inlineEnv.destroy();inlineEnv.running = false;";
 
 bool s_pagesOnDemand = false;
 // A page whose render process keeps dying before it shows its document is
@@ -152,15 +150,6 @@ bool defaultAcceleratorMatch(QWidget *window, const QKeySequence &key)
         return true;
   }
   return false;
-}
-
-// Fills the bootstrap template's two "%s" in order; both values are quoted.
-QString formatBootstrap(const QString &templ, const QString &path, const QString &theme)
-{
-  const QStringList parts = templ.split(QStringLiteral("%s"));
-  if (parts.size() != 3)
-    return QString();
-  return parts.at(0) + path + parts.at(1) + theme + parts.at(2);
 }
 
 // Undoes the page's escape of texts holding U+FEFF: "\\" and "\uFEFF".
@@ -445,7 +434,7 @@ void CCodeEditor::putPageAway()
   };
   if (!quiet())
     return;
-  PostCall(QStringLiteral("zarnikSessionState"), {}, CallKind::Transfer, this, [this, quiet](const CallResult &r) {
+  Call(PageFunction::SessionState, {}, this, [this, quiet](const CallResult &r) {
     if (!r.ok() || r.value.typeId() != QMetaType::QString || !quiet())
       return; // the next hide tries again
     m_sessionState = r.value.toString();
@@ -504,17 +493,33 @@ void CCodeEditor::onLifeChanged(PageState from, PageState to)
 
 // --- Calls -------------------------------------------------------------------------
 
-void CCodeEditor::postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind)
+void CCodeEditor::postCall(bool setup, PageFunction function, const QVariantList &args, QObject *context,
+                           CallCallback callback)
 {
+  const QString name = PageProtocol::name(function);
+  const CallKind kind = PageProtocol::kind(function);
   if (setup)
-    m_calls->postSetup(name, args, kind);
+    m_calls->postSetup(name, args, kind, context, std::move(callback));
   else
-    m_calls->post(name, args, kind);
+    m_calls->post(name, args, kind, context, std::move(callback));
+}
+
+void CCodeEditor::setupCall(PageFunction function, const QVariantList &args, QObject *context, CallCallback callback)
+{
+  postCall(true, function, args, context, std::move(callback));
+}
+
+void CCodeEditor::Call(PageFunction function, const QVariantList &args, QObject *context, CallCallback callback)
+{
+  postCall(m_settlingAtLoad, function, args, context, std::move(callback));
 }
 
 void CCodeEditor::PostScript(const QString &script, CallKind kind)
 {
-  postCall(m_settlingAtLoad, QStringLiteral("eval"), {script}, kind);
+  if (m_settlingAtLoad)
+    m_calls->postSetup(QStringLiteral("eval"), {script}, kind);
+  else
+    m_calls->post(QStringLiteral("eval"), {script}, kind);
 }
 
 void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
@@ -525,7 +530,7 @@ void CCodeEditor::PostCall(const QString &name, const QVariantList &args, CallKi
 
 void CCodeEditor::ExecDocumentCommand(const QString &command)
 {
-  PostScript(QStringLiteral("document.execCommand('%1', false, null)").arg(QuoteForScript(command)));
+  Call(PageFunction::DocumentCommand, {command});
 }
 
 // --- Text and state ------------------------------------------------------------------
@@ -572,7 +577,7 @@ void CCodeEditor::askSnapshot(const std::shared_ptr<TextRequest> &request)
         askSnapshot(request);
     });
   };
-  PostCall(QStringLiteral("zarnikSnapshot"), {request->keysSent}, CallKind::Job, request->context,
+  Call(PageFunction::Snapshot, {request->keysSent}, request->context,
            [this, request, fail, again](const CallResult &r) {
              if (!r.ok()) {
                // A page lost as it answered comes back with the host's copy:
@@ -608,7 +613,7 @@ void CCodeEditor::askSnapshot(const std::shared_ptr<TextRequest> &request)
                request->done(snapshot, Failure::None);
                return;
              }
-             PostCall(QStringLiteral("zarnikTextAt"), {revision}, CallKind::Job, request->context,
+             Call(PageFunction::TextAt, {revision}, request->context,
                       [this, request, revision, fail](const CallResult &t) {
                         if (!t.ok()) {
                           fail(t.failure);
@@ -643,8 +648,7 @@ void CCodeEditor::whenSettled(QObject *context, std::function<void()> then)
     then(); // nothing it was asked can change what it told
     return;
   }
-  PostCall(QStringLiteral("zarnikFlushChanges"), {}, CallKind::Command, context,
-           [then](const CallResult &) { then(); });
+  Call(PageFunction::FlushChanges, {}, context, [then](const CallResult &) { then(); });
 }
 
 qint64 CCodeEditor::msSinceHeard() const
@@ -664,7 +668,7 @@ void CCodeEditor::SetText(const QString &text)
 // sets nothing rather than a text with a hole.
 void CCodeEditor::MarkClean(int revision)
 {
-  PostCall(QStringLiteral("zarnikMarkClean"), {revision}, CallKind::Command, nullptr, {});
+  Call(PageFunction::MarkClean, {revision});
 }
 
 void CCodeEditor::ReplaceTextAt(const QString &text, int revision, QObject *context,
@@ -678,21 +682,21 @@ void CCodeEditor::ReplaceTextAt(const QString &text, int revision, QObject *cont
 
 void CCodeEditor::postContent(const QString &text, bool setup, int revision, QObject *context, CallCallback done)
 {
-  const auto post = [this, setup](const QString &name, const QVariantList &args) {
-    postCall(setup, name, args, CallKind::Transfer);
+  const auto post = [this, setup](PageFunction function, const QVariantList &args) {
+    postCall(setup, function, args);
   };
   // The last call sets the text; a job's replacement waits however long
   // the page takes, and says whether the text was still as the job took it.
-  const auto postLast = [&](const QString &name, QVariantList args) {
+  const auto postLast = [&](PageFunction function, QVariantList args) {
     if (revision < 0 && !done) {
-      post(name, args);
+      post(function, args);
       return;
     }
     args.append(revision);
-    m_calls->post(name, args, CallKind::Job, context, std::move(done));
+    m_calls->post(PageProtocol::name(function), args, CallKind::Job, context, std::move(done));
   };
   if (text.size() <= kContentPiece) {
-    postLast(QStringLiteral("setContent"), {text});
+    postLast(PageFunction::SetContent, {text});
     return;
   }
   const int transfer = ++m_contentTransfers;
@@ -708,11 +712,11 @@ void CCodeEditor::postContent(const QString &text, bool setup, int revision, QOb
     if (text.at(at + length - 1).isHighSurrogate())
       --length; // a pair stays whole
     const CEditorCallChannel::TextSlice slice{text, at, length};
-    post(QStringLiteral("zarnikTextPiece"), {transfer, index++, QVariant::fromValue(slice)});
+    post(PageFunction::TextPiece, {transfer, index++, QVariant::fromValue(slice)});
     at += length;
   }
   const CEditorCallChannel::TextSlice last{text, at, text.size() - at};
-  postLast(QStringLiteral("zarnikTextLast"), {transfer, index, QVariant::fromValue(last)});
+  postLast(PageFunction::TextLast, {transfer, index, QVariant::fromValue(last)});
 }
 
 void CCodeEditor::takeSentText(int transfer)
@@ -733,9 +737,11 @@ void CCodeEditor::takeSentText(int transfer)
     it = it.key() <= transfer ? m_sentTexts.erase(it) : std::next(it);
 }
 
+// The page knows paths with forward slashes only.
 QString CCodeEditor::pathForPage(const QString &path)
 {
-  return EditorScripts::QuoteScriptPath(path);
+  QString slashed = path;
+  return slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 void CCodeEditor::SetFilePath(const QString &path)
@@ -743,25 +749,21 @@ void CCodeEditor::SetFilePath(const QString &path)
   m_sourcePath = path;
   if (!isPageStarted())
     return; // the load sequence tells the page
-  PostScript(QStringLiteral("filePath = '%1';").arg(pathForPage(path)));
+  Call(PageFunction::SetFilePath, {pathForPage(path)});
 }
 
 void CCodeEditor::SetLanguage(const QString &name, const QString &modePath)
 {
   m_languageName = name;
-  PostScript(QStringLiteral("editor.session.setMode('%1')").arg(QuoteForScript(modePath)));
+  Call(PageFunction::SetMode, {modePath});
 }
 
 void CCodeEditor::DetectLanguage(const QString &path)
 {
   if (!parentWidget())
     return;
-  const QString script = QStringLiteral(
-    "function getLangMode(){\nvar modelist=ace.require('ace/ext/modelist');\n"
-    "mode=modelist.getModeForPath('%1').mode;\neditor.session.setMode(mode);\nreturn mode;\n}\n"
-    "getLangMode();\n").arg(pathForPage(path));
   // A failed call gives an empty mode id, which keeps the language.
-  PostCall(QStringLiteral("eval"), {script}, CallKind::Command, this, [this, path](const CallResult &r) {
+  Call(PageFunction::DetectMode, {pathForPage(path)}, this, [this, path](const CallResult &r) {
     settleLanguage(r.ok() && r.value.typeId() == QMetaType::QString ? r.value : QVariant(QString()),
                    modeSaidByText(path));
   });
@@ -788,7 +790,7 @@ void CCodeEditor::settleLanguage(const QVariant &modeResult, const QString &said
   // gives none may say its own ("#!/bin/sh", a mode line).
   if (modeId == QLatin1String("text") && !saidModeId.isEmpty() && saidModeId != modeId) {
     modeId = saidModeId;
-    PostScript(QStringLiteral("editor.session.setMode('ace/mode/%1')").arg(QuoteForScript(modeId)));
+    Call(PageFunction::SetMode, {QVariant(QStringLiteral("ace/mode/") + modeId)});
   }
   if (const auto name = LanguageTable::FindName(modeId))
     m_languageName = *name;
@@ -800,7 +802,7 @@ void CCodeEditor::ApplyTheme()
   if (!pageTakesSettings())
     return; // the load sequence sets the theme
   const QString theme = (QStringLiteral("ace/theme/") + AppSettings().theme()).toLower();
-  postCall(m_settlingAtLoad, QStringLiteral("setTheme"), {theme}, CallKind::Command);
+  Call(PageFunction::SetTheme, {theme});
 }
 
 void CCodeEditor::Reload()
@@ -820,7 +822,7 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
       setEncoding(file->encoding, file->exact);
       SetText(file->text);
       if (!keepHistory)
-        PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+        ResetUndo();
       MarkClean(-1); // the text is the file's again
     }
     if (done)
@@ -908,8 +910,28 @@ CCodeEditor::ShadowSnapshot CCodeEditor::shadowSnapshot() const
 
 // --- Page events -------------------------------------------------------------
 
-void CCodeEditor::onPageReady()
+QString CCodeEditor::pageVersionMessage(int version)
 {
+  return QStringLiteral("The editor page (scripts/index.html beside the program) is of another version "
+                        "(page protocol %1; this program needs %2). Install the program again.")
+    .arg(version)
+    .arg(kPageProtocolVersion);
+}
+
+void CCodeEditor::onPageReady(int version)
+{
+  if (version != kPageProtocolVersion) {
+    // Its functions are not the ones this program calls: nothing is sent.
+    if (m_life->state() == PageState::Loading || m_life->state() == PageState::Lost
+        || m_life->state() == PageState::Waking) {
+      m_life->moveTo(m_life->state() == PageState::Loading ? PageState::Failed : PageState::Gone,
+                     "page of another version");
+      notePageLoading(false);
+      const QString message = pageVersionMessage(version);
+      runWhenIdle(this, [message] { ShowAppMessage(message); });
+    }
+    return;
+  }
   installFocusProxyFilter();
   m_keysSent = 0; // the page counts from now too
   // The sequence starts at once, whatever dialog is open: it only posts
@@ -980,30 +1002,27 @@ QString CCodeEditor::currentThemePath()
 
 // The page's start: the editor (for the file at `path`, in the theme), then
 // the search extension and the compatibility script.
-QStringList CCodeEditor::startupScripts(const QString &path, const QString &themePath)
+QList<CCodeEditor::PageCall> CCodeEditor::startupCalls(const QString &path, const QString &themePath)
 {
-  const QString bootstrap =
-    formatBootstrap(resourceText(BootstrapScript), pathForPage(path), QuoteForScript(themePath));
-  return {bootstrap, resourceText(SearchExtensionScript), resourceText(CompatScript)};
+  return {{PageFunction::BootValues, {pathForPage(path), themePath}},
+          {PageFunction::RunStartupScript, {resourceText(BootstrapScript)}},
+          {PageFunction::RunStartupScript, {resourceText(SearchExtensionScript)}},
+          {PageFunction::RunStartupScript, {resourceText(CompatScript)}}};
 }
 
 void CCodeEditor::postStartupScripts(const QString &path, qsizetype textLength)
 {
   // Before the mode: a long text's mode starts no syntax worker.
-  m_calls->postSetup(QStringLiteral("zarnikTextComing"), {textLength}, CallKind::Query);
+  setupCall(PageFunction::TextComing, {textLength});
   const QString themePath = currentThemePath();
   if (!m_bootTheme.isEmpty()) {
     // A page made ahead ran them for no file: it learns the file's path and
     // mode, and the theme if it has changed since.
-    QString script = QStringLiteral("filePath = '") + pathForPage(path) + QStringLiteral("';\n")
-                     + QStringLiteral("mode = modelist.getModeForPath(filePath).mode;\neditor.session.setMode(mode);\n");
-    if (themePath != m_bootTheme)
-      script += QStringLiteral("editor.setTheme('") + QuoteForScript(themePath) + QStringLiteral("');\n");
-    m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
+    setupCall(PageFunction::AdoptFile, {pathForPage(path), themePath != m_bootTheme ? themePath : QString()});
     return;
   }
-  for (const QString &script : startupScripts(path, themePath))
-    m_calls->postSetup(QStringLiteral("eval"), {script}, CallKind::Transfer);
+  for (const PageCall &call : startupCalls(path, themePath))
+    setupCall(call.function, call.args);
 }
 
 // Reads and splits the file on a worker: a big file would hold the window
@@ -1084,28 +1103,28 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
     finishSetup(content, true, split);
     return;
   }
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
-                     [this, content, split](const CallResult &r) {
-                       if (r.failure == CEditorCallChannel::Failure::PageLost
-                           || r.failure == CEditorCallChannel::Failure::Destroyed)
-                         return; // the page went away meanwhile
-                       if (!r.ok() || r.value.typeId() != QMetaType::QString) {
-                         // Nothing more is set; commands to this page do nothing.
-                         m_life->moveTo(PageState::Failed, "its editor did not start");
-                         notePageLoading(false);
-                         runWhenIdle(this, [] { ShowAppMessage(QStringLiteral("Javascript error!")); });
-                         return;
-                       }
-                       {
-                         // What the language's settling posts (the settings for
-                         // the page) goes before the text: a font or an option
-                         // costs nothing on an empty editor, and on a long text
-                         // each one lays out every line again.
-                         const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
-                         settleLanguage(r.value, ContentLanguage::modeIdForText(m_sourcePath, content));
-                       }
-                       finishSetup(content, true, split);
-                     });
+  setupCall(PageFunction::Mode, {}, this,
+            [this, content, split](const CallResult &r) {
+              if (r.failure == CEditorCallChannel::Failure::PageLost
+                  || r.failure == CEditorCallChannel::Failure::Destroyed)
+                return; // the page went away meanwhile
+              if (!r.ok() || r.value.typeId() != QMetaType::QString) {
+                // Nothing more is set; commands to this page do nothing.
+                m_life->moveTo(PageState::Failed, "its editor did not start");
+                notePageLoading(false);
+                runWhenIdle(this, [] { ShowAppMessage(QStringLiteral("Javascript error!")); });
+                return;
+              }
+              {
+                // What the language's settling posts (the settings for
+                // the page) goes before the text: a font or an option
+                // costs nothing on an empty editor, and on a long text
+                // each one lays out every line again.
+                const QScopedValueRollback<bool> early(m_settlingAtLoad, true);
+                settleLanguage(r.value, ContentLanguage::modeIdForText(m_sourcePath, content));
+              }
+              finishSetup(content, true, split);
+            });
 }
 
 // A lost page restored from the host's copy (Restoring), or a page put away
@@ -1126,11 +1145,11 @@ void CCodeEditor::runRestoreSequence()
     finishSetup(text, true, split, m_sessionState);
     return;
   }
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("mode")}, CallKind::Query, this,
-                     [this](const CallResult &r) {
-                       if (r.ok() && r.value.typeId() == QMetaType::QString)
-                         settleLanguage(r.value, modeSaidByText(m_sourcePath));
-                     });
+  setupCall(PageFunction::Mode, {}, this,
+            [this](const CallResult &r) {
+              if (r.ok() && r.value.typeId() == QMetaType::QString)
+                settleLanguage(r.value, modeSaidByText(m_sourcePath));
+            });
   // The restored text is one undoable change, so the document stays modified.
   finishSetup(text, false, split);
 }
@@ -1141,50 +1160,48 @@ void CCodeEditor::finishSetup(const QString &text, bool resetUndo, std::optional
   if (!text.isEmpty()) {
     postContent(text, true);
     if (resetUndo)
-      m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("editor.getSession().getUndoManager().reset();")},
-                         CallKind::Query);
+      setupCall(PageFunction::ResetUndo, {});
   }
   if (!sessionState.isEmpty())
-    m_calls->postSetup(QStringLiteral("zarnikRestoreSessionState"), {sessionState}, CallKind::Transfer);
+    setupCall(PageFunction::RestoreSessionState, {sessionState});
   if (!split)
     split = ShadowText::fromText(text);
-  m_calls->postSetup(QStringLiteral("zarnikStartTracking"), {}, CallKind::Query, this,
-                     [this, split = *split](const CallResult &r) {
-                       m_shadow->reset(split, r.ok() ? r.value.toString() : QStringLiteral("\n"));
-                       if (split.length() > kContentPiece)
-                         ReleaseFreedHeapSoon();
-                     });
+  setupCall(PageFunction::StartTracking, {}, this,
+            [this, split = *split](const CallResult &r) {
+              m_shadow->reset(split, r.ok() ? r.value.toString() : QStringLiteral("\n"));
+              if (split.length() > kContentPiece)
+                ReleaseFreedHeapSoon();
+            });
   if (m_sourcePath.isEmpty())
     m_sourcePath = m_documentTitle;
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("filePath = '%1';").arg(pathForPage(m_sourcePath))},
-                     CallKind::Query);
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("uniqueDocId=%1;").arg(m_uniqueDocId)}, CallKind::Query);
-  m_calls->postSetup(QStringLiteral("eval"), {QStringLiteral("if (document.hasFocus()) editor.focus();")}, CallKind::Query, this,
-                     [this](const CallResult &r) {
-                       if (r.failure == CEditorCallChannel::Failure::PageLost
-                           || r.failure == CEditorCallChannel::Failure::Destroyed)
-                         return; // the page went away meanwhile; its next sequence finishes
-                       const bool wasAway = m_life->state() == PageState::Returning;
-                       m_sessionState.clear();
-                       m_restartsBeforeShown = 0;
-                       // A sequence whose calls missed their time-out still
-                       // shows the document, on a page that is slow to answer.
-                       m_life->moveTo(r.failure == CEditorCallChannel::Failure::TimedOut ? PageState::Unresponsive
-                                                                                        : PageState::Shown,
-                                      "sequence done");
-                       if (wasAway && !isVisible()) {
-                         // Brought back for a call while hidden (a search,
-                         // say): it sleeps again.
-                         m_freezeTimer->start();
-                         if (s_putAwayDelayMs > 0)
-                           m_putAwayTimer->start(s_putAwayDelayMs);
-                       }
-                       update();
-                       notePageLoading(false);
-                       const QUrl url = m_pageUrl; // a slot may close this document
-                       emit loadFinishedSequence();
-                       planSparePage(url);
-                     });
+  setupCall(PageFunction::SetFilePath, {pathForPage(m_sourcePath)});
+  setupCall(PageFunction::SetDocId, {m_uniqueDocId});
+  setupCall(PageFunction::FocusIfShown, {}, this,
+            [this](const CallResult &r) {
+              if (r.failure == CEditorCallChannel::Failure::PageLost
+                  || r.failure == CEditorCallChannel::Failure::Destroyed)
+                return; // the page went away meanwhile; its next sequence finishes
+              const bool wasAway = m_life->state() == PageState::Returning;
+              m_sessionState.clear();
+              m_restartsBeforeShown = 0;
+              // A sequence whose calls missed their time-out still
+              // shows the document, on a page that is slow to answer.
+              m_life->moveTo(r.failure == CEditorCallChannel::Failure::TimedOut ? PageState::Unresponsive
+                                                                               : PageState::Shown,
+                             "sequence done");
+              if (wasAway && !isVisible()) {
+                // Brought back for a call while hidden (a search,
+                // say): it sleeps again.
+                m_freezeTimer->start();
+                if (s_putAwayDelayMs > 0)
+                  m_putAwayTimer->start(s_putAwayDelayMs);
+              }
+              update();
+              notePageLoading(false);
+              const QUrl url = m_pageUrl; // a slot may close this document
+              emit loadFinishedSequence();
+              planSparePage(url);
+            });
 }
 
 void CCodeEditor::onRenderProcessTerminated()
@@ -1302,7 +1319,7 @@ bool CCodeEditor::handleKey(QKeyEvent *key)
 {
   const Qt::KeyboardModifiers mods = key->modifiers();
   if (key->key() == Qt::Key_Escape && !(mods & Qt::AltModifier)) {
-    PostScript(QString::fromLatin1(kCloseInlineEditor));
+    Call(PageFunction::CloseInlineEditor);
     return false; // normal handling goes on
   }
   if (!(mods & Qt::AltModifier))

@@ -7,8 +7,9 @@
 // out of them.
 //
 // The host never edits text itself: it loads the file, runs the three start-up
-// scripts once the page reports ready, drives the editor with short scripts,
-// and answers the page's calls on window.external (OnFindResultReady,
+// scripts once the page reports ready, drives the editor through the page's
+// named functions (pageprotocol.h: JSON values, never script text), and
+// answers the page's calls on window.external (OnFindResultReady,
 // OnStartFindAll, OnStartReplaceAll).
 //
 // Being told, not asking. The page sends its state (undo, redo, selection,
@@ -33,6 +34,7 @@
 #include "editor/editorhandle.h"
 #include "editor/editorstate.h"
 #include "editor/pagelife.h"
+#include "editor/pageprotocol.h"
 
 #include <QFuture>
 #include <QHash>
@@ -66,12 +68,17 @@ public:
   ~CCodeEditor() override;
 
   // --- Calls --------------------------------------------------------------
-  // Runs `script` (eval in the page's global scope); the result is discarded.
-  void PostScript(const QString &script, CallKind kind = CallKind::Command) override;
-  // Calls the page function `name`; `callback` gets the result unless
-  // `context` is gone by then.
+  // Calls the page function `function` (pageprotocol.h) with `args`, with
+  // its kind's time-out; `callback` gets the answer unless `context` is gone
+  // by then.
+  void Call(PageFunction function, const QVariantList &args = {}, QObject *context = nullptr,
+            CallCallback callback = {}) override;
+  // Tests and diagnostics only (no message of the program's): runs `script`
+  // (eval in the page's global scope), the result discarded; or calls any
+  // page function by name.
+  void PostScript(const QString &script, CallKind kind = CallKind::Command);
   void PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
-                CallCallback callback) override;
+                CallCallback callback);
   // document.execCommand in the page ("Copy", "Cut", "Paste", "selectAll").
   void ExecDocumentCommand(const QString &command);
 
@@ -186,15 +193,26 @@ public:
   bool CanCut() const;
   bool CanPaste() const;
   bool CanSelectAll() const;
-  // Text operations; `text` is quoted here except for InsertTextOnLines,
-  // whose dialog quotes it.
+  // Text operations.
   void AppendText(const QString &text);
   void InsertAtCursor(const QString &text) override;
-  void InsertTextOnLines(const QString &quotedText, bool atCursorColumn) override;
+  void InsertTextOnLines(const QString &text, bool atCursorColumn) override;
   void InsertNumbersOnLines(int start, int step, int width) override;
   void GoToLine(int line, int column) override;
+  void RevealCursorWhenShown();
+  void ResetUndo() override;
   // Formats the text for HTML, PHP, JavaScript and CSS; nothing otherwise.
   void Beautify();
+  // Find All and Replace All in this document, by the options of a page's
+  // search box (a replace's with "replacement"): the rows come through
+  // findResultReady before `done` gets the answer. Job calls.
+  void FindAllMatches(const QVariantMap &options, QObject *context, CallCallback done) override;
+  void ReplaceAllMatches(const QVariantMap &options, QObject *context, CallCallback done) override;
+  // Shows a result of Find All: `line` from 1, `column` from 0.
+  void GoToResult(int line, int column) override;
+  // Test on Browser: opens or reuses the page's preview window and, unless
+  // `address` is empty, points it there.
+  void OpenPreview(const QString &address) override;
   // Options: one boolean option by its settings key, the wrap option, and
   // the settings push (theme, font size, then the eleven options read anew
   // from the profile, in the stored order).
@@ -307,7 +325,9 @@ protected:
 
 private:
   friend class CEditorBridge;
-  void onPageReady();
+  // The page's bridge is up; it speaks protocol `version`.
+  void onPageReady(int version);
+  static QString pageVersionMessage(int version);
   void onCallFinished(int id, bool ok, const QString &type, const QVariant &value);
   void onPageEvents(const QVariantList &deltas, const QVariantList &state);
   // The page's resting caret, [left, top, width, height, red, green, blue,
@@ -338,8 +358,12 @@ private:
   void putPageAway();
   // Settings pushed now reach the page; otherwise its next load sets them.
   bool pageTakesSettings() const;
-  // Posts a call, as a setup call (ahead of ordinary calls) or not.
-  void postCall(bool setup, const QString &name, const QVariantList &args, CallKind kind);
+  // Posts a call, as a setup call (ahead of ordinary calls: the load,
+  // restore and return sequences) or not.
+  void postCall(bool setup, PageFunction function, const QVariantList &args, QObject *context = nullptr,
+                CallCallback callback = {});
+  void setupCall(PageFunction function, const QVariantList &args, QObject *context = nullptr,
+                 CallCallback callback = {});
   // Posts the whole text, in pieces when it is long; setup calls or not.
   // `revision` >= 0: set only if the page's text is still there; `done`
   // gets the last piece's answer.
@@ -362,7 +386,13 @@ private:
   // --- Pages (codeeditor.cpp) and the page made ahead (codeeditorspare.cpp)
   static void preparePage(CEditorPage *page, QWebChannel *channel, CEditorBridge *bridge);
   static QString currentThemePath();
-  static QStringList startupScripts(const QString &path, const QString &themePath);
+  struct PageCall
+  {
+    PageFunction function;
+    QVariantList args;
+  };
+  // The page's start: the start-up values, then the three start-up scripts.
+  static QList<PageCall> startupCalls(const QString &path, const QString &themePath);
   static void navigatePage(CEditorPage *page, const QUrl &url);
   static void connectChannelLate(QWebEnginePage *page);
   void bindPage();

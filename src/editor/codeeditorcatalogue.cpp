@@ -1,48 +1,41 @@
-// The script catalogue of CCodeEditor: every editing, search, option and text
-// command as a script posted to the page, so a menu command never waits on
-// it. Enabled states come from the state the page last told.
+// The command catalogue of CCodeEditor: every editing, search, option and
+// text command as a call of a page function, posted, so that a menu command
+// never waits on the page. Enabled states come from the state the page last
+// told. User-interface thread.
 
 #include "editor/codeeditor.h"
 
 #include "core/appsettings.h"
-#include "core/editorscripts.h"
+#include "core/editorcommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 
-using namespace EditorScripts;
+using namespace EditorCommands;
 
-void CCodeEditor::Undo() { PostScript(editScript(Edit::Undo)); }
-void CCodeEditor::Redo() { PostScript(editScript(Edit::Redo)); }
-void CCodeEditor::FoldSelection() { PostScript(editScript(Edit::FoldSelection)); }
-void CCodeEditor::UnfoldSelection() { PostScript(editScript(Edit::UnfoldSelection)); }
-void CCodeEditor::FoldAll() { PostScript(editScript(Edit::FoldAll)); }
-void CCodeEditor::UnfoldAll() { PostScript(editScript(Edit::UnfoldAll)); }
-void CCodeEditor::ToggleComments() { PostScript(editScript(Edit::ToggleComments)); }
-void CCodeEditor::ToggleBlockComments() { PostScript(editScript(Edit::ToggleBlockComments)); }
-void CCodeEditor::MakeUpperCase() { PostScript(editScript(Edit::MakeUpperCase)); }
-void CCodeEditor::MakeLowerCase() { PostScript(editScript(Edit::MakeLowerCase)); }
-void CCodeEditor::Indent() { PostScript(editScript(Edit::Indent)); }
-void CCodeEditor::Outdent() { PostScript(editScript(Edit::Outdent)); }
-void CCodeEditor::OpenInlineEditor() { PostScript(editScript(Edit::OpenInlineEditor)); }
-
-// The page function is called through its script form; the argument is one
-// of two fixed words, so nothing needs quoting.
-void CCodeEditor::ShowFind()
+void CCodeEditor::Undo() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::Undo)}); }
+void CCodeEditor::Redo() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::Redo)}); }
+void CCodeEditor::FoldSelection() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::FoldSelection)}); }
+void CCodeEditor::UnfoldSelection() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::UnfoldSelection)}); }
+void CCodeEditor::FoldAll() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::FoldAll)}); }
+void CCodeEditor::UnfoldAll() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::UnfoldAll)}); }
+void CCodeEditor::ToggleComments() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::ToggleComments)}); }
+void CCodeEditor::ToggleBlockComments()
 {
-  PostScript(executeEditorCommandName() + QStringLiteral("('") + findArgument()
-             + QStringLiteral("')"));
+  Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::ToggleBlockComments)});
 }
+void CCodeEditor::MakeUpperCase() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::MakeUpperCase)}); }
+void CCodeEditor::MakeLowerCase() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::MakeLowerCase)}); }
+void CCodeEditor::Indent() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::Indent)}); }
+void CCodeEditor::Outdent() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::Outdent)}); }
+void CCodeEditor::OpenInlineEditor() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::OpenInlineEditor)}); }
+void CCodeEditor::FindNext() { Call(PageFunction::Edit, {PageProtocol::editName(PageEdit::FindNext)}); }
 
-void CCodeEditor::ShowReplace()
-{
-  PostScript(executeEditorCommandName() + QStringLiteral("('") + replaceArgument()
-             + QStringLiteral("')"));
-}
-
-void CCodeEditor::FindNext() { PostScript(findNextScript()); }
+// The page's search box.
+void CCodeEditor::ShowFind() { Call(PageFunction::ExecuteEditorCommand, {QStringLiteral("find")}); }
+void CCodeEditor::ShowReplace() { Call(PageFunction::ExecuteEditorCommand, {QStringLiteral("replace")}); }
 
 void CCodeEditor::CopySelection() { ExecDocumentCommand(documentCommand(Clipboard::Copy)); }
 void CCodeEditor::CutSelection() { ExecDocumentCommand(documentCommand(Clipboard::Cut)); }
@@ -89,43 +82,58 @@ bool CCodeEditor::CanPaste() const
 
 bool CCodeEditor::CanSelectAll() const { return isLoaded(); }
 
-void CCodeEditor::AppendText(const QString &text) { PostScript(appendText(text)); }
-void CCodeEditor::InsertAtCursor(const QString &text) { PostScript(insertAtCursor(text)); }
+void CCodeEditor::AppendText(const QString &text) { Call(PageFunction::AppendText, {text}); }
+void CCodeEditor::InsertAtCursor(const QString &text) { Call(PageFunction::InsertAtCursor, {text}); }
 
-void CCodeEditor::InsertTextOnLines(const QString &quotedText, bool atCursorColumn)
+void CCodeEditor::InsertTextOnLines(const QString &text, bool atCursorColumn)
 {
-  PostScript(insertTextOnLines(quotedText, atCursorColumn));
+  Call(PageFunction::InsertTextOnLines, {text, atCursorColumn});
 }
 
 void CCodeEditor::InsertNumbersOnLines(int start, int step, int width)
 {
-  PostScript(insertNumbersOnLines(start, step, width));
+  Call(PageFunction::InsertNumbersOnLines, {start, step, width});
 }
 
-void CCodeEditor::GoToLine(int line, int column) { PostScript(goToLine(line, column)); }
+void CCodeEditor::GoToLine(int line, int column) { Call(PageFunction::GoToLine, {line, column}); }
+void CCodeEditor::RevealCursorWhenShown() { Call(PageFunction::RevealCursorWhenShown); }
+void CCodeEditor::ResetUndo() { Call(PageFunction::ResetUndo); }
 
 void CCodeEditor::Beautify()
 {
-  const QString script = beautifyScript(GetLanguageName());
-  if (!script.isEmpty())
-    PostScript(script);
+  const QString kind = beautifyKind(GetLanguageName());
+  if (!kind.isEmpty())
+    Call(PageFunction::Beautify, {kind});
 }
+
+void CCodeEditor::FindAllMatches(const QVariantMap &options, QObject *context, CallCallback done)
+{
+  Call(PageFunction::FindAll, {options}, context, std::move(done));
+}
+
+void CCodeEditor::ReplaceAllMatches(const QVariantMap &options, QObject *context, CallCallback done)
+{
+  Call(PageFunction::ReplaceAll, {options}, context, std::move(done));
+}
+
+void CCodeEditor::GoToResult(int line, int column) { Call(PageFunction::GoToResult, {line, column}); }
+void CCodeEditor::OpenPreview(const QString &address) { Call(PageFunction::OpenPreview, {address}); }
 
 void CCodeEditor::SetOption(const QString &settingKey, bool on)
 {
-  const QString script = optionScript(settingKey, on);
-  if (!script.isEmpty())
-    PostScript(script);
+  const QString name = optionName(settingKey);
+  if (!name.isEmpty())
+    Call(PageFunction::SetOption, {name, on});
 }
 
-void CCodeEditor::SetWordWrap(bool on) { PostScript(wrapScript(on)); }
+void CCodeEditor::SetWordWrap(bool on) { Call(PageFunction::SetOption, {QStringLiteral("wrap"), on}); }
 
 void CCodeEditor::PushSettings()
 {
   if (!pageTakesSettings())
     return; // the page reads the settings when it loads, or comes back
   ApplyTheme();
-  PostScript(fontSizeScript(AppSettings().fontSize()));
+  Call(PageFunction::SetOption, {QStringLiteral("fontSize"), fontSizeValue(AppSettings().fontSize())});
   for (const QString &key : settingsPushKeys()) {
     const QByteArray name = key.toLatin1();
     SetOption(key, settingIsOn(AppSettings::profileInt(name.constData(),

@@ -98,25 +98,32 @@ void CCodeEditor::planSparePage(const QUrl &url)
       if (ok && spare->stage == SparePage::Stage::Loading)
         connectChannelLate(spare->page); // the page has not reported itself
     });
-    QObject::connect(spare->bridge, &CEditorBridge::readyWithoutEditor, spare, [spare] {
+    QObject::connect(spare->bridge, &CEditorBridge::readyWithoutEditor, spare, [spare](int version) {
       if (spare->stage != SparePage::Stage::Loading)
         return;
+      if (version != kPageProtocolVersion) {
+        spare->deleteLater(); // no use; documents load their own pages and say why
+        return;
+      }
       spare->stage = SparePage::Stage::Starting;
-      for (const QString &script : startupScripts(QString(), spare->themePath))
-        spare->page->runJavaScript(script, QWebEngineScript::MainWorld);
-      QPointer<SparePage> alive(spare);
-      spare->page->runJavaScript(QStringLiteral("typeof editor === 'object'"), QWebEngineScript::MainWorld,
-                                 [alive](const QVariant &started) {
-                                   if (!alive)
-                                     return;
-                                   if (!started.toBool()) {
-                                     alive->deleteLater(); // no use; documents load their own pages
-                                     return;
-                                   }
-                                   alive->stage = SparePage::Stage::Started;
-                                   // Nothing runs in it until it is taken.
-                                   alive->page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-                                 });
+      // Its calls are numbered below the editors' own, which start at 1.
+      int id = 0;
+      for (const PageCall &call : startupCalls(QString(), spare->themePath))
+        emit spare->bridge->callRequested(--id, PageProtocol::name(call.function), call.args);
+      const int modeCall = --id;
+      emit spare->bridge->callRequested(modeCall, PageProtocol::name(PageFunction::Mode), {});
+      QObject::connect(spare->bridge, &CEditorBridge::answeredWithoutEditor, spare,
+                       [spare, modeCall](int id, bool ok, const QVariant &mode) {
+                         if (id != modeCall || spare->stage != SparePage::Stage::Starting)
+                           return;
+                         if (!ok || mode.toString().isEmpty()) {
+                           spare->deleteLater(); // its editor did not start; documents load their own
+                           return;
+                         }
+                         spare->stage = SparePage::Stage::Started;
+                         // Nothing runs in it until it is taken.
+                         spare->page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+                       });
     });
     // Lost with its renderer: the next document's load plans another.
     QObject::connect(spare->page, &QWebEnginePage::renderProcessTerminated, spare, [spare] {
@@ -168,7 +175,7 @@ bool CCodeEditor::adoptSparePage()
   const int load = ++m_pageLoads;
   QTimer::singleShot(0, this, [this, load] {
     if (load == m_pageLoads && m_life->state() == PageState::Loading)
-      onPageReady();
+      onPageReady(kPageProtocolVersion);
   });
   return true;
 }

@@ -7,18 +7,20 @@ CEditorBridge::CEditorBridge(CCodeEditor *editor, QObject *parent)
 {
 }
 
-void CEditorBridge::pageReady()
+void CEditorBridge::pageReady(int version)
 {
   if (m_editor)
-    m_editor->onPageReady();
+    m_editor->onPageReady(version);
   else
-    emit readyWithoutEditor();
+    emit readyWithoutEditor(version);
 }
 
 void CEditorBridge::callFinished(int id, bool ok, const QString &type, const QVariant &value)
 {
   if (m_editor)
     m_editor->onCallFinished(id, ok, type, value);
+  else
+    emit answeredWithoutEditor(id, ok, value);
 }
 
 void CEditorBridge::onFindResultReady(const QString &rowsHtml)

@@ -22,13 +22,16 @@ public:
   void setEditor(CCodeEditor *editor) { m_editor = editor; }
 
 signals:
-  // The page reported itself ready while no editor had it.
-  void readyWithoutEditor();
+  // The page reported itself ready while no editor had it; it speaks
+  // protocol `version`.
+  void readyWithoutEditor(int version);
+  // A page made ahead answered a call while no editor had it.
+  void answeredWithoutEditor(int id, bool ok, const QVariant &value);
   // A host call: the page runs window[name](...args) and answers callFinished(id, ...).
   void callRequested(int id, const QString &name, const QVariantList &args);
 
 public slots:
-  void pageReady();
+  void pageReady(int version);
   void callFinished(int id, bool ok, const QString &type, const QVariant &value);
   void onFindResultReady(const QString &rowsHtml);
   void onStartFindAll(const QString &optionsJson);

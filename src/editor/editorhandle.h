@@ -15,11 +15,13 @@
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
+#include "editor/pageprotocol.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -100,20 +102,32 @@ public:
 
   // --- Inserting and the caret (posted, in order) -------------------------
   virtual void InsertAtCursor(const QString &text) = 0;
-  // `quotedText` is already quoted for the page (EditorScripts::QuoteForScript).
-  virtual void InsertTextOnLines(const QString &quotedText, bool atCursorColumn) = 0;
+  // `text` on every line from the caret's to the last: at the caret's column
+  // (shorter lines padded with blanks), or at each line's end.
+  virtual void InsertTextOnLines(const QString &text, bool atCursorColumn) = 0;
   virtual void InsertNumbersOnLines(int start, int step, int width) = 0;
   // `line` 1-based, `column` 0-based; the page clamps both.
   virtual void GoToLine(int line, int column) = 0;
 
-  // --- Page functions -----------------------------------------------------
-  // Calls the page function `name` with `args` (JSON values); `callback`
-  // gets the answer unless `context` is gone by then.
-  virtual void PostCall(const QString &name, const QVariantList &args, CallKind kind, QObject *context,
-                        CallCallback callback) = 0;
-  // Runs a fixed script of the program's own in the page; the result is
-  // discarded. For the scripts no named page function covers yet.
-  virtual void PostScript(const QString &script, CallKind kind = CallKind::Command) = 0;
+  // --- Page functions (pageprotocol.h) ----------------------------------
+  // Calls the page function `function` with `args` (JSON values), with its
+  // kind's time-out; `callback` gets the answer unless `context` is gone by
+  // then.
+  virtual void Call(PageFunction function, const QVariantList &args = {}, QObject *context = nullptr,
+                    CallCallback callback = {}) = 0;
+  // Find All and Replace All in this document, by the options of a page's
+  // search box (a replace's with "replacement"): the rows come through the
+  // search calls (connectSearchCalls) before `done` gets the answer. Jobs:
+  // they wait while the page works.
+  virtual void FindAllMatches(const QVariantMap &options, QObject *context, CallCallback done) = 0;
+  virtual void ReplaceAllMatches(const QVariantMap &options, QObject *context, CallCallback done) = 0;
+  // Shows a result of Find All: `line` from 1, `column` from 0.
+  virtual void GoToResult(int line, int column) = 0;
+  // Test on Browser: opens or reuses the page's preview window and, unless
+  // `address` is empty, points it there.
+  virtual void OpenPreview(const QString &address) = 0;
+  // Forgets the undo history: the text counts as just loaded.
+  virtual void ResetUndo() = 0;
 
   // --- What the editor tells ----------------------------------------------
   // Each call of `slot` lasts as long as `context` does.

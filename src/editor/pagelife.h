@@ -8,7 +8,7 @@
 //      NoPage ──wanted──▶ Loading ──bridge up──▶ Starting ──sequence done──▶ Shown ◀──▶ Unresponsive
 //                           ▲  │ lost              │ lost            time-out ─┘  │ heard   │
 //                           └──┴───────────────────┘                              │         │
-//                       (restarts; after 3: Failed)            lost ┌─────────────┴─────────┘
+//     (restarts; after 3, or another version: Failed)            lost ┌─────────────┴─────────┘
 //                                                                   ▼
 //      Shown ◀──sequence done── Restoring ◀──bridge up── Lost ◀────┘ (render process died,
 //                                    └──────lost────────▶ ▲           or the page navigated)
@@ -42,7 +42,7 @@ enum class PageState {
   PutAway,      // hidden long and discarded; the host keeps text and session
   Waking,       // a page put away loads again
   Returning,    // its bridge is up: it takes back text and session
-  Failed,       // the page never showed the document ("Javascript error!", or it kept dying)
+  Failed,       // the page never showed the document ("Javascript error!", it kept dying, or its version is not ours)
   Gone,         // lost and not restored (it kept dying): the host's copy is all there is
   Closed,       // the editor is being destroyed
 };

@@ -571,7 +571,7 @@ void CCrashJournal::discardRestored()
       if (!editor)
         return;
       editor->SetText(QString());
-      editor->PostScript(QStringLiteral("editor.getSession().getUndoManager().reset();"));
+      editor->ResetUndo();
     };
     if (doc->pathName().isEmpty())
       empty();

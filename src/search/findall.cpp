@@ -76,8 +76,8 @@ QList<IEditorHandle *> CFindAll::openEditors() const
 
 bool CFindAll::normalizeOptions(const QString &options, bool needReplacement, QString *normalized)
 {
-  // The options travel from one page into scripts for the others: only a
-  // well-formed object, written out again by us, is ever placed in a script.
+  // The options travel from one page to the others: only a well-formed
+  // object, written out again by us, is handed on.
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(options.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -87,27 +87,6 @@ bool CFindAll::normalizeOptions(const QString &options, bool needReplacement, QS
   if (normalized)
     *normalized = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
   return true;
-}
-
-QString CFindAll::findAllScript(const QString &options)
-{
-  return QStringLiteral("hyper.listAllSearch(") + options + QStringLiteral(");");
-}
-
-QString CFindAll::replaceAllScript(const QString &options)
-{
-  return QStringLiteral("var options = ") + options +
-         QStringLiteral(";editor.searchBox.replaceInput.value = options.replacement;\n"
-                        "hyper.replaceAllInFile(options); options.needle = options.replacement;"
-                        "hyper.listAllSearch(options)");
-}
-
-QString CFindAll::goToResultScript(int line, int column)
-{
-  return QStringLiteral("editor.focus();\neditor.navigateFileEnd();\n"
-                        "editor.scrollToLine(50, true, true, function () {}); \n editor.gotoLine(") +
-         QString::number(line) + QStringLiteral(", ") + QString::number(column) +
-         QStringLiteral(", true); ");
 }
 
 void CFindAll::OnStartFindAll(const QString &options)
@@ -140,14 +119,14 @@ void CFindAll::FindAllInEditor(IEditorHandle *editor, const QString &options)
 {
   QString normalized;
   if (normalizeOptions(options, false, &normalized))
-    runInEditor(editor, findAllScript(normalized));
+    runInEditor(editor, Kind::Find, normalized);
 }
 
 void CFindAll::ReplaceAllInEditor(IEditorHandle *editor, const QString &options)
 {
   QString normalized;
   if (normalizeOptions(options, true, &normalized))
-    runInEditor(editor, replaceAllScript(normalized));
+    runInEditor(editor, Kind::Replace, normalized);
 }
 
 QString CFindAll::searchName() const
@@ -188,14 +167,12 @@ void CFindAll::runQueue()
 // asked once it answered.
 void CFindAll::searchNext()
 {
-  const QString script = m_request.kind == Kind::Find ? findAllScript(m_request.options)
-                                                      : replaceAllScript(m_request.options);
   while (m_next < m_editors.size()) {
     const EditorHandlePtr editor = m_editors.at(m_next++);
     if (!editor)
       continue;
     const int round = m_round;
-    runInEditor(editor, script, [this, round] {
+    runInEditor(editor, m_request.kind, m_request.options, [this, round] {
       if (round != m_round)
         return; // cancelled meanwhile
       emit searchProgress(m_next, int(m_editors.size()));
@@ -225,7 +202,7 @@ void CFindAll::cancel()
   endSearch();
 }
 
-void CFindAll::runInEditor(IEditorHandle *editor, const QString &script, std::function<void()> then)
+void CFindAll::runInEditor(IEditorHandle *editor, Kind kind, const QString &options, std::function<void()> then)
 {
   if (!editor)
     return;
@@ -233,20 +210,25 @@ void CFindAll::runInEditor(IEditorHandle *editor, const QString &script, std::fu
   const int call = ++m_currentCall;
   // The result is of no use: the rows come back through findResultReady
   // before the call's answer.
-  editor->PostCall(QStringLiteral("eval"), {script}, IEditorHandle::CallKind::Job, this,
-                   [this, call, then, script, editor = EditorHandlePtr(editor)](const IEditorHandle::CallResult &r) {
-                     // A page lost as it was searched comes back with the
-                     // host's copy of its text: the search runs there again.
-                     if (r.failure == CEditorCallChannel::Failure::PageLost && editor && call == m_currentCall
-                         && editor->pageState() != PageState::Gone) {
-                       runInEditor(editor, script, then);
-                       return;
-                     }
-                     if (call == m_currentCall)
-                       m_current = nullptr;
-                     if (then)
-                       then();
-                   });
+  const auto done = [this, call, then, kind, options,
+                     editor = EditorHandlePtr(editor)](const IEditorHandle::CallResult &r) {
+    // A page lost as it was searched comes back with the host's copy of its
+    // text: the search runs there again.
+    if (r.failure == CEditorCallChannel::Failure::PageLost && editor && call == m_currentCall
+        && editor->pageState() != PageState::Gone) {
+      runInEditor(editor, kind, options, then);
+      return;
+    }
+    if (call == m_currentCall)
+      m_current = nullptr;
+    if (then)
+      then();
+  };
+  const QVariantMap values = QJsonDocument::fromJson(options.toUtf8()).object().toVariantMap();
+  if (kind == Kind::Find)
+    editor->FindAllMatches(values, this, done);
+  else
+    editor->ReplaceAllMatches(values, this, done);
 }
 
 void CFindAll::OnFindResultReady(IEditorHandle *editor, const QString &rows)
@@ -273,5 +255,5 @@ void CFindAll::GoToResult(int uniqueDocId, int line, int column)
     }
   }
   if (target)
-    target->PostScript(goToResultScript(line, column));
+    target->GoToResult(line, column);
 }

@@ -66,7 +66,7 @@ public:
   // replacement text now occurs. Ignored unless `options` is a JSON object
   // with a text "replacement".
   void OnStartReplaceAll(const QString &options);
-  // Rows from `editor`. Taken only while that editor's search script runs;
+  // Rows from `editor`. Taken only while that editor's search runs;
   // rows arriving at any other time (a page calling back on its own, or late
   // after its call timed out) would land in the wrong place and are dropped.
   void OnFindResultReady(IEditorHandle *editor, const QString &rows);
@@ -88,10 +88,6 @@ public:
   // "Find All" or "Replace All", for the search that runs.
   QString searchName() const;
 
-  // Script texts. `options` must be normalized JSON (normalizeOptions).
-  static QString findAllScript(const QString &options);
-  static QString replaceAllScript(const QString &options);
-  static QString goToResultScript(int line, int column);
   // Parses the options text; true and the compact JSON form when it is a JSON
   // object (and, if `needReplacement`, has a text "replacement").
   static bool normalizeOptions(const QString &options, bool needReplacement, QString *normalized);
@@ -116,7 +112,8 @@ private:
   void runQueue();
   void searchNext();
   void endSearch();
-  void runInEditor(IEditorHandle *editor, const QString &script, std::function<void()> then = {});
+  // Runs the search of `kind` in `editor`; `options` is normalized JSON.
+  void runInEditor(IEditorHandle *editor, Kind kind, const QString &options, std::function<void()> then = {});
   QList<IEditorHandle *> openEditors() const;
 
   void showResults();
@@ -133,6 +130,6 @@ private:
   QList<EditorHandlePtr> m_editors;
   int m_next = 0;
   int m_round = 0; // numbers the searches, so that an answer knows its own
-  EditorHandlePtr m_current; // the editor whose search script runs
+  EditorHandlePtr m_current; // the editor whose search runs
   int m_currentCall = 0;           // and its call
 };

@@ -3,7 +3,7 @@
 #include "core/commandids.h"
 #include "core/commandregistry.h"
 #include "core/appsettings.h"
-#include "core/editorscripts.h"
+#include "core/editorcommands.h"
 #include "editor/editorhandle.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
@@ -130,7 +130,7 @@ void showInBrowser(IEditorHandle *editor, const QString &path)
       return;
   }
 
-  editor->PostScript(EditorScripts::browserWindowScript());
+  editor->OpenPreview(QString());
 
   const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
   const QString portText = QString::number(AppSettings().listeningPort());
@@ -138,7 +138,7 @@ void showInBrowser(IEditorHandle *editor, const QString &path)
     ShowAppMessage(QString::fromUtf8(kBadPort));
     return;
   }
-  editor->PostScript(EditorScripts::browserNavigateScript(portText, fileName));
+  editor->OpenPreview(EditorCommands::previewAddress(portText, fileName));
 }
 
 } // namespace

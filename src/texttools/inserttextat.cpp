@@ -1,6 +1,5 @@
 #include "texttools/inserttextat.h"
 
-#include "core/editorscripts.h"
 #include "editor/editorhandle.h"
 
 #include <QGroupBox>
@@ -45,5 +44,5 @@ void CInsertTextAt::onOK()
     return;
   // The text goes between the single quotes of the script; line breaks are
   // escaped too, so a pasted line end cannot break the script.
-  editor->InsertTextOnLines(EditorScripts::QuoteForScript(m_text->text()), m_atCursor->isChecked());
+  editor->InsertTextOnLines(m_text->text(), m_atCursor->isChecked());
 }
