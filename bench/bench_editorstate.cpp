@@ -98,7 +98,7 @@ int main(int argc, char **argv)
                 "(%zu keys)\n",
                 percentile(latencies, 0.5), percentile(latencies, 0.95), latencies.size());
 
-  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+  app.documentServices().saveQuestion = [](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; };
   frame->close();
   app.ExitInstance();
   return 0;

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
   CZarnikEditApp app(argc, argv);
   CZarnikEditApp::useSoftwareSceneWithoutGpu();
   app.setQuitOnLastWindowClosed(false);
-  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+  app.documentServices().saveQuestion = [](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; };
 
   constexpr int kDocuments = 23;
   constexpr int kGlanced = 11; // the first shown after a pause, the rest back to back

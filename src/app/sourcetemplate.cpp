@@ -9,11 +9,11 @@
 
 const char *const SourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
 
-CMultiDocTemplateEx *CreateSourceDocTemplate()
+CMultiDocTemplateEx *CreateSourceDocTemplate(const CZarnikEditDoc::Services *services)
 {
   const auto doc = [](QObject *document) { return qobject_cast<CZarnikEditDoc *>(document); };
   DocumentClass source;
-  source.create = []() -> QObject * { return new CZarnikEditDoc; };
+  source.create = [services]() -> QObject * { return new CZarnikEditDoc(services); };
   source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
     auto *view = new CZarnikEditView(doc(document), parent);
     // The page's "Find in files" and its result rows go to the find-all flow.

@@ -4,8 +4,11 @@
 // with "Failed to open document." and its path. Each new editor is attached
 // to find all.
 
+#include "editor/zarnikeditdoc.h"
+
 class CMultiDocTemplateEx;
 
-CMultiDocTemplateEx *CreateSourceDocTemplate();
+// Each document is handed `services`, which must outlive the template's documents.
+CMultiDocTemplateEx *CreateSourceDocTemplate(const CZarnikEditDoc::Services *services);
 // Its document string.
 extern const char *const SourceDocString;

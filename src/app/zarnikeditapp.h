@@ -17,6 +17,7 @@
 #include "core/appsettings.h"
 #include "core/commandline.h"
 #include "core/commandregistry.h"
+#include "editor/zarnikeditdoc.h"
 #include "projects/projectcommands.h"
 #include "filebrowser/fileoperations.h"
 #include "shell/mainframe.h"
@@ -80,6 +81,9 @@ public:
   CommandRegistry &commands() { return m_commands; }
   CSingleInstance *singleInstance() const { return m_single; }
   CFileChangeMonitor *fileMonitor() const { return m_fileMonitor.get(); }
+  // What every source document is handed when it is made: the file monitor,
+  // the run settings and the prompts. Tests answer the prompts here.
+  CZarnikEditDoc::Services &documentServices() { return m_documentServices; }
   // The screen recorder, made with the commands; nullptr before.
   CScreenRecorder *screenRecorder() const { return m_recorder.get(); }
   // The crash journal of unsaved work (it runs, and says so, without a folder).
@@ -136,6 +140,9 @@ protected:
 private:
   static void armExitWatchdog(CSingleInstance *single, int code);
   void registerTemplates();
+  void followDocument(CZarnikEditDoc *doc);
+  // Every write of a document's file by this program.
+  void documentWritten(const QString &path);
   void wireServices();
   void startJournal();
   void showJournalBar(QWidget *bar);
@@ -152,6 +159,8 @@ private:
 
   AppSettings m_settings;
   CommandRegistry m_commands;
+  // Before the document manager: documents point at it until they are gone.
+  CZarnikEditDoc::Services m_documentServices;
   CPluginManager m_plugins;
   CSingleInstance *m_single = nullptr;
   CDocManagerEx *m_docManager = nullptr;

@@ -90,7 +90,7 @@ CZarnikEditApp::CZarnikEditApp(int &argc, char **argv)
 
 CZarnikEditApp::~CZarnikEditApp()
 {
-  CZarnikEditDoc::setFileMonitorHooks({});
+  m_documentServices.monitor = {};
   m_fileMonitor.reset();
   delete m_mainFrame;
   delete m_docManager;
@@ -306,7 +306,7 @@ void CZarnikEditApp::ExitInstance()
     m_journal->shutdown();
   // Documents outlive this (the manager is deleted last); they must not
   // reach a monitor that is gone.
-  CZarnikEditDoc::setFileMonitorHooks({});
+  m_documentServices.monitor = {};
   m_fileMonitor.reset();
   m_plugins.release();
   // The server's stop (ending its CGI scripts) runs while the runners end.

@@ -29,25 +29,46 @@
 
 void CZarnikEditApp::registerTemplates()
 {
-  CMultiDocTemplateEx *sourceTemplate = CreateSourceDocTemplate();
+  CMultiDocTemplateEx *sourceTemplate = CreateSourceDocTemplate(&m_documentServices);
   m_docManager->AddDocTemplate(sourceTemplate);
-  // A save under a new name puts the file on the recent-file list; the
-  // crash journal follows every source document until its window closes.
   connect(sourceTemplate, &CMultiDocTemplateEx::documentAdded, this, [this](QObject *document) {
-    if (auto *doc = qobject_cast<CZarnikEditDoc *>(document)) {
-      if (m_journal)
-        m_journal->track(doc);
-      connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
-        if (m_docManager)
-          m_docManager->AddToRecentFileList(path);
-      });
-    }
+    if (auto *doc = qobject_cast<CZarnikEditDoc *>(document))
+      followDocument(doc);
   });
   connect(sourceTemplate, &CMultiDocTemplateEx::documentRemoved, this, [this](QObject *document) {
     if (auto *doc = qobject_cast<CZarnikEditDoc *>(document); doc && m_journal)
       m_journal->forget(doc);
   });
   m_docManager->AddDocTemplate(CreateProjectDocTemplate());
+}
+
+// --- What a save sets off ----------------------------------------------
+//
+// A save runs as the document's job (CZarnikEditDoc, CSaveJob). Before it
+// writes, the monitor is told the change is ours (monitor.ignoreNextChange);
+// after every write of ours (Save, Save As, Save All, Save Copy As)
+// documentWritten() runs; after a Save or Save As that took the name, the
+// document's documentSaved signal puts the file on the recent-file list.
+// The crash journal follows the document's text on its own (track()).
+
+void CZarnikEditApp::followDocument(CZarnikEditDoc *doc)
+{
+  // The crash journal follows every source document until its window closes.
+  if (m_journal)
+    m_journal->track(doc);
+  connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
+    if (m_docManager)
+      m_docManager->AddToRecentFileList(path);
+  });
+}
+
+void CZarnikEditApp::documentWritten(const QString &path)
+{
+  // The file as it is now is ours: no question about it.
+  if (m_fileMonitor)
+    m_fileMonitor->markSeen(path);
+  // The preview windows showing the page reload (once for saves together).
+  CLivePreview::instance()->documentSaved(path);
 }
 
 void CZarnikEditApp::startJournal()
@@ -88,10 +109,10 @@ void CZarnikEditApp::showJournalBar(QWidget *bar)
 
 void CZarnikEditApp::wireServices()
 {
-  CZarnikEditDoc::setRuntimeConfigLoader([](CZarnikEditDoc *document, const QString &key) {
+  m_documentServices.runtimeConfig = [](CZarnikEditDoc *document, const QString &key) {
     CZarnikEditView *view = document ? document->view() : nullptr;
     CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
-  });
+  };
   CZarnikEditView::setLanguageShownHook([this](const QString &languageName) {
     if (!m_mainFrame)
       return;
@@ -109,16 +130,12 @@ void CZarnikEditApp::wireServices()
   // writes are not reported as changes.
   m_fileMonitor = std::make_unique<CFileChangeMonitor>(this);
   CFileChangeMonitor *monitor = m_fileMonitor.get();
-  CZarnikEditDoc::setFileMonitorHooks({
+  m_documentServices.monitor = {
     [monitor](const QString &path) { monitor->WatchFolderOf(path); },
     [monitor](const QString &path) { monitor->ignoreNextChange(path); },
     [monitor](const QString &path) { monitor->cancelIgnore(path); },
-    [monitor](const QString &path) {
-      monitor->markSeen(path);
-      // Every write of ours (Save, Save All, Save Copy As) reloads the preview.
-      CLivePreview::instance()->documentSaved(path);
-    },
-  });
+    [this](const QString &path) { documentWritten(path); },
+  };
   CLivePreview::instance()->setSavesUnderWay([] {
     const QList<CZarnikEditDoc *> documents = CZarnikEditDoc::allDocuments();
     return std::any_of(documents.begin(), documents.end(), [](const CZarnikEditDoc *doc) { return doc->isSaving(); });

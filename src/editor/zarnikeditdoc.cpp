@@ -21,12 +21,8 @@ namespace {
 int g_lastDocId = 0; // the first document takes 1
 QList<CZarnikEditDoc *> g_documents;
 
-CZarnikEditDoc::FileMonitorHooks g_monitor;
-CZarnikEditDoc::RuntimeConfigLoader g_runtimeConfig;
-CZarnikEditDoc::SavePrompt g_savePrompt;
-CZarnikEditDoc::SaveQuestion g_saveQuestion;
-CZarnikEditDoc::BusyPageQuestion g_busyPageQuestion;
-CZarnikEditDoc::EncodingPrompt g_encodingPrompt;
+// What a document made without services uses: nothing outside, the default dialogs.
+const CZarnikEditDoc::Services kNoServices;
 
 // Longest name proposed from a title: 256 characters, a file name's usual limit.
 constexpr int kMaxProposedName = 256;
@@ -85,8 +81,8 @@ QString characterAt(const QString &text, qsizetype index)
 
 } // namespace
 
-CZarnikEditDoc::CZarnikEditDoc(QObject *parent)
-  : QObject(parent), m_uniqueDocId(++g_lastDocId)
+CZarnikEditDoc::CZarnikEditDoc(const Services *services, QObject *parent)
+  : QObject(parent), m_uniqueDocId(++g_lastDocId), m_services(services ? services : &kNoServices)
 {
   g_documents.append(this);
 }
@@ -145,6 +141,11 @@ bool CZarnikEditDoc::isModified() const
   return m_modified || (e && !e->stateKnown());
 }
 
+CZarnikEditView *CZarnikEditDoc::view() const
+{
+  return m_view;
+}
+
 CCodeEditor *CZarnikEditDoc::editor() const { return m_view ? m_view->GetEditor() : nullptr; }
 IEditorHandle *CZarnikEditDoc::editorHandle() const { return editor(); }
 
@@ -197,8 +198,8 @@ bool CZarnikEditDoc::OnOpenDocument(const QString &path)
   }
   setPathName(path);
   e->SetFilePath(m_pathName);
-  if (g_monitor.watch)
-    g_monitor.watch(m_pathName);
+  if (m_services->monitor.watch)
+    m_services->monitor.watch(m_pathName);
   return true;
 }
 
@@ -270,18 +271,18 @@ CZarnikEditDoc::SaveStatus CZarnikEditDoc::writeDocument(const QString &path, So
 
   // Our own write must not ask the user to reload. Nothing between here and
   // the end of the write runs the event loop.
-  if (g_monitor.ignoreNextChange)
-    g_monitor.ignoreNextChange(path);
+  if (m_services->monitor.ignoreNextChange)
+    m_services->monitor.ignoreNextChange(path);
   const FileSave::Result result = FileSave::WriteFile(path, encoded.bytes);
   if (!result.ok()) {
-    if (g_monitor.cancelIgnore)
-      g_monitor.cancelIgnore(path);
+    if (m_services->monitor.cancelIgnore)
+      m_services->monitor.cancelIgnore(path);
     if (why)
       *why = result.error;
     return result.failure == FileSave::Failure::ReadOnly ? SaveStatus::ReadOnly : SaveStatus::Failed;
   }
-  if (g_monitor.written)
-    g_monitor.written(path);
+  if (m_services->monitor.written)
+    m_services->monitor.written(path);
 
   if (CCodeEditor *e = editor()) {
     e->SetFilePath(path);
@@ -331,7 +332,7 @@ void CZarnikEditDoc::saveTo(const QString &path, bool replace, const std::option
   QPointer<CZarnikEditDoc> self(this);
   QString name = path;
   if (name.isEmpty()) {
-    const SavePrompt prompt = g_savePrompt ? g_savePrompt : SavePrompt(defaultSavePrompt);
+    const SavePrompt prompt = m_services->savePrompt ? m_services->savePrompt : SavePrompt(defaultSavePrompt);
     name = prompt(dialogParent(), replace ? saveAsCaption() : saveCopyAsCaption(), proposedName(replace));
     if (!self || name.isEmpty()) {
       refuse();
@@ -489,7 +490,7 @@ std::optional<SourceEncoding> CZarnikEditDoc::promptEncoding(const QString &capt
       current = int(names.size());
     names << e.displayName();
   }
-  const int chosen = g_encodingPrompt ? g_encodingPrompt(dialogParent(), caption, names, current)
+  const int chosen = m_services->encodingPrompt ? m_services->encodingPrompt(dialogParent(), caption, names, current)
                                       : CListChoiceDialog::choose(dialogParent(), caption, names, current);
   if (chosen < 0 || chosen >= encodings.size())
     return std::nullopt;
@@ -519,7 +520,7 @@ void CZarnikEditDoc::SaveModified(std::function<void(bool mayClose)> done)
       return;
     }
     const QString name = self->m_pathName.isEmpty() ? self->m_title : self->m_pathName;
-    const SaveQuestion ask = g_saveQuestion ? g_saveQuestion : SaveQuestion(defaultSaveQuestion);
+    const SaveQuestion ask = self->m_services->saveQuestion ? self->m_services->saveQuestion : SaveQuestion(defaultSaveQuestion);
     const SaveAnswer answer = ask(self->dialogParent(), QStringLiteral("Save changes to %1?").arg(name));
     if (!self) {
       done(true);
@@ -575,8 +576,8 @@ void CZarnikEditDoc::FollowRename(const QString &path)
 {
   setPathName(path);
   // Watching takes the file's state as seen: the rename asks nothing.
-  if (g_monitor.watch)
-    g_monitor.watch(m_pathName);
+  if (m_services->monitor.watch)
+    m_services->monitor.watch(m_pathName);
   if (CCodeEditor *e = editor()) {
     e->SetFilePath(m_pathName);
     e->DetectLanguage(m_pathName);
@@ -591,25 +592,16 @@ void CZarnikEditDoc::ReloadFromDisk()
 
 void CZarnikEditDoc::LoadRuntimeConfig(const QString &key)
 {
-  if (g_runtimeConfig)
-    g_runtimeConfig(this, key);
+  if (m_services->runtimeConfig)
+    m_services->runtimeConfig(this, key);
 }
 
-void CZarnikEditDoc::setFileMonitorHooks(FileMonitorHooks hooks) { g_monitor = std::move(hooks); }
-void CZarnikEditDoc::setRuntimeConfigLoader(RuntimeConfigLoader loader)
-{
-  g_runtimeConfig = std::move(loader);
-}
-void CZarnikEditDoc::setSavePrompt(SavePrompt prompt) { g_savePrompt = std::move(prompt); }
-void CZarnikEditDoc::setSaveQuestion(SaveQuestion question) { g_saveQuestion = std::move(question); }
-void CZarnikEditDoc::setBusyPageQuestion(BusyPageQuestion question) { g_busyPageQuestion = std::move(question); }
 
 CZarnikEditDoc::BusyAnswer CZarnikEditDoc::askBusyPage(const QString &text, bool copyOffered, bool waitOffered) const
 {
-  const BusyPageQuestion ask = g_busyPageQuestion ? g_busyPageQuestion : BusyPageQuestion(defaultBusyPageQuestion);
+  const BusyPageQuestion ask = m_services->busyPageQuestion ? m_services->busyPageQuestion : BusyPageQuestion(defaultBusyPageQuestion);
   return ask(dialogParent(), text, copyOffered, waitOffered);
 }
-void CZarnikEditDoc::setEncodingPrompt(EncodingPrompt prompt) { g_encodingPrompt = std::move(prompt); }
 
 QString CZarnikEditDoc::saveAsCaption() { return QStringLiteral("Save As"); }
 QString CZarnikEditDoc::saveCopyAsCaption() { return QStringLiteral("Save Copy As"); }

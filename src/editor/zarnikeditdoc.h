@@ -26,9 +26,9 @@
 // A file whose content is not text (an image, a program) is opened only
 // when the user agrees, and is never saved before the user typed into it.
 //
-// Outside services are reached through hooks that the application sets once
-// (file change monitor, runtime configuration, save prompt, save question);
-// without them the document works on its own and tests can answer prompts.
+// What it needs from outside (the file change monitor, the runtime
+// configuration, the save and encoding prompts) is handed in when it is made
+// (Services); without it the document works on its own.
 
 #include "core/textencoding.h"
 
@@ -51,7 +51,10 @@ class CZarnikEditDoc : public QObject
   Q_OBJECT
 
 public:
-  explicit CZarnikEditDoc(QObject *parent = nullptr);
+  struct Services;
+  // `services` must outlive the document; nullptr: nothing outside, the
+  // default dialogs.
+  explicit CZarnikEditDoc(const Services *services = nullptr, QObject *parent = nullptr);
   ~CZarnikEditDoc() override;
 
   // 1 for the first document made in this process, then counting up by one
@@ -64,7 +67,7 @@ public:
 
   // The view registers itself when it is made (a document has one view).
   void setView(CZarnikEditView *view);
-  CZarnikEditView *view() const { return m_view; }
+  CZarnikEditView *view() const;
   CCodeEditor *editor() const;
   // The same editor by its narrow face, for the parts that only act on it.
   IEditorHandle *editorHandle() const;
@@ -152,7 +155,7 @@ public:
   // after load and save, the display name for Run).
   void LoadRuntimeConfig(const QString &key);
 
-  // --- Hooks set by the application ------------------------------------
+  // --- What the document needs from outside -----------------------------
   struct FileMonitorHooks
   {
     std::function<void(const QString &path)> watch; // the folder of path
@@ -163,33 +166,41 @@ public:
     // Right after our own write of `path` succeeded: its state now is ours.
     std::function<void(const QString &path)> written;
   };
-  static void setFileMonitorHooks(FileMonitorHooks hooks);
   // Looks `key` up for `document` (CLanguageSpecificConfigManager).
   using RuntimeConfigLoader = std::function<void(CZarnikEditDoc *document, const QString &key)>;
-  static void setRuntimeConfigLoader(RuntimeConfigLoader loader);
 
   // The save prompt: caption ("Save As" or "Save Copy As") and proposed name
   // in, chosen path out (empty for Cancel). Defaults to a file dialog.
   using SavePrompt = std::function<QString(QWidget *parent, const QString &caption, const QString &proposal)>;
-  static void setSavePrompt(SavePrompt prompt);
   enum SaveAnswer { AnswerYes, AnswerNo, AnswerCancel };
   // The save question. Defaults to a Yes / No / Cancel message box.
   using SaveQuestion = std::function<SaveAnswer(QWidget *parent, const QString &text)>;
-  static void setSaveQuestion(SaveQuestion question);
   // The question of a save whose page is silent or lost: wait (offered
   // unless the page is gone), save the host's copy (offered when it is in
   // step) or cancel. Defaults to a message box with those buttons.
   enum BusyAnswer { BusyWait, BusySaveCopy, BusyCancel };
   using BusyPageQuestion =
     std::function<BusyAnswer(QWidget *parent, const QString &text, bool copyOffered, bool waitOffered)>;
-  static void setBusyPageQuestion(BusyPageQuestion question);
   BusyAnswer askBusyPage(const QString &text, bool copyOffered, bool waitOffered) const;
 
   // The encoding prompt of Reopen with Encoding and Save with Encoding:
   // caption, the choices and the current one in, the chosen index out (-1
   // for Cancel). Defaults to a list dialog.
   using EncodingPrompt = std::function<int(QWidget *parent, const QString &caption, const QStringList &choices, int current)>;
-  static void setEncodingPrompt(EncodingPrompt prompt);
+
+  // Everything above, handed in at construction (the application's
+  // documentServices()). A member left empty does nothing; an empty prompt
+  // or question shows its default dialog. Read when used, so a change
+  // applies to the documents made already.
+  struct Services
+  {
+    FileMonitorHooks monitor;
+    RuntimeConfigLoader runtimeConfig;
+    SavePrompt savePrompt;
+    SaveQuestion saveQuestion;
+    BusyPageQuestion busyPageQuestion;
+    EncodingPrompt encodingPrompt;
+  };
   // Asks for an encoding among ChoosableEncodings(); std::nullopt on Cancel.
   std::optional<SourceEncoding> promptEncoding(const QString &caption) const;
 
@@ -234,6 +245,7 @@ private:
   void refreshModified();
 
   int m_uniqueDocId;
+  const Services *m_services;
   QPointer<CZarnikEditView> m_view;
   QString m_pathName;
   QString m_title;

@@ -103,7 +103,7 @@ void TestFileMonitorApp::initTestCase()
     return m_answer ? m_answer(text) : int(AppMessageOk);
   });
   // Documents closed here were reloaded, which keeps them modified.
-  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+  CZarnikEditApp::instance()->documentServices().saveQuestion = [](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; };
   QVERIFY(app()->InitInstance({m_file, m_sentinel}));
   // f.txt stays in the background, where a page is made only when needed:
   // these cases are about a background document that has one.

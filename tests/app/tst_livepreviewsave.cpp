@@ -92,11 +92,11 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
   view->GetEditor()->SetText(QStringLiteral("<p id='m'>three</p>\n"));
   QTRY_VERIFY_WITH_TIMEOUT(otherDoc->isModified() && view->document()->isModified(), 10000);
   // Save All asks for each modified document: Yes.
-  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerYes; });
+  CZarnikEditApp::instance()->documentServices().saveQuestion = [](QWidget *, const QString &) { return CZarnikEditDoc::AnswerYes; };
   QVERIFY(app->OnCommand(CommandId::SaveAll));
   QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("three"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!otherDoc->isSaving() && !view->document()->isSaving(), 10000);
-  CZarnikEditDoc::setSaveQuestion({}); // each question comes after the save before it
+  CZarnikEditApp::instance()->documentServices().saveQuestion = {}; // each question comes after the save before it
   QVERIFY(ZarnikTest::waitFor([] { return !CLivePreview::instance()->reloadPending(); }, 5000));
   QCOMPARE(reloaded.count(), 2);
   SetAppMessageResponder({});

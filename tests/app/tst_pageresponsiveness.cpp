@@ -87,19 +87,19 @@ private:
 void TestPageResponsiveness::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  CZarnikEditDoc::setSaveQuestion([this](QWidget *, const QString &text) {
+  CZarnikEditApp::instance()->documentServices().saveQuestion = [this](QWidget *, const QString &text) {
     m_questions << text;
     return CZarnikEditDoc::AnswerNo;
-  });
+  };
   SetAppMessageResponder([this](const QString &text) {
     m_messages << text;
     return 1;
   });
   // A page at work for long, on a loaded machine: the save waits for it.
-  CZarnikEditDoc::setBusyPageQuestion([this](QWidget *, const QString &text, bool, bool) {
+  CZarnikEditApp::instance()->documentServices().busyPageQuestion = [this](QWidget *, const QString &text, bool, bool) {
     m_busyQuestions << text;
     return CZarnikEditDoc::BusyWait;
-  });
+  };
 }
 
 void TestPageResponsiveness::init()

@@ -62,7 +62,7 @@ private:
 void TestPagesOnDemand::initTestCase()
 {
   QVERIFY(m_dir.isValid());
-  CZarnikEditDoc::setSaveQuestion([](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; });
+  CZarnikEditApp::instance()->documentServices().saveQuestion = [](QWidget *, const QString &) { return CZarnikEditDoc::AnswerNo; };
   QVERIFY(CZarnikEditApp::instance()->InitInstance({}));
   frame()->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(frame()));

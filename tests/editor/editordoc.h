@@ -66,6 +66,14 @@ inline std::optional<QString> jobText(CCodeEditor *editor)
   return result.value_or(std::nullopt);
 }
 
+// What every Doc's document is handed, as the application hands its own
+// documentServices(): tests answer the prompts here.
+inline CZarnikEditDoc::Services &testServices()
+{
+  static CZarnikEditDoc::Services services;
+  return services;
+}
+
 struct Doc
 {
   std::unique_ptr<CZarnikEditDoc> doc;
@@ -73,7 +81,7 @@ struct Doc
   bool opened = false;
 
   explicit Doc(const QString &path, const QString &untitled = QStringLiteral("Source1"))
-    : doc(new CZarnikEditDoc), view(new CZarnikEditView(doc.get()))
+    : doc(new CZarnikEditDoc(&testServices())), view(new CZarnikEditView(doc.get()))
   {
     view->resize(800, 600);
     if (path.isEmpty())

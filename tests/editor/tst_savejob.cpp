@@ -47,12 +47,12 @@ private slots:
       m_messages << text;
       return 1;
     });
-    CZarnikEditDoc::setBusyPageQuestion([this](QWidget *, const QString &text, bool copyOffered, bool waitOffered) {
+    EditorTest::testServices().busyPageQuestion = [this](QWidget *, const QString &text, bool copyOffered, bool waitOffered) {
       m_questions << text;
       m_copyOffered << copyOffered;
       m_waitOffered << waitOffered;
       return m_busyAnswers.isEmpty() ? CZarnikEditDoc::BusyWait : m_busyAnswers.takeFirst();
-    });
+    };
   }
   void init()
   {
@@ -74,7 +74,7 @@ private slots:
     Doc d(path);
     QVERIFY(d.waitLoaded());
     QStringList written;
-    CZarnikEditDoc::setFileMonitorHooks({{}, {}, {}, [&written](const QString &p) { written << readFile(p); }});
+    EditorTest::testServices().monitor = {{}, {}, {}, [&written](const QString &p) { written << readFile(p); }};
 
     d.editor()->PostScript(busyScript(2500, QStringLiteral("busy ")));
     std::optional<bool> first, second;
@@ -94,7 +94,7 @@ private slots:
     QCOMPARE(d.doc->saveStatusText(), QString());
     QVERIFY(m_questions.isEmpty());
     QVERIFY(m_messages.isEmpty());
-    CZarnikEditDoc::setFileMonitorHooks({});
+    EditorTest::testServices().monitor = {};
   }
 
   // A page silent longer than the limit brings the question: waiting
@@ -218,7 +218,7 @@ private slots:
     QVERIFY(m_messages.isEmpty());
   }
 
-  void cleanupTestCase() { CZarnikEditDoc::setBusyPageQuestion({}); }
+  void cleanupTestCase() { EditorTest::testServices().busyPageQuestion = {}; }
 
 private:
   QTemporaryDir m_dir;

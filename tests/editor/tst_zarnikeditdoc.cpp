@@ -81,15 +81,15 @@ void TestZarnikEditDoc::initTestCase()
     m_messages << text;
     return 1;
   });
-  CZarnikEditDoc::setSavePrompt([this](QWidget *, const QString &caption, const QString &proposal) {
+  EditorTest::testServices().savePrompt = [this](QWidget *, const QString &caption, const QString &proposal) {
     m_promptCaptions << caption;
     m_promptProposals << proposal;
     return m_promptAnswer;
-  });
-  CZarnikEditDoc::setSaveQuestion([this](QWidget *, const QString &text) {
+  };
+  EditorTest::testServices().saveQuestion = [this](QWidget *, const QString &text) {
     m_questions << text;
     return m_answers.isEmpty() ? CZarnikEditDoc::AnswerCancel : m_answers.takeFirst();
-  });
+  };
 }
 
 void TestZarnikEditDoc::init()
@@ -447,11 +447,11 @@ void TestZarnikEditDoc::reloadFromDisk_replacesTextAndMarksItLoaded()
 void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
 {
   QStringList events;
-  CZarnikEditDoc::setFileMonitorHooks(
-    {[&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
-     [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
-     [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); },
-     [&events](const QString &p) { events << QStringLiteral("written ") + QFileInfo(p).fileName(); }});
+  EditorTest::testServices().monitor = {
+    [&events](const QString &p) { events << QStringLiteral("watch ") + QFileInfo(p).fileName(); },
+    [&events](const QString &p) { events << QStringLiteral("ignore ") + QFileInfo(p).fileName(); },
+    [&events](const QString &p) { events << QStringLiteral("cancel ") + QFileInfo(p).fileName(); },
+    [&events](const QString &p) { events << QStringLiteral("written ") + QFileInfo(p).fileName(); }};
   const QString path = m_dir.filePath(QStringLiteral("watched.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "w").isEmpty());
   {
@@ -459,7 +459,7 @@ void TestZarnikEditDoc::fileMonitorHooks_watchOnOpenAndIgnoreBeforeWrite()
     QVERIFY(d.waitLoaded());
     QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   }
-  CZarnikEditDoc::setFileMonitorHooks({});
+  EditorTest::testServices().monitor = {};
   QCOMPARE(events, (QStringList{QStringLiteral("watch watched.txt"), QStringLiteral("ignore watched.txt"),
                                 QStringLiteral("written watched.txt")}));
 }
@@ -635,10 +635,10 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   CZarnikEditView::installCommands(registry, [view] { return view; });
   QStringList captions;
   QString wanted;
-  CZarnikEditDoc::setEncodingPrompt([&](QWidget *, const QString &caption, const QStringList &choices, int) {
+  EditorTest::testServices().encodingPrompt = [&](QWidget *, const QString &caption, const QStringList &choices, int) {
     captions << caption;
     return int(choices.indexOf(wanted));
-  });
+  };
 
   wanted = QStringLiteral("KOI8-R");
   QVERIFY(registry.run(CommandId::ReopenWithEncoding));
@@ -661,7 +661,7 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   QVERIFY(m.doc->encoding().rawBytes);
   QVERIFY(finished([&](auto done) { m.doc->SaveWithEncoding(*EncodingByName(QStringLiteral("UTF-8")), done); }));
   QCOMPARE(readFile(mostlyPath), mostly);
-  CZarnikEditDoc::setEncodingPrompt({});
+  EditorTest::testServices().encodingPrompt = {};
 }
 
 // A file that was not read exactly (UTF-8 with invalid bytes that also holds
@@ -693,10 +693,10 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
   if (!reopenAs.isEmpty()) {
     QVERIFY(d.editor()->decodeExact());
     QVERIFY(!d.view->findChild<CNoticeBar *>(QStringLiteral("InexactReadBar")));
-    CZarnikEditDoc::setEncodingPrompt([&](QWidget *, const QString &, const QStringList &choices, int) {
+    EditorTest::testServices().encodingPrompt = [&](QWidget *, const QString &, const QStringList &choices, int) {
       return int(choices.indexOf(reopenAs));
-    });
-    const auto prompt = qScopeGuard([] { CZarnikEditDoc::setEncodingPrompt({}); });
+    };
+    const auto prompt = qScopeGuard([] { EditorTest::testServices().encodingPrompt = {}; });
     QVERIFY(d.doc->ReopenWithEncoding(*d.doc->promptEncoding(QStringLiteral("Reopen with Encoding"))));
   }
   QTRY_VERIFY_WITH_TIMEOUT(!d.editor()->decodeExact(), 10000);

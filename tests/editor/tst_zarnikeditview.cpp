@@ -21,9 +21,16 @@ namespace {
 
 constexpr int kLoadTimeout = 30000;
 
+// What the test's documents are handed, as the application hands its own.
+CZarnikEditDoc::Services &viewServices()
+{
+  static CZarnikEditDoc::Services services;
+  return services;
+}
+
 struct Doc
 {
-  std::unique_ptr<CZarnikEditDoc> doc{new CZarnikEditDoc};
+  std::unique_ptr<CZarnikEditDoc> doc{new CZarnikEditDoc(&viewServices())};
   std::unique_ptr<CZarnikEditView> view{new CZarnikEditView(doc.get())};
 
   explicit Doc(const QString &path)
@@ -260,26 +267,26 @@ void TestZarnikEditView::languageSettled_notifiesPaneThenRuntimeConfig()
 {
   QStringList calls;
   CZarnikEditView::setLanguageShownHook([&calls](const QString &name) { calls << QStringLiteral("pane ") + name; });
-  CZarnikEditDoc::setRuntimeConfigLoader([&calls](CZarnikEditDoc *doc, const QString &key) {
+  viewServices().runtimeConfig = [&calls](CZarnikEditDoc *doc, const QString &key) {
     calls << QStringLiteral("config ") + key;
     if (doc->view())
       doc->view()->runSettings.executable = QStringLiteral("php-cgi");
-  });
+  };
   Doc d(writeFile(QStringLiteral("index.php"), "<?php echo 1; ?>"));
   QVERIFY(d.waitLoaded());
   QCOMPARE(calls, (QStringList{QStringLiteral("pane PHP"), QStringLiteral("config php")}));
   QCOMPARE(d.view->runSettings.executable, QStringLiteral("php-cgi"));
 
   // A save detects the language again from the new name.
-  CZarnikEditDoc::setSavePrompt([this](QWidget *, const QString &, const QString &) {
+  viewServices().savePrompt = [this](QWidget *, const QString &, const QString &) {
     return m_dir.filePath(QStringLiteral("renamed.py"));
-  });
+  };
   calls.clear();
   d.doc->SaveAs();
   QTRY_COMPARE_WITH_TIMEOUT(calls, (QStringList{QStringLiteral("pane Python"), QStringLiteral("config python")}), 10000);
-  CZarnikEditDoc::setSavePrompt({});
+  viewServices().savePrompt = {};
   CZarnikEditView::setLanguageShownHook({});
-  CZarnikEditDoc::setRuntimeConfigLoader({});
+  viewServices().runtimeConfig = {};
 }
 
 void TestZarnikEditView::contextCommand_reachesView()
