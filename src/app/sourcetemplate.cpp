@@ -3,21 +3,21 @@
 #include "core/commandids.h"
 #include "editor/zarnikeditdoc.h"
 #include "editor/zarnikeditview.h"
-#include "search/findall.h"
 #include "shell/doctemplate.h"
 #include "ui/messagebox.h"
 
 const char *const SourceDocString = "\nSource\nSource File\n\n\nZarnikEdit.Document\nZarnikEdit.Document";
 
-CMultiDocTemplateEx *CreateSourceDocTemplate(const CZarnikEditDoc::Services *services)
+CMultiDocTemplateEx *CreateSourceDocTemplate(const CZarnikEditDoc::Services *services,
+                                             std::function<void(CZarnikEditView *view)> viewMade)
 {
   const auto doc = [](QObject *document) { return qobject_cast<CZarnikEditDoc *>(document); };
   DocumentClass source;
   source.create = [services]() -> QObject * { return new CZarnikEditDoc(services); };
-  source.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
+  source.createView = [doc, viewMade](QObject *document, QWidget *parent) -> QWidget * {
     auto *view = new CZarnikEditView(doc(document), parent);
-    // The page's "Find in files" and its result rows go to the find-all flow.
-    CFindAll::instance()->attachEditor(view->editorHandle());
+    if (viewMade)
+      viewMade(view);
     return view;
   };
   source.onNewDocument = [doc](QObject *document) { return doc(document)->OnNewDocument(); };

@@ -37,6 +37,7 @@ class CScreenRecorder;
 class CServerManager;
 class CSingleInstance;
 class CTutorialBrowser;
+class CZarnikEditView;
 class QCommandLineParser;
 class QPrinter;
 
@@ -141,6 +142,9 @@ private:
   static void armExitWatchdog(CSingleInstance *single, int code);
   void registerTemplates();
   void followDocument(CZarnikEditDoc *doc);
+  void followView(CZarnikEditView *view);
+  // The options pane's Language row follows a language that settled.
+  void showLanguage(const QString &languageName);
   // Every write of a document's file by this program.
   void documentWritten(const QString &path);
   void wireServices();

@@ -29,7 +29,8 @@
 
 void CZarnikEditApp::registerTemplates()
 {
-  CMultiDocTemplateEx *sourceTemplate = CreateSourceDocTemplate(&m_documentServices);
+  CMultiDocTemplateEx *sourceTemplate =
+    CreateSourceDocTemplate(&m_documentServices, [this](CZarnikEditView *view) { followView(view); });
   m_docManager->AddDocTemplate(sourceTemplate);
   connect(sourceTemplate, &CMultiDocTemplateEx::documentAdded, this, [this](QObject *document) {
     if (auto *doc = qobject_cast<CZarnikEditDoc *>(document))
@@ -60,6 +61,27 @@ void CZarnikEditApp::followDocument(CZarnikEditDoc *doc)
     if (m_docManager)
       m_docManager->AddToRecentFileList(path);
   });
+}
+
+void CZarnikEditApp::followView(CZarnikEditView *view)
+{
+  // The page's "Find in files" and its result rows go to the find-all flow.
+  CFindAll::instance()->attachEditor(view->editorHandle());
+  connect(view, &CZarnikEditView::languageShown, this, &CZarnikEditApp::showLanguage);
+}
+
+void CZarnikEditApp::showLanguage(const QString &languageName)
+{
+  if (!m_mainFrame)
+    return;
+  // A document settling behind the active one does not take the row over.
+  QString shown = languageName;
+  if (CZarnikEditView *active = m_mainFrame->GetActiveEditorView()) {
+    if (active->GetEditor() && !active->GetEditor()->GetLanguageName().isEmpty())
+      shown = active->GetEditor()->GetLanguageName();
+  }
+  if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
+    options->ShowLanguage(shown);
 }
 
 void CZarnikEditApp::documentWritten(const QString &path)
@@ -113,18 +135,6 @@ void CZarnikEditApp::wireServices()
     CZarnikEditView *view = document ? document->view() : nullptr;
     CLanguageSpecificConfigManager().LoadRuntimeConfig(key, view ? &view->runSettings : nullptr);
   };
-  CZarnikEditView::setLanguageShownHook([this](const QString &languageName) {
-    if (!m_mainFrame)
-      return;
-    // A document settling behind the active one does not take the row over.
-    QString shown = languageName;
-    if (CZarnikEditView *active = m_mainFrame->GetActiveEditorView()) {
-      if (active->GetEditor() && !active->GetEditor()->GetLanguageName().isEmpty())
-        shown = active->GetEditor()->GetLanguageName();
-    }
-    if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
-      options->ShowLanguage(shown);
-  });
   startJournal();
   // The file change monitor: documents add their folders, and our own
   // writes are not reported as changes.

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::function<void(const QString &)> &languageShownHook()
-{
-  static std::function<void(const QString &)> hook;
-  return hook;
-}
-
 // 720 twips are half an inch: 36 points.
 constexpr qreal kPrintMarginPoints = 36.0;
 
@@ -102,8 +96,7 @@ void CZarnikEditView::paintEvent(QPaintEvent *)
 void CZarnikEditView::onLanguageSettled(const QString &modeId, const QString &languageName)
 {
   // Notifications in a fixed order; none of their results matter here.
-  if (languageShownHook())
-    languageShownHook()(languageName);
+  emit languageShown(languageName);
   ApplySettings();
   if (m_document)
     m_document->LoadRuntimeConfig(modeId);
@@ -300,9 +293,4 @@ void CZarnikEditView::printText(const QString &text, bool preview)
   QPrintDialog dialog(&printer, window());
   if (dialog.exec() == QDialog::Accepted && self)
     printText(&printer, text);
-}
-
-void CZarnikEditView::setLanguageShownHook(std::function<void(const QString &)> hook)
-{
-  languageShownHook() = std::move(hook);
 }

@@ -77,8 +77,10 @@ public:
   // Prints `text` (the editor's whole text) on `printer` with the view's margins.
   void printText(QPrinter *printer, const QString &text);
 
-  // The options pane's ShowLanguage, told first when a language settles.
-  static void setLanguageShownHook(std::function<void(const QString &languageName)> hook);
+signals:
+  // A language settled (after a load or a save under a new name); told
+  // before the settings and the runtime configuration follow it.
+  void languageShown(const QString &languageName);
 
 protected:
   void paintEvent(QPaintEvent *event) override;

@@ -266,13 +266,14 @@ void TestZarnikEditView::beautify()
 void TestZarnikEditView::languageSettled_notifiesPaneThenRuntimeConfig()
 {
   QStringList calls;
-  CZarnikEditView::setLanguageShownHook([&calls](const QString &name) { calls << QStringLiteral("pane ") + name; });
   viewServices().runtimeConfig = [&calls](CZarnikEditDoc *doc, const QString &key) {
     calls << QStringLiteral("config ") + key;
     if (doc->view())
       doc->view()->runSettings.executable = QStringLiteral("php-cgi");
   };
   Doc d(writeFile(QStringLiteral("index.php"), "<?php echo 1; ?>"));
+  connect(d.view.get(), &CZarnikEditView::languageShown, this,
+          [&calls](const QString &name) { calls << QStringLiteral("pane ") + name; });
   QVERIFY(d.waitLoaded());
   QCOMPARE(calls, (QStringList{QStringLiteral("pane PHP"), QStringLiteral("config php")}));
   QCOMPARE(d.view->runSettings.executable, QStringLiteral("php-cgi"));
@@ -285,7 +286,6 @@ void TestZarnikEditView::languageSettled_notifiesPaneThenRuntimeConfig()
   d.doc->SaveAs();
   QTRY_COMPARE_WITH_TIMEOUT(calls, (QStringList{QStringLiteral("pane Python"), QStringLiteral("config python")}), 10000);
   viewServices().savePrompt = {};
-  CZarnikEditView::setLanguageShownHook({});
   viewServices().runtimeConfig = {};
 }
 
