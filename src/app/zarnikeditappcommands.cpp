@@ -14,7 +14,9 @@
 #include "online/tutorialbrowser.h"
 #include "recorder/recordercommands.h"
 #include "recorder/screenrecorder.h"
+#include "run/messagewnd.h"
 #include "run/runcommands.h"
+#include "run/runnermanager.h"
 #include "search/findall.h"
 #include "search/findinfolder.h"
 #include "search/searchcommands.h"
@@ -42,6 +44,9 @@ void CZarnikEditApp::installCommands()
   registerApplicationCommands();
   CZarnikEditView::installCommands(m_commands, activeView);
   RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
+  // Lines typed into the console go to the running process.
+  if (auto *output = qobject_cast<COutputWnd *>(m_mainFrame->outputPane()))
+    output->console()->setRunnerInput([](int message, const QString &text) { return PostToRunner(message, 0, text); });
   ServerCommands::installHandlers(m_commands, activeView, [this] {
     if (auto *options = m_mainFrame ? qobject_cast<COptionDock *>(m_mainFrame->optionsPane()) : nullptr)
       options->refreshServerValues();

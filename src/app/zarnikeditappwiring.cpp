@@ -14,7 +14,6 @@
 #include "journal/crashjournal.h"
 #include "monitor/filechangemonitor.h"
 #include "run/languagespecificconfigmanager.h"
-#include "run/messagewnd.h"
 #include "run/runnermanager.h"
 #include "search/findall.h"
 #include "server/livepreview.h"
@@ -170,7 +169,4 @@ void CZarnikEditApp::wireServices()
       m_mainFrame->ActivateFrameOf(doc->view());
     return doc->view()->editorHandle();
   });
-
-  // Lines typed into the console go to the running process.
-  CMessageWnd::setRunnerInput([](int message, const QString &text) { return PostToRunner(message, 0, text); });
 }

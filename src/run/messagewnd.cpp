@@ -15,12 +15,6 @@ namespace {
 // Block state of a display line that continues the line before it.
 constexpr int ContinuationState = 1;
 
-CMessageWnd::RunnerInput &runnerInput()
-{
-  static CMessageWnd::RunnerInput input;
-  return input;
-}
-
 // Brings "\r\n" and a lone "\r" to the document's "\n"; a text's leading "\n"
 // that completes a "\r" ending the previous text is dropped, so a pair split
 // between two chunks still breaks the line once.
@@ -82,7 +76,7 @@ QColor CMessageWnd::colourForCode(int code)
 
 void CMessageWnd::setRunnerInput(RunnerInput input)
 {
-  runnerInput() = std::move(input);
+  m_runnerInput = std::move(input);
 }
 
 const QTextCharFormat &CMessageWnd::formatFor(int colour)
@@ -290,7 +284,7 @@ void CMessageWnd::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
     return;
   }
-  if (m_inputOpen && runnerInput() && editInput(event)) {
+  if (m_inputOpen && m_runnerInput && editInput(event)) {
     event->accept();
     return;
   }
@@ -379,7 +373,7 @@ void CMessageWnd::sendInput(int message)
   hideInput(cursor);
   showInput();
   // The runner echoes what it takes into the log.
-  runnerInput()(message, text);
+  m_runnerInput(message, text);
 }
 
 void CMessageWnd::contextMenuEvent(QContextMenuEvent *event)

@@ -67,7 +67,7 @@ public:
   // The application sets it to PostToRunner. Without a handler nothing
   // typed is taken.
   using RunnerInput = std::function<bool(int message, const QString &text)>;
-  static void setRunnerInput(RunnerInput input);
+  void setRunnerInput(RunnerInput input);
 
   // Characters per insertion step, and the time one event-loop pass may
   // spend inserting before input and painting get their turn.
@@ -112,6 +112,7 @@ private:
   bool m_lastEndedWithCr = false;
   int m_lineLength = 0; // characters in the document's last display line
   bool m_inputOpen = false;
+  RunnerInput m_runnerInput;
   QString m_input;
   int m_inputCaret = 0;  // in m_input, in UTF-16 code units
   int m_inputStart = -1; // document position of the shown input line; -1: not shown

@@ -295,7 +295,7 @@ void TestMessageWnd::typedLine_editedThenSent()
   CMessageWnd console;
   console.show();
   QStringList sent;
-  CMessageWnd::setRunnerInput([&sent](int message, const QString &text) {
+  console.setRunnerInput([&sent](int message, const QString &text) {
     sent.append((message == RunnerMessage::Line ? QStringLiteral("L:") : QStringLiteral("E:")) + text);
     return true;
   });
@@ -305,7 +305,7 @@ void TestMessageWnd::typedLine_editedThenSent()
   QTEST(console.inputLine(), "left");
   // The log takes nothing of it: the runner echoes what it takes.
   QCOMPARE(console.consoleText(), QString());
-  CMessageWnd::setRunnerInput({});
+  console.setRunnerInput({});
 }
 
 // The line being typed stays at the end, after output that comes meanwhile,
@@ -315,7 +315,7 @@ void TestMessageWnd::typedLine_staysAfterOutput()
   CMessageWnd console;
   console.show();
   QStringList sent;
-  CMessageWnd::setRunnerInput([&sent](int, const QString &text) {
+  console.setRunnerInput([&sent](int, const QString &text) {
     sent.append(text);
     return true;
   });
@@ -346,7 +346,7 @@ void TestMessageWnd::typedLine_staysAfterOutput()
   QCOMPARE(console.document()->toPlainText(), QString());
   QCOMPARE(console.inputLine(), QString());
   QVERIFY(sent.isEmpty());
-  CMessageWnd::setRunnerInput({});
+  console.setRunnerInput({});
 }
 
 // Copying stays with the console; keys never go into the log as text.
@@ -357,7 +357,7 @@ void TestMessageWnd::copyAndNavigation_stayWithTheConsole()
   console.flushPendingText();
   console.show();
   QStringList sent;
-  CMessageWnd::setRunnerInput([&sent](int, const QString &text) {
+  console.setRunnerInput([&sent](int, const QString &text) {
     sent.append(text);
     return true;
   });
@@ -370,7 +370,7 @@ void TestMessageWnd::copyAndNavigation_stayWithTheConsole()
   QCOMPARE(console.inputLine(), QString());
   QVERIFY(sent.isEmpty());
   QCOMPARE(console.consoleText(), QStringLiteral("prompt> "));
-  CMessageWnd::setRunnerInput({});
+  console.setRunnerInput({});
 }
 
 ZARNIK_TEST_MAIN(TestMessageWnd)
