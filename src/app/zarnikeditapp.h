@@ -132,7 +132,7 @@ public:
 
   // Replaces the monitor's answer to "ignore this change of `path`?" (tests
   // stand in for it); {} goes back to the monitor.
-  static void setIgnoreNextChangeHook(std::function<bool(const QString &path)> ignoreChange);
+  void setIgnoreNextChangeHook(std::function<bool(const QString &path)> ignoreChange);
 
 
 protected:
@@ -179,6 +179,7 @@ private:
   // (changes arriving meanwhile wait in m_changesWhileAsking).
   QStringList m_changedFiles;
   bool m_askingReload = false;
+  std::function<bool(const QString &path)> m_ignoreChange;
   QStringList m_changesWhileAsking;
   std::unique_ptr<CTutorialBrowser> m_tutorials;
   std::unique_ptr<CScreenRecorder> m_recorder;

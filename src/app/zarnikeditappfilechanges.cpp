@@ -21,8 +21,6 @@
 
 namespace {
 
-std::function<bool(const QString &)> g_ignoreChange;
-
 // Same file, by identity rather than by spelling.
 bool sameFile(const QString &a, const QString &b)
 {
@@ -62,7 +60,7 @@ void CZarnikEditApp::OnFileChanged(const QString &path)
       m_changesWhileAsking.append(path);
     return;
   }
-  const bool ignore = g_ignoreChange ? g_ignoreChange(path) : m_fileMonitor->isAsLastSeen(path);
+  const bool ignore = m_ignoreChange ? m_ignoreChange(path) : m_fileMonitor->isAsLastSeen(path);
   if (ignore || m_changedFiles.contains(path))
     return;
   m_changedFiles.append(path);
@@ -124,5 +122,5 @@ void CZarnikEditApp::askAboutChangedFiles()
 
 void CZarnikEditApp::setIgnoreNextChangeHook(std::function<bool(const QString &)> ignoreChange)
 {
-  g_ignoreChange = std::move(ignoreChange);
+  m_ignoreChange = std::move(ignoreChange);
 }

@@ -170,7 +170,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   // Each skipped notification is followed by one that asks, so the count
   // shows that exactly the skipped ones asked nothing.
   bool ignoreNext = true;
-  CZarnikEditApp::setIgnoreNextChangeHook([&](const QString &) { return std::exchange(ignoreNext, false); });
+  app()->setIgnoreNextChangeHook([&](const QString &) { return std::exchange(ignoreNext, false); });
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
   QTRY_COMPARE(asked.size(), 2);
@@ -179,7 +179,7 @@ void TestApp::fileChanged_offersReloadBySameFile()
   QCoreApplication::postEvent(app(), new AppTextEvent(MSG_FILE_CHANGED, path));
   // Taken in order: once the last one asked, the unrelated one had its turn.
   QTRY_COMPARE(asked.size(), 3);
-  CZarnikEditApp::setIgnoreNextChangeHook({});
+  app()->setIgnoreNextChangeHook({});
   SetAppMessageResponder(defaultResponder);
 }
 
