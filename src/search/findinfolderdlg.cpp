@@ -39,9 +39,9 @@ CFindInFolderDlg::CFindInFolderDlg(const QString &activeFolder, QWidget *parent)
     auto *l = new CStaticEx(QString::fromUtf8(text), this);
     l->setGeometry(clientRectFromDialogUnits(7, y + 2, 50, 10));
   };
-  const auto check = [this](const char *text, int x, int y) {
+  const auto check = [this](const char *text, int x, int y, int width) {
     auto *box = new QCheckBox(QString::fromUtf8(text), this);
-    box->setGeometry(clientRectFromDialogUnits(x, y, 120, 10));
+    box->setGeometry(clientRectFromDialogUnits(x, y, width, 10));
     return box;
   };
 
@@ -70,10 +70,12 @@ CFindInFolderDlg::CFindInFolderDlg(const QString &activeFolder, QWidget *parent)
   m_filter->setPlaceholderText(QStringLiteral("*.php;*.css (empty: every file)"));
   m_filter->setGeometry(clientRectFromDialogUnits(60, 45, 243, 14));
 
-  m_matchCase = check("Match case", 60, 64);
-  m_wholeWord = check("Whole word", 183, 64);
-  m_regularExpression = check("Regular expression", 60, 78);
-  m_skipIgnored = check("Skip what .gitignore ignores", 183, 78);
+  // Three short choices on one row; the long one has a row of its own so
+  // that its text is never cut.
+  m_matchCase = check("Match case", 60, 64, 64);
+  m_wholeWord = check("Whole word", 126, 64, 64);
+  m_regularExpression = check("Regular expression", 192, 64, 111);
+  m_skipIgnored = check("Skip what .gitignore ignores", 60, 78, 243);
 
   m_find = new CZarnikButton(QStringLiteral("Find"), this);
   m_find->setObjectName(QStringLiteral("IDOK"));
