@@ -777,7 +777,8 @@ private slots:
     // While it does not answer, further calls fail at once.
     timer.restart();
     QCOMPARE(EditorTest::run(h.editor, QStringLiteral("'next'")), std::nullopt);
-    QVERIFY(timer.elapsed() < 300); // one that waited would take its time-out
+    // One that waited would take its time-out.
+    QVERIFY(timer.elapsed() < CEditorCallChannel::timeout(CallKind::Query));
     // The late answer shows the page is back; calls work again.
     QTRY_VERIFY_WITH_TIMEOUT(h.editor->isResponsive(), 5000);
     QCOMPARE(EditorTest::run(h.editor, QStringLiteral("'next'")), std::optional<QVariant>(QStringLiteral("next")));
