@@ -162,6 +162,8 @@ qsizetype bomLength(const QByteArray &b, QString *name)
 
 QByteArray bomBytes(const QString &name)
 {
+  if (name == QLatin1String("UTF-8"))
+    return QByteArray("\xEF\xBB\xBF", 3);
   if (name == QLatin1String("UTF-16LE"))
     return QByteArray("\xFF\xFE", 2);
   if (name == QLatin1String("UTF-16BE"))
@@ -248,12 +250,6 @@ QString detectorGuess(const QByteArray &bytes)
   return name;
 }
 
-QString crlfToLf(QString text)
-{
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return text;
-}
-
 } // namespace
 
 bool SourceEncoding::isUtf8() const
@@ -274,6 +270,16 @@ QString SourceEncoding::displayName() const
 bool SourceEncoding::operator==(const SourceEncoding &o) const
 {
   return name.compare(o.name, Qt::CaseInsensitive) == 0 && bom == o.bom && rawBytes == o.rawBytes;
+}
+
+EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encoding, LineEnd lineEnd)
+{
+  EncodedSource out = EncodeSourceText(WithLineEnds(text, lineEnd), encoding);
+  // Line breaks are stored by every encoding: what is missing is elsewhere,
+  // and found again in the text as given.
+  if (!out.complete)
+    out.firstUnencodable = EncodeSourceText(text, encoding).firstUnencodable;
+  return out;
 }
 
 bool IsKnownEncoding(const QString &name)
@@ -307,6 +313,11 @@ QList<SourceEncoding> ChoosableEncodings()
     if (auto e = EncodingByName(QString::fromLatin1(n))) {
       e->bom = e->name.startsWith(QLatin1String("UTF-16"));
       list.append(*e);
+      // UTF-8 with and without the mark.
+      if (e->isUtf8()) {
+        e->bom = true;
+        list.append(*e);
+      }
     }
   }
   return list;
@@ -322,14 +333,15 @@ DecodedSource decodeSource(const QByteArray &bytes, const SourceEncoding &encodi
     out.encoding.name = qtCodecName(*qt);
   out.encoding.bom = false;
   QByteArray body = bytes;
-  const QByteArray mark = bomBytes(out.encoding.name); // UTF-16 and UTF-32 only
+  const QByteArray mark = bomBytes(out.encoding.name);
   if (!mark.isEmpty() && bytes.startsWith(mark)) {
     body = bytes.mid(mark.size());
     out.encoding.bom = true;
   }
   CheckedText checked = decodeChecked(body, out.encoding.name, invalid);
   out.encoding.rawBytes = invalid->invalidBytes > 0;
-  out.text = crlfToLf(std::move(checked.text));
+  out.lineEnds = CountLineEnds(checked.text);
+  out.text = WithLineEnds(std::move(checked.text), LineEnd::Lf);
   out.exact = checked.exact;
   return out;
 }
@@ -351,8 +363,8 @@ DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding 
 
 DecodedSource DecodeSourceFile(const QByteArray &bytes)
 {
-  // A mark names the encoding. UTF-8 keeps its mark in the text as U+FEFF;
-  // the UTF-32 marks come first, as they start like the UTF-16LE one.
+  // A mark names the encoding; the UTF-32 marks come first, as they start
+  // like the UTF-16LE one.
   QList<SourceEncoding> marked;
   const auto mark = [&marked](const QString &name) {
     SourceEncoding e;
@@ -433,8 +445,9 @@ EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encodi
     }
   }
   if (encoding.isUtf8()) {
-    // A leading U+FEFF becomes the three bytes of a mark; nothing adds one.
     out.bytes = encoding.rawBytes ? Utf8Bytes::encode(text) : text.toUtf8();
+    if (encoding.bom)
+      out.bytes.prepend(bomBytes(QStringLiteral("UTF-8")));
     return out;
   }
   if (qt) {

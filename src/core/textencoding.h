@@ -1,8 +1,9 @@
 #pragma once
 // Encodings of source files: which one a file's bytes are in, decoding them
 // into text and encoding text back, so that a file is written in the
-// encoding it was read in and a save without edits gives the same bytes
-// (apart from CR LF, which loading turns into LF).
+// encoding it was read in and a save without edits gives the same bytes.
+// Line breaks are read as LF and counted (lineends.h); a save writes them in
+// the file's style, so only a file that mixes styles changes.
 //
 // Exact decodes. A decode is exact when its text, encoded back in the same
 // encoding, gives exactly the bytes it came from (one check, in
@@ -26,6 +27,8 @@
 // legacy code pages (Windows-125x, Shift_JIS, EUC, GB18030, ...) through
 // ICU's. Pure functions; any thread.
 
+#include "core/lineends.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,9 +40,8 @@ struct SourceEncoding
   // The encoding's standard name: "UTF-8", "UTF-16LE", "ISO-8859-1",
   // "windows-1252", "Shift_JIS", ...
   QString name = QStringLiteral("UTF-8");
-  // UTF-16 and UTF-32: the file starts with a byte-order mark, which is not
-  // part of the text and is written back before it. (UTF-8 keeps its mark in
-  // the text as U+FEFF, so this stays false for it.)
+  // UTF-8, UTF-16 and UTF-32: the file starts with a byte-order mark, which
+  // is not part of the text and is written back before it.
   bool bom = false;
   // UTF-8 only: the file holds bytes that are not UTF-8. Each is in the text
   // as a marker character (textencodingutf8.h) and is written back as the
@@ -47,7 +49,8 @@ struct SourceEncoding
   bool rawBytes = false;
 
   bool isUtf8() const;
-  // The name shown to the user: "UTF-8", "Windows-1252", "UTF-16LE BOM".
+  // The name shown to the user: "UTF-8", "UTF-8 BOM", "Windows-1252",
+  // "UTF-16LE BOM".
   QString displayName() const;
   bool operator==(const SourceEncoding &o) const;
   bool operator!=(const SourceEncoding &o) const { return !(*this == o); }
@@ -57,19 +60,22 @@ struct SourceEncoding
 
 struct DecodedSource
 {
-  QString text; // CR LF already turned into LF
+  QString text; // every line break (CR LF, CR, LF) as LF
   SourceEncoding encoding;
-  // The text encodes back to the bytes it was read from (CR LF apart, which
-  // saves write as LF). False when some bytes are not valid in the encoding
+  // The line breaks as the file had them; the text written with
+  // lineEnds.main() gives the file's bytes again unless lineEnds.mixed().
+  LineEndCount lineEnds;
+  // The text encodes back to the bytes it was read from (line ends apart,
+  // see lineEnds). False when some bytes are not valid in the encoding
   // (they are read as its substitute, U+FFFD for the Unicode forms) or read
   // as a character the encoding writes differently: saving changes them.
   bool exact = true;
 };
 
 // Decodes `bytes` as `encoding` and checks that the decode is exact: the
-// text encoded back gives `bytes` again. A UTF-16/32 mark of the encoding
-// at the start is taken off and noted (SourceEncoding::bom); UTF-8 keeps
-// its mark as U+FEFF. Never fails: an unknown encoding gives an empty text,
+// text encoded back gives `bytes` again. A mark of the encoding at the
+// start is taken off and noted (SourceEncoding::bom); a second one stays in
+// the text as U+FEFF. Never fails: an unknown encoding gives an empty text,
 // not exact.
 DecodedSource DecodeSourceChecked(const QByteArray &bytes, const SourceEncoding &encoding);
 
@@ -98,6 +104,9 @@ struct EncodedSource
 
 // Encodes `text` in `encoding`, with the byte-order mark when it has one.
 EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encoding);
+// The same with every line break of `text` (CR LF, CR, LF) written as
+// `lineEnd`; firstUnencodable is an index in `text` as given.
+EncodedSource EncodeSourceText(const QString &text, const SourceEncoding &encoding, LineEnd lineEnd);
 
 // True when `name` is an encoding these functions can use.
 bool IsKnownEncoding(const QString &name);

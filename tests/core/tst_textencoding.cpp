@@ -22,7 +22,8 @@ private slots:
     QTest::newRow("utf-8") << b("caf\xc3\xa9\n") << QStringLiteral("UTF-8") << QStringLiteral("caf\u00e9\n");
     QTest::newRow("utf-8 with a nul byte") << b("a\0b\n", 4) << QStringLiteral("UTF-8")
                                           << QString::fromUtf16(u"a\u0000b\n", 4);
-    QTest::newRow("utf-8 bom stays in the text") << b("\xef\xbb\xbfx") << QStringLiteral("UTF-8") << QStringLiteral("\ufeffx");
+    QTest::newRow("utf-8 mark kept aside") << b("\xef\xbb\xbfx") << QStringLiteral("UTF-8") << QStringLiteral("x");
+    QTest::newRow("utf-8 mark twice") << b("\xef\xbb\xbf\xef\xbb\xbfx") << QStringLiteral("UTF-8") << QStringLiteral("\ufeffx");
     QTest::newRow("latin-1") << b("<?php\n// Fran\xe7ois \xe0 la plage, \xe9t\xe9 \xe0 Z\xfcrich\n")
                              << QStringLiteral("ISO-8859-1")
                              << QStringLiteral("<?php\n// Fran\u00e7ois \u00e0 la plage, \u00e9t\u00e9 \u00e0 Z\u00fcrich\n");
@@ -98,8 +99,8 @@ private slots:
                                                    : *DecodeSourceAs(bytes, *EncodingByName(chosen));
     QCOMPARE(decoded.encoding.name, encoding);
     QCOMPARE(decoded.exact, exact);
-    // Exact means the save gives the bytes back (none of these has CR LF).
-    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding).bytes == bytes, exact);
+    // Exact means the save gives the bytes back.
+    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding, decoded.lineEnds.main()).bytes == bytes, exact);
   }
 
   // UTF-8 with a few bytes that are not: read as UTF-8, each invalid byte a
@@ -164,20 +165,65 @@ private slots:
     QVERIFY(EncodeSourceText(mixed.text, mixed.encoding).bytes != both);
   }
 
-  void crlf_becomesLf_inEveryEncoding_data()
+  // The text holds every break as LF; written in the file's main style it
+  // gives the file back, unless the file mixed styles.
+  void lineEnds_keptInEveryEncoding_data()
   {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("utf-8") << b("a\r\nb\rc") << b("a\nb\rc");
-    QTest::newRow("latin-1") << b("\xe9\r\n\xe8") << b("\xe9\n\xe8");
-    QTest::newRow("utf-16le") << b("\xff\xfe" "a\0\r\0\n\0", 8) << b("\xff\xfe" "a\0\n\0", 6);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("mixed");
+    QTest::newRow("utf-8 lf") << b("a\nb\n") << QStringLiteral("a\nb\n") << "LF" << false;
+    QTest::newRow("utf-8 cr lf") << b("a\r\nb\r\n") << QStringLiteral("a\nb\n") << "CRLF" << false;
+    QTest::newRow("utf-8 cr") << b("a\rb\r") << QStringLiteral("a\nb\n") << "CR" << false;
+    QTest::newRow("no break") << b("abc") << QStringLiteral("abc") << "LF" << false;
+    QTest::newRow("latin-1 cr lf") << b("\xe9\r\n\xe8") << QStringLiteral("\u00e9\n\u00e8") << "CRLF" << false;
+    QTest::newRow("utf-16le cr lf") << b("\xff\xfe" "a\0\r\0\n\0", 8) << QStringLiteral("a\n") << "CRLF" << false;
+    QTest::newRow("utf-8 mark, cr lf") << b("\xef\xbb\xbf" "a\r\n") << QStringLiteral("a\n") << "CRLF" << false;
+    QTest::newRow("mostly cr lf") << b("a\r\nb\r\nc\nd") << QStringLiteral("a\nb\nc\nd") << "CRLF" << true;
+    QTest::newRow("mostly lf, a lone cr") << b("a\nb\rc\n") << QStringLiteral("a\nb\nc\n") << "LF" << true;
+    QTest::newRow("cr before cr lf") << b("a\r\r\nb") << QStringLiteral("a\n\nb") << "CRLF" << true;
   }
-  void crlf_becomesLf_inEveryEncoding()
+  void lineEnds_keptInEveryEncoding()
   {
     QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, saved);
+    QFETCH(QString, text);
+    QFETCH(QString, style);
+    QFETCH(bool, mixed);
     const DecodedSource decoded = DecodeSourceFile(bytes);
-    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding).bytes, saved);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(LineEndName(decoded.lineEnds.main()), style);
+    QCOMPARE(decoded.lineEnds.mixed(), mixed);
+    QVERIFY(decoded.exact);
+    QCOMPARE(EncodeSourceText(decoded.text, decoded.encoding, decoded.lineEnds.main()).bytes == bytes, !mixed);
+  }
+
+  // Written in a style, every break of the text takes it, however the
+  // text held it; an index the encoding cannot store is one of the text.
+  void encode_writesEveryBreakInTheStyle()
+  {
+    const QString text = QStringLiteral("a\nb\r\nc\rd");
+    QCOMPARE(EncodeSourceText(text, SourceEncoding::utf8(), LineEnd::CrLf).bytes, b("a\r\nb\r\nc\r\nd"));
+    QCOMPARE(EncodeSourceText(text, SourceEncoding::utf8(), LineEnd::Lf).bytes, b("a\nb\nc\nd"));
+    QCOMPARE(EncodeSourceText(text, SourceEncoding::utf8(), LineEnd::Cr).bytes, b("a\rb\rc\rd"));
+    const EncodedSource latin1 =
+      EncodeSourceText(QStringLiteral("a\nb\n\u20ac"), *EncodingByName(QStringLiteral("ISO-8859-1")), LineEnd::CrLf);
+    QVERIFY(!latin1.complete);
+    QCOMPARE(int(latin1.firstUnencodable), 4);
+  }
+
+  // The UTF-8 mark is not text: it is noted, written back, and offered
+  // with and without.
+  void utf8Mark_keptAsideAndWrittenBack()
+  {
+    const DecodedSource decoded = DecodeSourceFile(b("\xef\xbb\xbfvar a;\n"));
+    QCOMPARE(decoded.text, QStringLiteral("var a;\n"));
+    QVERIFY(decoded.encoding.bom);
+    QCOMPARE(decoded.encoding.displayName(), QStringLiteral("UTF-8 BOM"));
+    QCOMPARE(EncodeSourceText(QStringLiteral("X") + decoded.text, decoded.encoding).bytes, b("\xef\xbb\xbfXvar a;\n"));
+    SourceEncoding plain = decoded.encoding;
+    plain.bom = false;
+    QCOMPARE(EncodeSourceText(decoded.text, plain).bytes, b("var a;\n"));
   }
 
   void encode_unstorableCharacter_isFound_data()
@@ -237,6 +283,8 @@ private slots:
     QVERIFY(names.contains(QStringLiteral("Shift_JIS")));
     QVERIFY(names.contains(QStringLiteral("EUC-JP")));
     QVERIFY(names.contains(QStringLiteral("UTF-16LE BOM")));
+    QVERIFY(names.contains(QStringLiteral("UTF-8 BOM")));
+    QCOMPARE(names.indexOf(QStringLiteral("UTF-8 BOM")), names.indexOf(QStringLiteral("UTF-8")) + 1);
   }
 };
 

@@ -275,11 +275,12 @@ private slots:
   {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
-    // The page gets "a\nb\nc\rd"; Ace itself takes a lone CR as a line break.
-    QTest::newRow("crlf becomes lf") << QByteArray("a\r\nb\r\nc\rd") << QStringLiteral("a\nb\nc\nd");
+    // Every line break reaches the page as LF.
+    QTest::newRow("crlf and cr become lf") << QByteArray("a\r\nb\r\nc\rd") << QStringLiteral("a\nb\nc\nd");
     // Not UTF-8: read in the encoding the bytes are in, not as U+FFFD.
     QTest::newRow("not utf-8") << QByteArray("ok \xff\xfe end") << QStringLiteral("ok \u00FF\u00FE end");
-    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBFhello") << QStringLiteral("\uFEFFhello");
+    // The mark is not text: the caret cannot go before it.
+    QTest::newRow("byte-order mark kept aside") << QByteArray("\xEF\xBB\xBFhello") << QStringLiteral("hello");
     QTest::newRow("nul byte") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
     QTest::newRow("quotes and backslashes")
       << QByteArray("x = '\\n' + \"\\\\\";\n</script>") << QStringLiteral("x = '\\n' + \"\\\\\";\n</script>");

@@ -14,26 +14,21 @@ bool hasMark(const QByteArray &bytes)
          || bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
 }
 
-QString crlfToLf(QString text)
-{
-  return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-
-// Loading turns CR LF into LF, so only bytes without CR must come back as
-// they are; with CR, the saved bytes must read as the same text again (a CR
-// left before an LF, from CR CR LF, then goes as well).
+// A decode the program calls exact gives the bytes back when its text is
+// saved unedited in the file's line-end style, unless the file mixed styles;
+// then the saved bytes read as the same text again.
 void checkDecode(const QByteArray &bytes, const DecodedSource &decoded)
 {
   if (!decoded.exact)
     return;
-  const EncodedSource saved = EncodeSourceText(decoded.text, decoded.encoding);
+  const EncodedSource saved = EncodeSourceText(decoded.text, decoded.encoding, decoded.lineEnds.main());
   FUZZ_CHECK(saved.complete);
-  if (!bytes.contains('\r')) {
+  if (!decoded.lineEnds.mixed()) {
     FUZZ_CHECK(saved.bytes == bytes);
     return;
   }
   const auto again = DecodeSourceAs(saved.bytes, decoded.encoding);
-  FUZZ_CHECK(again && again->exact && again->text == crlfToLf(decoded.text));
+  FUZZ_CHECK(again && again->exact && again->text == decoded.text && !again->lineEnds.mixed());
 }
 
 } // namespace
@@ -67,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const auto back = DecodeSourceAs(saved.bytes, encoding);
     FUZZ_CHECK(back && back->exact);
-    FUZZ_CHECK(back->text == crlfToLf(text));
+    // Read back, every line break is LF, and a U+FEFF the text began with
+    // is the file's mark.
+    QString expected = WithLineEnds(text, LineEnd::Lf);
+    if (!encoding.bom && back->encoding.bom)
+      expected.remove(0, 1);
+    FUZZ_CHECK(back->text == expected);
   }
   return 0;
 }
