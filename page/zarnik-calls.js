@@ -7,7 +7,7 @@
 (function () {
   'use strict';
 
-  window.zarnikProtocolVersion = 1;
+  window.zarnikProtocolVersion = 2;
 
   // The start-up values of the bootstrap script: the file's path and the theme.
   window.zarnikBoot = { filePath: '', theme: '' };
@@ -80,6 +80,15 @@
     zarnikFocusIfShown: function () {
       if (document.hasFocus())
         editor.focus();
+      return true;
+    },
+    // Edit > Line Endings: the page keeps every break as LF, so the step
+    // changes no text; it is an undo entry of its own (zarnik-page.js).
+    zarnikChangeLineEnd: function (from, to) {
+      var undo = editor.session.getUndoManager();
+      undo.startNewGroup();
+      undo.add({ action: 'zarnikLineEnd', from: String(from), to: String(to) }, false, editor.session);
+      undo.startNewGroup();
       return true;
     },
     // --- language, theme, options

@@ -8,7 +8,8 @@
 // pauses meant for typing after a text is set whole, the session's state
 // kept by the host while the page is put away, and a typed key's frame
 // first: the live completion popup after it, the caret placed without
-// measuring on plain lines.
+// measuring on plain lines, and line-end conversions as steps of the undo
+// history.
 (function () {
   'use strict';
   var base = 'ace';
@@ -566,5 +567,38 @@
     session.setScrollTop(state.scrollTop);
     session.setScrollLeft(state.scrollLeft);
     return true;
+  };
+
+  // Line ends are the host's to write (it saves in the file's style), yet
+  // converting them is a step of the undo history like an edit: an entry of
+  // its own kind, which Ace's own undo and redo of text pass over, and which
+  // tells the host the style to take back or again (zarnikLineEndTaken).
+  var undoChanges = EditSession.prototype.undoChanges;
+  var redoChanges = EditSession.prototype.redoChanges;
+  function lineEndStep(deltas) {
+    for (var i = 0; deltas && i < deltas.length; i++) {
+      if (deltas[i].action === 'zarnikLineEnd')
+        return deltas[i];
+    }
+    return null;
+  }
+  function takeLineEnd(deltas, run, style) {
+    var step = lineEndStep(deltas);
+    if (!step)
+      return run();
+    if (window.zarnikLineEndTaken)
+      window.zarnikLineEndTaken(style(step));
+    // The step stands alone in its group: no text, no selection to restore.
+    return deltas.length > 1 ? run() : null;
+  }
+  EditSession.prototype.undoChanges = function (deltas, dontSelect) {
+    var session = this;
+    return takeLineEnd(deltas, function () { return undoChanges.call(session, deltas, dontSelect); },
+                       function (step) { return step.from; });
+  };
+  EditSession.prototype.redoChanges = function (deltas, dontSelect) {
+    var session = this;
+    return takeLineEnd(deltas, function () { return redoChanges.call(session, deltas, dontSelect); },
+                       function (step) { return step.to; });
   };
 })();

@@ -143,6 +143,11 @@
       return doc.getNewLineCharacter();
     };
     window.zarnikFlushChanges = function () { flush(); return true; };
+    // Undo or redo of a line-end conversion: the host takes the style.
+    window.zarnikLineEndTaken = function (style) {
+      pending.push([5, style]);
+      schedule();
+    };
 
     // Keys reach the page on a path of their own, and a call made right
     // after a key may arrive first: the host counts the key presses and

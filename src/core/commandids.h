@@ -53,6 +53,8 @@ enum : int {
   FindInFolder = 33360,
   GoToLine = 32970,
   WordWrap = 32825,
+  LineEndingsLf = 33364,   // Edit > Line Endings
+  LineEndingsCrLf = 33365,
   ShowAllCharacters = 32823,
   ShowIndentGuide = 32824,
   ToggleComments = 32877,

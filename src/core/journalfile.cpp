@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -108,6 +109,9 @@ bool WriteJournalEntry(const QString &file, JournalEntry entry, const QString &c
     {QStringLiteral("bom"), entry.encodingBom},
     {QStringLiteral("rawBytes"), entry.encodingRawBytes},
     {QStringLiteral("inexact"), !entry.decodeExact},
+    {QStringLiteral("lineEnd"), LineEndName(entry.lineEnd)},
+    {QStringLiteral("mixedLineEnds"),
+     QJsonArray{double(entry.mixedLineEnds.crlf), double(entry.mixedLineEnds.lf), double(entry.mixedLineEnds.cr)}},
     {QStringLiteral("utf16"), units},
     {QStringLiteral("row"), entry.row},
     {QStringLiteral("column"), entry.column},
@@ -193,6 +197,17 @@ std::optional<JournalEntry> ReadJournalEntry(const QString &file, QString *why)
   e.encodingBom = h.value(QStringLiteral("bom")).toBool();
   e.encodingRawBytes = h.value(QStringLiteral("rawBytes")).toBool();
   e.decodeExact = !h.value(QStringLiteral("inexact")).toBool();
+  const QString lineEnd = h.value(QStringLiteral("lineEnd")).toString();
+  for (LineEnd end : {LineEnd::Lf, LineEnd::CrLf, LineEnd::Cr}) {
+    if (lineEnd == LineEndName(end))
+      e.lineEnd = end;
+  }
+  const QJsonArray mixed = h.value(QStringLiteral("mixedLineEnds")).toArray();
+  if (mixed.size() == 3) {
+    e.mixedLineEnds.crlf = qsizetype(mixed.at(0).toDouble());
+    e.mixedLineEnds.lf = qsizetype(mixed.at(1).toDouble());
+    e.mixedLineEnds.cr = qsizetype(mixed.at(2).toDouble());
+  }
   e.row = h.value(QStringLiteral("row")).toInt();
   e.column = h.value(QStringLiteral("column")).toInt();
   e.writtenMs = h.value(QStringLiteral("written")).toString().toLongLong();

@@ -14,6 +14,8 @@
 // synced) and renamed over it, so a reader sees the old entry or the new
 // one, never half of one. Blocking; any thread.
 
+#include "core/lineends.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,8 @@ struct JournalEntry
   bool encodingBom = false;
   bool encodingRawBytes = false; // UTF-8 holding bytes that are not UTF-8, as markers
   bool decodeExact = true; // false: the file was not read exactly in `encoding`
+  LineEnd lineEnd = LineEnd::Lf;
+  LineEndCount mixedLineEnds; // the file's breaks while they were mixed, else none
   int row = 0; // caret, from 0
   int column = 0;
   qint64 writtenMs = 0; // ms since the epoch

@@ -820,6 +820,7 @@ void CCodeEditor::ReloadFile(const std::optional<SourceEncoding> &as, bool keepH
       return;
     if (file) {
       setEncoding(file->encoding, file->exact);
+      setLineEnd(file->lineEnds.main(), file->lineEnds);
       SetText(file->text);
       if (!keepHistory)
         ResetUndo();
@@ -837,6 +838,33 @@ void CCodeEditor::setEncoding(const SourceEncoding &encoding, bool exact)
   m_encoding = encoding;
   m_decodeExact = exact;
   emit encodingChanged();
+}
+
+void CCodeEditor::setLineEnd(LineEnd lineEnd, LineEndCount read)
+{
+  const LineEndCount mixed = read.mixed() ? read : LineEndCount();
+  if (lineEnd == m_lineEnd && mixed.mixed() == m_mixedLineEnds.mixed())
+    return;
+  m_lineEnd = lineEnd;
+  m_mixedLineEnds = mixed;
+  emit encodingChanged();
+}
+
+void CCodeEditor::takeLineEnd(const QString &name)
+{
+  for (LineEnd end : {LineEnd::Lf, LineEnd::CrLf, LineEnd::Cr}) {
+    if (name == LineEndName(end))
+      setLineEnd(end);
+  }
+}
+
+void CCodeEditor::ChangeLineEnd(LineEnd lineEnd)
+{
+  if (lineEnd == m_lineEnd && !lineEndsMixed())
+    return;
+  const LineEnd from = m_lineEnd;
+  setLineEnd(lineEnd);
+  Call(PageFunction::ChangeLineEnd, {LineEndName(from), LineEndName(lineEnd)});
 }
 
 QString CCodeEditor::GetCaretText() const
@@ -963,7 +991,13 @@ void CCodeEditor::onPageEvents(const QVariantList &deltas, const QVariantList &s
     QVariantList run;
     for (const QVariant &delta : deltas) {
       const QVariantList fields = delta.toList();
-      if (fields.size() != 2 || fields.at(0).toInt() != 4) {
+      const int kind = fields.size() == 2 ? fields.at(0).toInt() : -1;
+      if (kind == 5) {
+        // Undo or redo took the document's line ends to another style.
+        takeLineEnd(fields.at(1).toString());
+        continue;
+      }
+      if (kind != 4) {
         run.append(delta);
         continue;
       }
@@ -1096,6 +1130,7 @@ void CCodeEditor::continueLoadSequence(const LoadedSource &source)
       content = file->text;
       split = source.split;
       setEncoding(file->encoding, file->exact);
+      setLineEnd(file->lineEnds.main(), file->lineEnds);
     }
   }
   postStartupScripts(m_sourcePath, content.size());

@@ -141,6 +141,21 @@ public:
   // saving it changes bytes that were not edited.
   bool decodeExact() const override { return m_decodeExact; }
   void setEncoding(const SourceEncoding &encoding, bool exact = true) override;
+  // The style the file's lines end in, written back in by saves (LF for a
+  // new document). The text holds every break as LF.
+  LineEnd lineEnd() const override { return m_lineEnd; }
+  // The file was read with more than one style (counted in `mixed`), and
+  // has not been saved or converted since: saving writes them all in
+  // lineEnd().
+  bool lineEndsMixed() const { return m_mixedLineEnds.mixed(); }
+  LineEndCount mixedLineEnds() const override { return m_mixedLineEnds; }
+  // `read`: the file's breaks as read, or none (a save, a conversion).
+  void setLineEnd(LineEnd lineEnd, LineEndCount read = {}) override;
+  // Edit > Line Endings: the document's lines end in `lineEnd` from now on,
+  // a step of the page's undo history like an edit (Undo takes the style
+  // back, Redo again), so that the document counts as modified. Nothing
+  // for the style it has already, unless its lines were mixed.
+  void ChangeLineEnd(LineEnd lineEnd);
 
   // --- State (the page's last word; never a page call) ---------------------
   const EditorState &state() const override { return m_state; }
@@ -294,8 +309,8 @@ signals:
   void responsivenessChanged(bool responsive);
   // The page reported a change of its text (the shadow has it already).
   void textChanged();
-  // The encoding of the file or whether it was read exactly changed
-  // (loaded, reloaded or saved).
+  // The encoding of the file, whether it was read exactly, or its line ends
+  // changed (loaded, reloaded, saved or converted).
   void encodingChanged();
   // The mode id the page reported (after the last "/") and the display name
   // now kept, after loading and after each language detection. Receivers,
@@ -371,6 +386,8 @@ private:
                    CallCallback done = {});
   // The page has set the long text of `transfer`: the shadow becomes it.
   void takeSentText(int transfer);
+  // The page's undo history took the line ends to the style named `name`.
+  void takeLineEnd(const QString &name);
   static constexpr qsizetype kContentPiece = 256 * 1024;
   // `saidModeId`: the mode the text itself names (ContentLanguage), taken
   // when the page found none by the file's name.
@@ -419,6 +436,8 @@ private:
   QString m_documentTitle;
   SourceEncoding m_encoding;
   bool m_decodeExact = true;
+  LineEnd m_lineEnd = LineEnd::Lf;
+  LineEndCount m_mixedLineEnds; // only while mixed
   EditorState m_state;
   int m_uniqueDocId = 0;
   PageLife *m_life = nullptr;

@@ -52,6 +52,12 @@ public:
   virtual SourceEncoding encoding() const = 0;
   virtual bool decodeExact() const = 0;
   virtual void setEncoding(const SourceEncoding &encoding, bool exact = true) = 0;
+  // The style the file's lines end in, which saves write every break in,
+  // and the file's breaks as read while they were mixed (none otherwise).
+  virtual LineEnd lineEnd() const = 0;
+  virtual LineEndCount mixedLineEnds() const = 0;
+  // `read`: the file's breaks as read, or none (a save, a conversion).
+  virtual void setLineEnd(LineEnd lineEnd, LineEndCount read = {}) = 0;
 
   // --- State: the page's last word (caret, selection, line count) ---------
   virtual const EditorState &state() const = 0;

@@ -29,6 +29,7 @@ const Message kMessages[] = {
   {PageFunction::TextAt, "zarnikTextAt", Kind::Job},
   {PageFunction::MarkClean, "zarnikMarkClean", Kind::Command},
   {PageFunction::FlushChanges, "zarnikFlushChanges", Kind::Command},
+  {PageFunction::ChangeLineEnd, "zarnikChangeLineEnd", Kind::Command},
   {PageFunction::DetectMode, "zarnikDetectMode", Kind::Command},
   {PageFunction::SetMode, "zarnikSetMode", Kind::Command},
   {PageFunction::SetTheme, "setTheme", Kind::Command},

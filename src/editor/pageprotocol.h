@@ -34,6 +34,7 @@
 //   zarnikTextAt                undo revision                        text, null: moved on       Job
 //   zarnikMarkClean             undo revision, -1: the text now      clean                      Command
 //   zarnikFlushChanges          -                                    true                       Command
+//   zarnikChangeLineEnd         line-end style from, to ("LF", ...)   true                       Command
 //   -- language, theme, options -----------------------------------------------------------------------
 //   zarnikDetectMode            file path                            mode path                  Command
 //   zarnikSetMode               mode path                            true                       Command
@@ -68,7 +69,7 @@
 
 // The version the page must report; raised with every change of the table
 // that the page must follow.
-constexpr int kPageProtocolVersion = 1;
+constexpr int kPageProtocolVersion = 2;
 
 enum class PageFunction {
   TextComing,
@@ -90,6 +91,7 @@ enum class PageFunction {
   TextAt,
   MarkClean,
   FlushChanges,
+  ChangeLineEnd,
   DetectMode,
   SetMode,
   SetTheme,

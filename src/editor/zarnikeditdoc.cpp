@@ -221,21 +221,43 @@ QString CZarnikEditDoc::inexactReadText(const SourceEncoding &encoding)
     .arg(encoding.displayName());
 }
 
-// A text read with bytes its encoding does not hold: written, those bytes
-// change, which the user agrees to before the save starts.
+QString CZarnikEditDoc::mixedLineEndsText(const LineEndCount &read, LineEnd lineEnd)
+{
+  return QStringLiteral("This file mixes line ends (%1). Saving writes every line with %2; Edit > Line Endings "
+                        "chooses another.")
+    .arg(DescribeLineEnds(read), LineEndName(lineEnd));
+}
+
+// A text read with bytes its encoding does not hold, or with line ends of
+// more than one style: written, those bytes change, which the user agrees
+// to before the save starts.
 bool CZarnikEditDoc::agreesToInexactSave()
 {
   CCodeEditor *e = editor();
-  if (!e || e->decodeExact())
+  if (!e)
     return true;
   QPointer<CZarnikEditDoc> self(this);
   const QString file = m_pathName.isEmpty() ? m_title : m_pathName;
-  const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" is not exactly ")
-                                      + e->encoding().displayName()
-                                      + QStringLiteral(": saving it will change bytes that were not edited.\n"
-                                                       "Save anyway?"),
-                                    dialogParent());
-  return self && answer == AppMessageOk;
+  if (!e->decodeExact()) {
+    const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" is not exactly ")
+                                        + e->encoding().displayName()
+                                        + QStringLiteral(": saving it will change bytes that were not edited.\n"
+                                                         "Save anyway?"),
+                                      dialogParent());
+    if (!self || answer != AppMessageOk)
+      return false;
+    e = editor();
+  }
+  if (e && e->lineEndsMixed()) {
+    const int answer = ShowAppMessage(QStringLiteral("The file ") + file + QStringLiteral(" mixes line ends (")
+                                        + DescribeLineEnds(e->mixedLineEnds())
+                                        + QStringLiteral("): saving it writes every line with ")
+                                        + LineEndName(e->lineEnd()) + QStringLiteral(".\nSave anyway?"),
+                                      dialogParent());
+    if (!self || answer != AppMessageOk)
+      return false;
+  }
+  return true;
 }
 
 CZarnikEditDoc::SaveStatus CZarnikEditDoc::writeDocument(const QString &path, SourceEncoding encoding, bool ownFile,
@@ -247,10 +269,11 @@ CZarnikEditDoc::SaveStatus CZarnikEditDoc::writeDocument(const QString &path, So
     return SaveStatus::Failed;
   };
   QPointer<CZarnikEditDoc> self(this);
-  EncodedSource encoded = EncodeSourceText(text, encoding);
+  const LineEnd lineEnd = editor() ? editor()->lineEnd() : LineEnd::Lf;
+  EncodedSource encoded = EncodeSourceText(text, encoding, lineEnd);
   if (!encoded.complete) {
     // Never a "?" for what the user typed: UTF-8 holds every whole character.
-    EncodedSource utf8 = encoding.isUtf8() ? encoded : EncodeSourceText(text, SourceEncoding::utf8());
+    EncodedSource utf8 = encoding.isUtf8() ? encoded : EncodeSourceText(text, SourceEncoding::utf8(), lineEnd);
     if (!utf8.complete)
       return fail(QStringLiteral("Line %1 holds half of a surrogate pair, which only UTF-16 can store.")
                     .arg(lineOf(text, utf8.firstUnencodable)));
@@ -288,6 +311,8 @@ CZarnikEditDoc::SaveStatus CZarnikEditDoc::writeDocument(const QString &path, So
     e->SetFilePath(path);
     // The document's file now holds the text exactly; a copy leaves it as it was.
     e->setEncoding(encoding, ownFile || e->decodeExact());
+    if (ownFile)
+      e->setLineEnd(lineEnd);
   }
   return SaveStatus::Saved;
 }
@@ -485,8 +510,10 @@ std::optional<SourceEncoding> CZarnikEditDoc::promptEncoding(const QString &capt
   QStringList names;
   int current = -1;
   const SourceEncoding now = encoding();
+  // The document's own, with or without its mark when both are offered.
   for (const SourceEncoding &e : encodings) {
-    if (e.name.compare(now.name, Qt::CaseInsensitive) == 0)
+    const bool sameName = e.name.compare(now.name, Qt::CaseInsensitive) == 0;
+    if (sameName && (current < 0 || e.bom == now.bom))
       current = int(names.size());
     names << e.displayName();
   }

@@ -207,6 +207,9 @@ public:
   // What the document's bar says while its text was not read exactly in
   // `encoding` (CCodeEditor::decodeExact()).
   static QString inexactReadText(const SourceEncoding &encoding);
+  // What the document's bar says while its file's line ends, as `read`, are
+  // mixed; saving writes them all as `lineEnd`.
+  static QString mixedLineEndsText(const LineEndCount &read, LineEnd lineEnd);
 
   static QString saveAsCaption();     // "Save As"
   static QString saveCopyAsCaption(); // "Save Copy As"
@@ -235,7 +238,8 @@ private:
   // (not a copy).
   SaveStatus writeDocument(const QString &path, SourceEncoding encoding, bool ownFile, const QString &text,
                            QString *why);
-  // The question before saving a file that was not read exactly.
+  // The questions before saving a file that was not read exactly, or whose
+  // line ends were mixed.
   bool agreesToInexactSave();
   void saveTo(const QString &path, bool replace, const std::optional<SourceEncoding> &encoding, SaveDone done);
   void runNextSave();

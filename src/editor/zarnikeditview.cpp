@@ -27,7 +27,8 @@ constexpr qreal kPrintMarginPoints = 36.0;
 const int kCommands[] = {
   CommandId::Undo, CommandId::Redo, CommandId::Cut, CommandId::Copy, CommandId::Paste,
   CommandId::SelectAll, CommandId::Find, CommandId::FindPrevious, CommandId::FindNext,
-  CommandId::Replace, CommandId::WordWrap, CommandId::ToggleComments,
+  CommandId::Replace, CommandId::WordWrap, CommandId::LineEndingsLf, CommandId::LineEndingsCrLf,
+  CommandId::ToggleComments,
   CommandId::ToggleBlockComments, CommandId::FoldSelection, CommandId::UnfoldSelection,
   CommandId::FoldAll, CommandId::UnfoldAll, CommandId::MakeUpperCase, CommandId::MakeLowerCase,
   CommandId::Indent, CommandId::Outdent, CommandId::OpenInlineEditor, CommandId::Beautify,
@@ -61,17 +62,27 @@ CZarnikEditView::CZarnikEditView(CZarnikEditDoc *document, QWidget *parent)
 
 void CZarnikEditView::showInexactRead()
 {
-  if (m_editor->decodeExact()) {
-    delete m_inexactBar;
+  showBar(m_inexactBar, QStringLiteral("InexactReadBar"),
+          m_editor->decodeExact() ? QString() : CZarnikEditDoc::inexactReadText(m_editor->encoding()));
+  showBar(m_mixedLineEndsBar, QStringLiteral("MixedLineEndsBar"),
+          !m_editor->lineEndsMixed()
+            ? QString()
+            : CZarnikEditDoc::mixedLineEndsText(m_editor->mixedLineEnds(), m_editor->lineEnd()));
+}
+
+void CZarnikEditView::showBar(QPointer<CNoticeBar> &bar, const QString &name, const QString &text)
+{
+  if (text.isEmpty()) {
+    delete bar;
     return;
   }
-  if (!m_inexactBar) {
-    m_inexactBar = new CNoticeBar(QString(), this);
-    m_inexactBar->setObjectName(QStringLiteral("InexactReadBar"));
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_inexactBar);
-    connect(m_inexactBar, &CNoticeBar::closed, m_inexactBar, &QObject::deleteLater);
+  if (!bar) {
+    bar = new CNoticeBar(QString(), this);
+    bar->setObjectName(name);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar);
+    connect(bar, &CNoticeBar::closed, bar, &QObject::deleteLater);
   }
-  m_inexactBar->setText(CZarnikEditDoc::inexactReadText(m_editor->encoding()));
+  bar->setText(text);
 }
 
 IEditorHandle *CZarnikEditView::editorHandle() const
@@ -195,6 +206,8 @@ bool CZarnikEditView::OnCommand(int id)
     m_wordWrap = !m_wordWrap;
     e->SetWordWrap(m_wordWrap);
     break;
+  case CommandId::LineEndingsLf: e->ChangeLineEnd(LineEnd::Lf); break;
+  case CommandId::LineEndingsCrLf: e->ChangeLineEnd(LineEnd::CrLf); break;
   case CommandId::ToggleComments: e->ToggleComments(); break;
   case CommandId::ToggleBlockComments: e->ToggleBlockComments(); break;
   case CommandId::FoldSelection: e->FoldSelection(); break;
@@ -226,6 +239,8 @@ bool CZarnikEditView::commandEnabled(int id)
 {
   switch (id) {
   case CommandId::Undo: return m_editor->isLoaded() && m_editor->CanUndo();
+  case CommandId::LineEndingsLf:
+  case CommandId::LineEndingsCrLf: return m_editor->isLoaded();
   case CommandId::Redo: return m_editor->isLoaded() && m_editor->CanRedo();
   case CommandId::Cut: return m_editor->CanCut();
   case CommandId::Copy: return m_editor->CanCopy();
@@ -240,6 +255,9 @@ bool CZarnikEditView::commandChecked(int id)
 {
   switch (id) {
   case CommandId::WordWrap: return m_wordWrap;
+  // A file whose lines mix styles is in neither until converted.
+  case CommandId::LineEndingsLf: return m_editor->lineEnd() == LineEnd::Lf && !m_editor->lineEndsMixed();
+  case CommandId::LineEndingsCrLf: return m_editor->lineEnd() == LineEnd::CrLf && !m_editor->lineEndsMixed();
   case CommandId::ShowAllCharacters:
     return AppSettings().showInvisibles() != 0;
   case CommandId::ShowIndentGuide:

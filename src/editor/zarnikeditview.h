@@ -87,14 +87,19 @@ protected:
 
 private:
   void onLanguageSettled(const QString &modeId, const QString &languageName);
-  // The bar over the editor while its text was not read exactly.
+  // The bars over the editor while its text was not read exactly, and
+  // while its file's line ends are mixed.
   void showInexactRead();
+  // Shows `bar` (made once, named `name`) with `text`, or removes it when
+  // `text` is empty.
+  void showBar(QPointer<CNoticeBar> &bar, const QString &name, const QString &text);
   void print(bool preview);
   void printText(const QString &text, bool preview);
 
   QPointer<CZarnikEditDoc> m_document;
   CCodeEditor *m_editor = nullptr;
   QPointer<CNoticeBar> m_inexactBar;
+  QPointer<CNoticeBar> m_mixedLineEndsBar;
   bool m_wordWrap = true;
   QMarginsF m_printMargins;
 };

@@ -263,6 +263,8 @@ void CCrashJournal::writeNow(Tracked &t)
   entry.encodingBom = editor->encoding().bom;
   entry.encodingRawBytes = editor->encoding().rawBytes;
   entry.decodeExact = editor->decodeExact();
+  entry.lineEnd = editor->lineEnd();
+  entry.mixedLineEnds = editor->mixedLineEnds();
   entry.row = editor->state().row;
   entry.column = editor->state().column;
   // A shared copy: the text is joined on the writer's thread.
@@ -513,6 +515,7 @@ void CCrashJournal::applyRestored(CZarnikEditDoc *document, const JournalEntry &
       encoding->rawBytes = entry.encodingRawBytes && encoding->isUtf8();
       editor->setEncoding(*encoding, entry.decodeExact);
     }
+    editor->setLineEnd(entry.lineEnd, entry.mixedLineEnds);
     editor->SetText(entry.text);
     editor->GoToLine(entry.row + 1, entry.column);
   };

@@ -132,6 +132,8 @@ public:
   QLabel *caretPane() const { return m_caretPane; }
   // The encoding of the active document's file ("UTF-8", "Windows-1252").
   QLabel *encodingPane() const { return m_encodingPane; }
+  // How the active document's lines end ("LF", "CRLF", "CR").
+  QLabel *lineEndPane() const { return m_lineEndPane; }
   QLabel *longLinePane() const { return m_longLinePane; }
   QLabel *zoomTextPane() const { return m_zoomText; }
   CZoomSlider *zoomSlider() const { return m_zoomSlider; }
@@ -217,6 +219,7 @@ private:
   QToolBar *m_toolBar = nullptr;
   QLabel *m_caretPane = nullptr;
   QLabel *m_encodingPane = nullptr;
+  QLabel *m_lineEndPane = nullptr;
   QLabel *m_longLinePane = nullptr;
   QLabel *m_zoomText = nullptr;
   CZoomSlider *m_zoomSlider = nullptr;

@@ -32,6 +32,12 @@ void CMainFrame::createStatusBar()
   m_encodingPane->setAlignment(Qt::AlignCenter);
   m_encodingPane->setToolTip(QStringLiteral("Encoding"));
   bar->addWidget(m_encodingPane);
+
+  m_lineEndPane = new QLabel(this);
+  m_lineEndPane->setObjectName(QStringLiteral("LineEndPane"));
+  m_lineEndPane->setAlignment(Qt::AlignCenter);
+  m_lineEndPane->setToolTip(QStringLiteral("Line Endings"));
+  bar->addWidget(m_lineEndPane);
   bar->addWidget(new CSearchProgress(CFindAll::instance(), this));
 
   // Said only while the active document holds lines too long to colour.
@@ -106,6 +112,9 @@ void CMainFrame::refreshEditorState()
     const QString encoding = view->GetEditor()->encoding().displayName();
     if (m_encodingPane->text() != encoding)
       m_encodingPane->setText(encoding);
+    const QString lineEnd = LineEndName(view->GetEditor()->lineEnd());
+    if (m_lineEndPane->text() != lineEnd)
+      m_lineEndPane->setText(lineEnd);
     const QString longLines = view->GetEditor()->GetLongLineText();
     if (m_longLinePane->text() != longLines) {
       m_longLinePane->setText(longLines);

@@ -80,6 +80,7 @@ private slots:
   void closeAllButThis_keepsActiveTab();
   void statusBar_caretAndZoomFollowEditor();
   void editorState_caretPaneAndCommandsFollowAtOnce();
+  void statusBar_encodingAndLineEndsFollowEditor();
   void zoomSlider_withoutEditor_onlyChangesText();
   void tabSwitch_languageRowFollowsActiveDocument();
   void commands_routeToActiveView();
@@ -144,6 +145,8 @@ void TestMainFrame::menuItems_data()
   QTest::newRow("fold all") << int(CommandId::FoldAll) << "Fold all\tAlt+O" << "&Edit/Format..";
   QTest::newRow("extra spaces") << int(CommandId::RemoveExtraSpaces) << "Remove only Extra Spaces" << "&Edit/Advanced";
   QTest::newRow("inline editor") << int(CommandId::OpenInlineEditor) << "Open Inline Editor" << "&Edit";
+  QTest::newRow("line endings lf") << int(CommandId::LineEndingsLf) << "LF" << "&Edit/Line Endings";
+  QTest::newRow("line endings cr lf") << int(CommandId::LineEndingsCrLf) << "CR LF" << "&Edit/Line Endings";
   QTest::newRow("indent guides") << int(CommandId::ShowIndentGuide) << "Show Indent Guid" << "&View";
   QTest::newRow("file browser") << int(CommandId::FileBrowser) << "File Browser" << "&View/Other Windows";
   QTest::newRow("run") << int(CommandId::Run) << "Run" << "Run";
@@ -346,6 +349,32 @@ void TestMainFrame::editorState_caretPaneAndCommandsFollowAtOnce()
   page("editor.clearSelection(); editor.undo(); 1");
   QTRY_VERIFY_WITH_TIMEOUT(!undo->isEnabled() && !copy->isEnabled(), 5000);
   timer->start();
+}
+
+// The status bar tells the active document's encoding and line ends; Edit >
+// Line Endings converts them, checked as they are, and Undo takes them back.
+void TestMainFrame::statusBar_encodingAndLineEndsFollowEditor()
+{
+  CZarnikEditDoc *windows = openLoaded(QStringLiteral("windows.txt"), "\xef\xbb\xbfone\r\ntwo\r\n");
+  QVERIFY(windows);
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->lineEndPane()->text(), QStringLiteral("CRLF"), 5000);
+  QCOMPARE(m_frame->encodingPane()->text(), QStringLiteral("UTF-8 BOM"));
+  m_frame->UpdateCommandStates();
+  QVERIFY(m_frame->commandAction(CommandId::LineEndingsCrLf)->isChecked());
+  QVERIFY(!m_frame->commandAction(CommandId::LineEndingsLf)->isChecked());
+
+  QVERIFY(m_frame->OnCommand(CommandId::LineEndingsLf));
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->lineEndPane()->text(), QStringLiteral("LF"), 5000);
+  m_frame->UpdateCommandStates();
+  QVERIFY(m_frame->commandAction(CommandId::LineEndingsLf)->isChecked());
+  QTRY_VERIFY_WITH_TIMEOUT(windows->isModified(), 10000);
+  QVERIFY(m_frame->OnCommand(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->lineEndPane()->text(), QStringLiteral("CRLF"), 5000);
+
+  CZarnikEditDoc *plain = openLoaded(QStringLiteral("unix.txt"), "one\n");
+  QVERIFY(plain);
+  QTRY_COMPARE_WITH_TIMEOUT(m_frame->lineEndPane()->text(), QStringLiteral("LF"), 5000);
+  QCOMPARE(m_frame->encodingPane()->text(), QStringLiteral("UTF-8"));
 }
 
 void TestMainFrame::zoomSlider_withoutEditor_onlyChangesText()

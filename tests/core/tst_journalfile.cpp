@@ -22,7 +22,7 @@ private slots:
     QTest::newRow("nul and line separator") << QString::fromUtf16(u"a\u0000b\u2028", 4) << true;
     QTest::newRow("lone surrogates") << QStringLiteral("x") + QChar(0xd800) + QChar(0xdfff) + QStringLiteral("y") << true;
     QTest::newRow("not read exactly") << QStringLiteral("\ufffd") << false;
-    // A file with a UTF-8 mark keeps it as U+FEFF at the start of its text.
+    // A text of an older version, whose UTF-8 mark was U+FEFF at its start.
     QTest::newRow("mark at the start") << QStringLiteral("\ufeffkept") << true;
   }
   void roundTrip()
@@ -37,6 +37,10 @@ private slots:
     entry.encoding = QStringLiteral("UTF-16LE");
     entry.encodingBom = true;
     entry.decodeExact = exact;
+    entry.encodingRawBytes = true;
+    entry.lineEnd = LineEnd::CrLf;
+    entry.mixedLineEnds.crlf = 5;
+    entry.mixedLineEnds.lf = 2;
     entry.row = 3;
     entry.column = 7;
     QString why;
@@ -49,6 +53,11 @@ private slots:
     QCOMPARE(back->decodeExact, exact);
     QCOMPARE(back->encoding, entry.encoding);
     QVERIFY(back->encodingBom);
+    QVERIFY(back->encodingRawBytes);
+    QCOMPARE(back->lineEnd, LineEnd::CrLf);
+    QCOMPARE(back->mixedLineEnds.crlf, qsizetype(5));
+    QCOMPARE(back->mixedLineEnds.lf, qsizetype(2));
+    QCOMPARE(back->mixedLineEnds.cr, qsizetype(0));
     QCOMPARE(back->row, 3);
     QCOMPARE(back->column, 7);
   }

@@ -37,7 +37,7 @@ private slots:
   void init();
   void uniqueIds_countUpAndAreNeverReused();
   void open_missingFile_fails();
-  void save_writesUtf8WithLf_marksSaved();
+  void save_keepsCrLf_marksSaved();
   void saveMark_followsUndoAndRedo();
   void save_keepsByteOrderMark();
   void saveAs_newDocument_takesNameAndLanguage();
@@ -63,6 +63,9 @@ private slots:
   void encodingCommands_reopenAndSaveInAnother();
   void inexactRead_barAndQuestionBeforeEverySave_data();
   void inexactRead_barAndQuestionBeforeEverySave();
+  void mixedLineEnds_barAndQuestionBeforeSave();
+  void newDocument_savedWithLf();
+  void lineEndings_convertedAsUndoableEdit();
 
 private:
   QTemporaryDir m_dir;
@@ -130,7 +133,7 @@ void TestZarnikEditDoc::open_missingFile_fails()
   QVERIFY(!lonely.OnOpenDocument(path));
 }
 
-void TestZarnikEditDoc::save_writesUtf8WithLf_marksSaved()
+void TestZarnikEditDoc::save_keepsCrLf_marksSaved()
 {
   const QString path = m_dir.filePath(QStringLiteral("crlf.txt"));
   QVERIFY(!ZarnikTest::writeFile(path, "one\r\ntwo \xc3\xa9\r\n").isEmpty());
@@ -150,7 +153,7 @@ void TestZarnikEditDoc::save_writesUtf8WithLf_marksSaved()
 
   QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY(m_promptCaptions.isEmpty());
-  QCOMPARE(readFile(path), QByteArray("one\ntwo \xc3\xa9\nthree"));
+  QCOMPARE(readFile(path), QByteArray("one\r\ntwo \xc3\xa9\r\nthree"));
   // Saved means saved: the edits can still be undone, but the text is the
   // file's, and closing asks nothing.
   QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
@@ -205,9 +208,16 @@ void TestZarnikEditDoc::save_keepsByteOrderMark()
   QVERIFY(!ZarnikTest::writeFile(path, bytes).isEmpty());
   Doc d(path);
   QVERIFY(d.waitLoaded());
-  QCOMPARE(ZarnikTest::evalIn(d.editor(), QStringLiteral("editor.getValue().charCodeAt(0)")).toInt(), 0xFEFF);
+  QCOMPARE(d.doc->encoding().displayName(), QStringLiteral("UTF-8 BOM"));
   QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(readFile(path), bytes);
+  // The mark is not text: typed at the very start, a character goes after it.
+  QCOMPARE(d.text(), QStringLiteral("var a = 1;\n"));
+  d.editor()->GoToLine(1, 0);
+  d.editor()->InsertAtCursor(QStringLiteral("X"));
+  QTRY_COMPARE_WITH_TIMEOUT(d.text(), QStringLiteral("Xvar a = 1;\n"), 10000);
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(readFile(path), QByteArray("\xef\xbb\xbfXvar a = 1;\n"));
 
   // A text without a mark gets none.
   const QString plain = m_dir.filePath(QStringLiteral("plain.js"));
@@ -479,8 +489,8 @@ void TestZarnikEditDoc::save_keepsBytesAndEncoding_data()
   QTest::newRow("utf-8 with invalid bytes") << QByteArray("caf\xc3\xa9 \xff\xfe cr\xc3\xa8me \xe9t\xe9\n") << QByteArray()
                                             << QByteArray("x");
   QTest::newRow("nul byte") << QByteArray("a\0b\n", 4) << QByteArray() << QByteArray("x");
-  QTest::newRow("cr lf becomes lf, nothing else") << QByteArray("one\r\ntwo \xe9t\xe9\r\n")
-                                                  << QByteArray("one\ntwo \xe9t\xe9\n") << QByteArray("x");
+  QTest::newRow("cr lf") << QByteArray("one\r\ntwo \xe9t\xe9\r\n") << QByteArray() << QByteArray("x");
+  QTest::newRow("cr") << QByteArray("one\rtwo\r") << QByteArray() << QByteArray("x");
 }
 
 void TestZarnikEditDoc::save_keepsBytesAndEncoding()
@@ -653,6 +663,22 @@ void TestZarnikEditDoc::encodingCommands_reopenAndSaveInAnother()
   QCOMPARE(d.doc->encoding().name, QStringLiteral("UTF-8"));
   QCOMPARE(captions, (QStringList{QStringLiteral("Reopen with Encoding"), QStringLiteral("Save with Encoding")}));
 
+  // UTF-8 with the mark and without, the document's own one preselected.
+  int offered = -1;
+  EditorTest::testServices().encodingPrompt = [&](QWidget *, const QString &, const QStringList &choices,
+                                                  int current) {
+    offered = current;
+    return int(choices.indexOf(wanted));
+  };
+  wanted = QStringLiteral("UTF-8 BOM");
+  QVERIFY(registry.run(CommandId::SaveWithEncoding));
+  QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QByteArray("\xef\xbb\xbf") + QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8(), 10000);
+  QCOMPARE(d.doc->encoding().displayName(), QStringLiteral("UTF-8 BOM"));
+  wanted = QStringLiteral("UTF-8");
+  QVERIFY(registry.run(CommandId::SaveWithEncoding));
+  QTRY_COMPARE_WITH_TIMEOUT(readFile(path), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442\n").toUtf8(), 10000);
+  QCOMPARE(offered, int(ChoosableEncodings().indexOf(*EncodingByName(QStringLiteral("UTF-8")))) + 1);
+
   // UTF-8 chosen again for UTF-8 with invalid bytes keeps those bytes.
   const QByteArray mostly("\xc3\xa9t\xe9\n");
   const QString mostlyPath = ZarnikTest::writeFile(dir, QStringLiteral("mostly.txt"), mostly);
@@ -675,8 +701,7 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave_data()
   QTest::addColumn<QString>("reopenAs"); // empty: as opened
   QTest::addColumn<QString>("encoding");
   // U+EF80 is the character an invalid byte 0x80 is shown as.
-  QTest::newRow("utf-8 mark, invalid byte, marker character") << QByteArray("\xef\xbb\xbf\xbbi\xee\xbe\x80\n") << QString()
-                                                               << "UTF-8";
+  QTest::newRow("utf-8, invalid byte, marker character") << QByteArray("\xbbi\xee\xbe\x80\n") << QString() << "UTF-8";
   QTest::newRow("reopened as utf-8") << QByteArray("caf\xe9 cr\xe8me \xee\xbe\x80\n") << "UTF-8" << "UTF-8";
   QTest::newRow("reopened as shift_jis, twin mapping") << QByteArray("\xed\xc4\n") << "Shift_JIS" << "Shift_JIS";
 }
@@ -737,6 +762,108 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
   m_messages.clear();
   QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+// A file that mixes line ends says so once, in a bar; the first save asks
+// before writing every line in the main style: Cancel keeps the bytes, OK
+// writes them and the bar goes.
+void TestZarnikEditDoc::mixedLineEnds_barAndQuestionBeforeSave()
+{
+  QTemporaryDir dir;
+  const QByteArray bytes("one\r\ntwo\r\nthree\nfour\r\n");
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("mixed.txt"), bytes);
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  QCOMPARE(d.text(), QStringLiteral("one\ntwo\nthree\nfour\n"));
+  QCOMPARE(d.editor()->lineEnd(), LineEnd::CrLf);
+  QVERIFY(d.editor()->lineEndsMixed());
+  const CNoticeBar *bar = d.view->findChild<CNoticeBar *>(QStringLiteral("MixedLineEndsBar"));
+  QVERIFY(bar);
+  QCOMPARE(bar->text(), QStringLiteral("This file mixes line ends (3 CRLF, 1 LF). Saving writes every line with CRLF; "
+                                       "Edit > Line Endings chooses another."));
+  const QString question = QStringLiteral("The file ") + path
+                           + QStringLiteral(" mixes line ends (3 CRLF, 1 LF): saving it writes every line with CRLF.\n"
+                                            "Save anyway?");
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return int(AppMessageCancel);
+  });
+  QVERIFY(!finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(m_messages, QStringList{question});
+  QCOMPARE(readFile(path), bytes);
+
+  SetAppMessageResponder([this](const QString &text) {
+    m_messages << text;
+    return int(AppMessageOk);
+  });
+  m_messages.clear();
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(m_messages, QStringList{question});
+  QCOMPARE(readFile(path), QByteArray("one\r\ntwo\r\nthree\r\nfour\r\n"));
+  QVERIFY(!d.editor()->lineEndsMixed());
+  QTRY_VERIFY_WITH_TIMEOUT(!d.view->findChild<CNoticeBar *>(QStringLiteral("MixedLineEndsBar")), 5000);
+  m_messages.clear();
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+// A new document's lines end in LF, whatever a pasted text held.
+void TestZarnikEditDoc::newDocument_savedWithLf()
+{
+  QTemporaryDir dir;
+  Doc d(QString(), QStringLiteral("Source9"));
+  QVERIFY(d.waitLoaded());
+  QCOMPARE(d.editor()->lineEnd(), LineEnd::Lf);
+  d.editor()->AppendText(QStringLiteral("a\r\nb\rc\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(d.editor()->CanUndo(), 10000);
+  m_promptAnswer = dir.filePath(QStringLiteral("new.txt"));
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(readFile(m_promptAnswer), QByteArray("a\nb\nc\n"));
+}
+
+// Edit > Line Endings converts the document as a step of its undo history:
+// it counts as modified, saves in the new style, and Undo and Redo take the
+// style back and again, the text left as it is.
+void TestZarnikEditDoc::lineEndings_convertedAsUndoableEdit()
+{
+  QTemporaryDir dir;
+  const QString path = ZarnikTest::writeFile(dir, QStringLiteral("unix.txt"), "a\nb\n");
+  Doc d(path);
+  QVERIFY(d.waitLoaded());
+  CZarnikEditView *view = d.view.get();
+  QVERIFY(view->commandChecked(CommandId::LineEndingsLf));
+  QVERIFY(!view->commandChecked(CommandId::LineEndingsCrLf));
+  QVERIFY(!d.editor()->CanUndo());
+
+  QVERIFY(view->OnCommand(CommandId::LineEndingsCrLf));
+  QCOMPARE(d.editor()->lineEnd(), LineEnd::CrLf);
+  QVERIFY(view->commandChecked(CommandId::LineEndingsCrLf));
+  QTRY_VERIFY_WITH_TIMEOUT(d.editor()->CanUndo() && d.doc->isModified(), 10000);
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(readFile(path), QByteArray("a\r\nb\r\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
+
+  // Undone, the style is no longer the file's.
+  QVERIFY(view->OnCommand(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->lineEnd(), LineEnd::Lf, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!d.editor()->CanUndo() && d.editor()->CanRedo(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
+  QCOMPARE(d.text(), QStringLiteral("a\nb\n"));
+  QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
+  QCOMPARE(readFile(path), QByteArray("a\nb\n"));
+  QTRY_VERIFY_WITH_TIMEOUT(!d.doc->isModified(), 10000);
+
+  QVERIFY(view->OnCommand(CommandId::Redo));
+  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->lineEnd(), LineEnd::CrLf, 10000);
+  // Typing after the step is a step of its own: Undo takes the typing back
+  // first, the style after.
+  d.editor()->AppendText(QStringLiteral("c"));
+  QTRY_COMPARE_WITH_TIMEOUT(d.text(), QStringLiteral("a\nb\nc"), 10000);
+  QVERIFY(view->OnCommand(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(d.text(), QStringLiteral("a\nb\n"), 10000);
+  QCOMPARE(d.editor()->lineEnd(), LineEnd::CrLf);
+  QVERIFY(view->OnCommand(CommandId::Undo));
+  QTRY_COMPARE_WITH_TIMEOUT(d.editor()->lineEnd(), LineEnd::Lf, 10000);
 }
 
 ZARNIK_TEST_MAIN(TestZarnikEditDoc)

@@ -276,17 +276,19 @@ void TestCrashJournal::restore_leavesLiveAndForeignFoldersAlone()
     QVERIFY(QFileInfo::exists(foreignEntry));
 }
 
-// A file that is UTF-8 but for a few bytes: the page shows its accents as
-// they are and each invalid byte as a marker character, the journal keeps
-// the markers, and the text restored after a crash is saved with the file's
-// own bytes plus what was typed.
+// A file that is UTF-8 but for a few bytes, its lines ending in CR LF: the
+// page shows its accents as they are and each invalid byte as a marker
+// character, the journal keeps the markers and the line ends, and the text
+// restored after a crash is saved with the file's own bytes plus what was
+// typed.
 void TestCrashJournal::restore_invalidBytesKeptThroughPageAndJournal()
 {
   QTemporaryDir base;
   const QString journalBase = base.filePath(QStringLiteral("journal"));
-  const QByteArray bytes("caf\xc3\xa9 \xff\xfe cr\xc3\xa8me\n");
+  const QByteArray bytes("caf\xc3\xa9 \xff\xfe cr\xc3\xa8me\r\nsecond\r\n");
   const QString path = ZarnikTest::writeFile(m_dir, QStringLiteral("mostly.txt"), bytes);
-  const QString shown = QStringLiteral("caf\u00e9 ") + QChar(0xefff) + QChar(0xeffe) + QStringLiteral(" cr\u00e8me\n");
+  const QString shown =
+    QStringLiteral("caf\u00e9 ") + QChar(0xefff) + QChar(0xeffe) + QStringLiteral(" cr\u00e8me\nsecond\n");
   const QString dead = journalBase + QStringLiteral("/4000002-dead");
   {
     CCrashJournal journal(nullptr, journalBase);
@@ -305,6 +307,7 @@ void TestCrashJournal::restore_invalidBytesKeptThroughPageAndJournal()
     QVERIFY(entry);
     QCOMPARE(entry->text, shown + QStringLiteral("x"));
     QVERIFY(entry->encodingRawBytes);
+    QCOMPARE(entry->lineEnd, LineEnd::CrLf);
     // What a crash leaves behind: the entry in the folder of a dead instance.
     QVERIFY(QDir().mkpath(dead));
     QVERIFY(QFile::copy(file, dead + QStringLiteral("/doc-1.entry")));
