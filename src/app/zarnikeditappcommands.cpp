@@ -20,7 +20,6 @@
 #include "search/findall.h"
 #include "search/findinfolder.h"
 #include "search/searchcommands.h"
-#include "server/previewwindow.h"
 #include "server/servercommands.h"
 #include "settings/optiondock.h"
 #include "shell/aboutdialog.h"
@@ -51,7 +50,6 @@ void CZarnikEditApp::installCommands()
     if (auto *options = m_mainFrame ? qobject_cast<COptionDock *>(m_mainFrame->optionsPane()) : nullptr)
       options->refreshServerValues();
   });
-  CCodeEditor::setWindowFactory(&CPreviewWindow::openWindow);
   WhitespaceTransforms::registerCommands(m_commands, activeView);
   TextToolsCommands::install(m_commands, activeView);
   ProjectCommands::install(m_commands, projectHooks());

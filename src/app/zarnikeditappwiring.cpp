@@ -17,6 +17,7 @@
 #include "run/runnermanager.h"
 #include "search/findall.h"
 #include "server/livepreview.h"
+#include "server/previewwindow.h"
 #include "settings/optiondock.h"
 #include "shell/docmanager.h"
 #include "shell/doctemplate.h"
@@ -66,6 +67,13 @@ void CZarnikEditApp::followView(CZarnikEditView *view)
 {
   // The page's "Find in files" and its result rows go to the find-all flow.
   CFindAll::instance()->attachEditor(view->editorHandle());
+  CCodeEditor *editor = view->GetEditor();
+  // Right-click shows the frame's menu, whose actions share their states and keys.
+  editor->setContextMenuFactory([this](QWidget *parent) -> QMenu * {
+    return m_mainFrame ? m_mainFrame->createEditorContextMenu(parent) : nullptr;
+  });
+  // Windows the page opens (Test on Browser) are preview windows.
+  editor->setWindowFactory(&CPreviewWindow::openWindow);
   connect(view, &CZarnikEditView::languageShown, this, &CZarnikEditApp::showLanguage);
 }
 

@@ -74,9 +74,6 @@ bool s_pagesOnDemand = false;
 // A page whose render process keeps dying before it shows its document is
 // given up after this many new starts.
 constexpr int kMaxRestartsBeforeLoad = 3;
-CCodeEditor::AcceleratorMatcher s_acceleratorMatcher;
-CCodeEditor::WindowFactory s_windowFactory;
-CCodeEditor::ContextMenuFactory s_contextMenuFactory;
 
 struct IdleTask
 {
@@ -284,7 +281,7 @@ void CCodeEditor::connectChannelLate(QWebEnginePage *page)
 void CCodeEditor::bindPage()
 {
   m_page->setWindowFactory([this]() -> QWebEnginePage * {
-    return s_windowFactory && page() ? s_windowFactory(page()->profile()) : nullptr;
+    return m_windowFactory && page() ? m_windowFactory(page()->profile()) : nullptr;
   });
   setPage(m_page);
   connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -383,14 +380,9 @@ void CCodeEditor::runWhenIdle(QObject *context, std::function<void()> task)
   scheduleIdleDrain();
 }
 
-void CCodeEditor::setAcceleratorMatcher(AcceleratorMatcher matcher)
-{
-  s_acceleratorMatcher = std::move(matcher);
-}
-
 void CCodeEditor::setWindowFactory(WindowFactory factory)
 {
-  s_windowFactory = std::move(factory);
+  m_windowFactory = std::move(factory);
 }
 
 void CCodeEditor::showEvent(QShowEvent *event)
@@ -1313,9 +1305,7 @@ bool CCodeEditor::eventFilter(QObject *watched, QEvent *e)
     // The application's accelerators come first: keep the page from claiming them.
     auto *key = static_cast<QKeyEvent *>(e);
     const QKeySequence seq(key->keyCombination());
-    const bool isAccelerator = s_acceleratorMatcher ? s_acceleratorMatcher(window(), seq)
-                                                    : defaultAcceleratorMatch(window(), seq);
-    if (isAccelerator) {
+    if (defaultAcceleratorMatch(window(), seq)) {
       e->ignore();
       return true;
     }
@@ -1403,12 +1393,14 @@ QMenu *CCodeEditor::createContextMenu(QWidget *parent)
 
 void CCodeEditor::setContextMenuFactory(ContextMenuFactory factory)
 {
-  s_contextMenuFactory = std::move(factory);
+  m_contextMenuFactory = std::move(factory);
 }
 
 void CCodeEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-  QMenu *menu = s_contextMenuFactory ? s_contextMenuFactory(this) : createContextMenu(this);
+  QMenu *menu = m_contextMenuFactory ? m_contextMenuFactory(this) : nullptr;
+  if (!menu)
+    menu = createContextMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   connect(menu, &QMenu::triggered, this, [this](QAction *a) {
     bool ok = false;

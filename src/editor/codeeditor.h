@@ -274,21 +274,18 @@ public:
   // actions of its own; each carries its command id in data(). Shown on
   // right-click when no factory is set; a choice emits contextCommand.
   static QMenu *createContextMenu(QWidget *parent);
-  // The menu shown on right-click instead (the frame's, whose actions run
-  // their commands themselves). Pass {} to go back to createContextMenu.
+  // The menu this editor shows on right-click instead (the frame's, whose
+  // actions run their commands themselves; the application hands it in when
+  // it makes the view). Without one, or when it gives nullptr,
+  // createContextMenu's.
   using ContextMenuFactory = std::function<QMenu *(QWidget *parent)>;
-  static void setContextMenuFactory(ContextMenuFactory factory);
+  void setContextMenuFactory(ContextMenuFactory factory);
 
-  // Decides whether a key belongs to the application (an accelerator). The
-  // default asks whether an enabled action of the top-level window has it.
-  using AcceleratorMatcher = std::function<bool(QWidget *window, const QKeySequence &key)>;
-  static void setAcceleratorMatcher(AcceleratorMatcher matcher);
-
-  // Factory for windows the page opens with window.open(), given the
-  // opener's profile (the web engine adopts a new window only from a page of
-  // the same profile); without one the page gets no window.
+  // Factory for windows this editor's page opens with window.open(), given
+  // the opener's profile (the web engine adopts a new window only from a
+  // page of the same profile); without one the page gets no window.
   using WindowFactory = std::function<QWebEnginePage *(QWebEngineProfile *openerProfile)>;
-  static void setWindowFactory(WindowFactory factory);
+  void setWindowFactory(WindowFactory factory);
 
   // Shadow of the page's text kept for recovery (see above).
   QString shadowText() const;
@@ -455,4 +452,6 @@ private:
   int m_lastSentTextTaken = 0;
   int m_reloads = 0; // numbers the reloads, the last one wins
   QUrl m_pageUrl;
+  ContextMenuFactory m_contextMenuFactory;
+  WindowFactory m_windowFactory;
 };

@@ -98,7 +98,6 @@ CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWi
   createPanes();
   registerFrameCommands();
   switchMenus();
-  CCodeEditor::setContextMenuFactory([this](QWidget *parent) { return createEditorContextMenu(parent); });
 
   if (m_docManager) {
     m_docManager->setFrameHost([this](CChildFrame *frame) { AddChildFrame(frame); },
@@ -114,7 +113,6 @@ CMainFrame::~CMainFrame()
   // must not hear of it.
   disconnect(qApp, &QApplication::focusChanged, this, &CMainFrame::onFocusChanged);
   m_statusTimer->stop();
-  CCodeEditor::setContextMenuFactory({});
   if (m_docManager)
     m_docManager->setFrameHost({}, {});
   // Documents go before the panes that may still point at their editors.

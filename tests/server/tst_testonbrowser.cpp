@@ -106,7 +106,6 @@ void TestTestOnBrowser::initTestCase()
     m_messages.append(text);
     return m_answer;
   });
-  CCodeEditor::setWindowFactory(&CPreviewWindow::openWindow);
 }
 
 void TestTestOnBrowser::init()
@@ -140,6 +139,7 @@ void TestTestOnBrowser::openEditor(const QString &path)
   m_host = std::make_unique<QWidget>();
   m_host->resize(800, 600);
   m_editor = new CCodeEditor(m_host.get());
+  m_editor->setWindowFactory(&CPreviewWindow::openWindow);
   m_editor->resize(800, 600);
   m_editor->setUniqueDocId(1);
   m_editor->SetFilePath(path);
@@ -323,6 +323,7 @@ void TestTestOnBrowser::viewCommands_saveAndRouteToServer()
   const QString path = writePage(m_dir.filePath(QStringLiteral("routed.html")), QStringLiteral("on disk"));
   auto document = std::make_unique<CZarnikEditDoc>();
   auto view = std::make_unique<CZarnikEditView>(document.get());
+  view->GetEditor()->setWindowFactory(&CPreviewWindow::openWindow);
   view->resize(800, 600);
   QVERIFY(document->OnOpenDocument(path));
   view->show();
