@@ -458,6 +458,11 @@
   var initPopup = Autocomplete.prototype.$init;
   Autocomplete.prototype.$init = function () {
     var popup = initPopup.call(this);
+    // Its rows fill the popup's width and end in an ellipsis, so measuring
+    // each one after every change, as an editor that scrolls sideways must,
+    // only cost a layout, and with a scroll bar the measure pushed the
+    // rows' right ends under it.
+    popup.renderer.$getLongestRenderedLine = function () { return 0; };
     var hide = popup.hide, tryShow = popup.tryShow;
     popup.hide = function () {
       var shown = this.container.style.display !== 'none';

@@ -189,6 +189,45 @@ private slots:
     QCOMPARE(eval(kPopupOpen).toInt(), 0);
   }
 
+  // A list longer than the popup scrolls, and each row's kind ("local",
+  // "keyword") shows whole beside the scroll bar. Closed, the popup is hidden;
+  // opened again, it shows its new list.
+  void completionPopup_rowsWholeBesideItsScrollBar_hiddenWhenClosed()
+  {
+    QString words;
+    for (int i = 0; i < 12; ++i)
+      words += QStringLiteral("var rest%1 = %1;\n").arg(i);
+    setText(words);
+    eval(QStringLiteral("editor.navigateFileEnd(); 1"));
+    QCOMPARE(eval(QStringLiteral("editor.insert('rest'); editor.execCommand('startAutocomplete'); ") + kPopupOpen)
+               .toInt(),
+             1);
+    // The rows are clipped where the popup's scrolling area ends, left of
+    // its scroll bar.
+    const QString rowEnds = QStringLiteral(
+      "(function () {"
+      "  var popup = editor.completer.popup;"
+      "  var kinds = popup.container.querySelectorAll('.ace_completion-meta');"
+      "  if (!popup.renderer.scrollBarV.isVisible || kinds.length < 8) return 'not drawn yet';"
+      "  var clip = popup.renderer.scroller.getBoundingClientRect().right;"
+      "  for (var i = 0; i < kinds.length; i++)"
+      "    if (kinds[i].getBoundingClientRect().right > clip + 0.5) return 'cut off';"
+      "  return 'whole';"
+      "})()");
+    QTRY_COMPARE(eval(rowEnds).toString(), QStringLiteral("whole"));
+
+    closePopup();
+    QCOMPARE(eval(QStringLiteral("getComputedStyle(editor.completer.popup.container).visibility")).toString(),
+             QStringLiteral("hidden"));
+    QCOMPARE(eval(QStringLiteral("editor.insert('1'); editor.execCommand('startAutocomplete'); ") + kPopupOpen)
+               .toInt(),
+             1);
+    QCOMPARE(eval(QStringLiteral("getComputedStyle(editor.completer.popup.container).visibility")).toString(),
+             QStringLiteral("visible"));
+    QTRY_VERIFY(eval(QStringLiteral("editor.completer.popup.getData(0).value")).toString().startsWith(
+      QLatin1String("rest1")));
+  }
+
   // Emmet's Tab expands an abbreviation typed in an HTML document. (An open
   // completion popup takes Tab for itself, as it always did: Escape first.)
   void emmetTab_expands()
