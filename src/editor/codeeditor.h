@@ -72,7 +72,7 @@ public:
   // its kind's time-out; `callback` gets the answer unless `context` is gone
   // by then.
   void Call(PageFunction function, const QVariantList &args = {}, QObject *context = nullptr,
-            CallCallback callback = {}) override;
+            CallCallback callback = {});
   // Tests and diagnostics only (no message of the program's): runs `script`
   // (eval in the page's global scope), the result discarded; or calls any
   // page function by name.

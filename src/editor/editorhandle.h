@@ -15,12 +15,10 @@
 #include "core/textencoding.h"
 #include "editor/editorcallchannel.h"
 #include "editor/editorstate.h"
-#include "editor/pageprotocol.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
@@ -115,12 +113,7 @@ public:
   // `line` 1-based, `column` 0-based; the page clamps both.
   virtual void GoToLine(int line, int column) = 0;
 
-  // --- Page functions (pageprotocol.h) ----------------------------------
-  // Calls the page function `function` with `args` (JSON values), with its
-  // kind's time-out; `callback` gets the answer unless `context` is gone by
-  // then.
-  virtual void Call(PageFunction function, const QVariantList &args = {}, QObject *context = nullptr,
-                    CallCallback callback = {}) = 0;
+  // --- Page functions ----------------------------------------------------
   // Find All and Replace All in this document, by the options of a page's
   // search box (a replace's with "replacement"): the rows come through the
   // search calls (connectSearchCalls) before `done` gets the answer. Jobs:
