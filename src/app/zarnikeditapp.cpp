@@ -26,7 +26,7 @@ CZarnikEditApp *CZarnikEditApp::instance()
 
 QObject *CZarnikEditApp::OpenDocumentFile(const QString &path)
 {
-  return OpenPathInEditor(path);
+  return m_docManager ? m_docManager->OpenPathInEditor(path) : nullptr;
 }
 
 int CZarnikEditApp::OpenRequests(const QList<OpenRequest> &requests)

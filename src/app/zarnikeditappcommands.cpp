@@ -42,7 +42,7 @@ void CZarnikEditApp::installCommands()
   };
   registerApplicationCommands();
   CZarnikEditView::installCommands(m_commands, activeView);
-  RunCommands::install(m_commands, activeView, [](const QString &path) { OpenPathInEditor(path); });
+  RunCommands::install(m_commands, activeView, [this](const QString &path) { m_docManager->OpenPathInEditor(path); });
   // Lines typed into the console go to the running process.
   if (auto *output = qobject_cast<COutputWnd *>(m_mainFrame->outputPane()))
     output->console()->setRunnerInput([](int message, const QString &text) { return PostToRunner(message, 0, text); });
@@ -117,7 +117,7 @@ void CZarnikEditApp::installFindInFolder()
 FileBrowserHooks CZarnikEditApp::fileBrowserHooks()
 {
   FileBrowserHooks hooks;
-  hooks.openInEditor = [](const QString &path) { OpenPathInEditor(path); };
+  hooks.openInEditor = [this](const QString &path) { m_docManager->OpenPathInEditor(path); };
   hooks.openDocuments = [this] {
     QList<OpenDocumentRef> documents;
     if (!m_docManager)
@@ -181,7 +181,7 @@ ProjectCommands::Hooks CZarnikEditApp::projectHooks()
     if (projects && m_mainFrame)
       m_mainFrame->ActivateFrameOf(projects->frameOf(project));
   };
-  hooks.openFile = [](const QString &path) { OpenPathInEditor(path); };
+  hooks.openFile = [this](const QString &path) { m_docManager->OpenPathInEditor(path); };
   return hooks;
 }
 
@@ -196,7 +196,7 @@ void CZarnikEditApp::openRecentFile(int index)
     return;
   const QString path = m_docManager->recentFiles().files().value(index);
   // An entry that no longer opens leaves the list.
-  if (!path.isEmpty() && !OpenPathInEditor(path))
+  if (!path.isEmpty() && !m_docManager->OpenPathInEditor(path))
     m_docManager->recentFiles().remove(index);
 }
 

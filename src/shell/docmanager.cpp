@@ -31,8 +31,6 @@ QString unreadableReason(const QString &path)
     return QStringLiteral("The file ") + path + QStringLiteral(" cannot be read: ") + file.errorString() + QLatin1Char('.');
   return QString();
 }
-
-QPointer<CDocManagerEx> g_manager;
 } // namespace
 
 // --- CRecentFileList -----------------------------------------------------
@@ -98,7 +96,6 @@ void CRecentFileList::save() const
 CDocManagerEx::CDocManagerEx(QObject *parent)
   : QObject(parent)
 {
-  g_manager = this;
 }
 
 CDocManagerEx::~CDocManagerEx()
@@ -106,11 +103,6 @@ CDocManagerEx::~CDocManagerEx()
   CloseAllDocuments();
   qDeleteAll(m_templates);
   m_templates.clear();
-}
-
-CDocManagerEx *CDocManagerEx::instance()
-{
-  return g_manager;
 }
 
 void CDocManagerEx::AddDocTemplate(CMultiDocTemplateEx *docTemplate)
@@ -316,10 +308,9 @@ QStringList CDocManagerEx::PromptOpenFiles(QWidget *parent)
   return paths;
 }
 
-QObject *OpenPathInEditor(const QString &path)
+QObject *CDocManagerEx::OpenPathInEditor(const QString &path)
 {
-  CDocManagerEx *manager = CDocManagerEx::instance();
-  if (!manager || path.isEmpty() || QFileInfo(path).isDir())
+  if (path.isEmpty() || QFileInfo(path).isDir())
     return nullptr;
-  return manager->OpenDocumentFile(path);
+  return OpenDocumentFile(path);
 }

@@ -11,7 +11,8 @@
 // kept in the user's profile under "Recent File List" ("File1".."File10") and
 // written at every change.
 //
-// One manager, owned by the application object; instance() reaches it.
+// One manager, owned by the application object, which hands it to those that
+// need it.
 // User-interface thread only.
 
 #include <QList>
@@ -60,9 +61,6 @@ public:
   explicit CDocManagerEx(QObject *parent = nullptr);
   ~CDocManagerEx() override;
 
-  // The manager alive, or nullptr.
-  static CDocManagerEx *instance();
-
   // Takes ownership; the order of registration decides ties.
   void AddDocTemplate(CMultiDocTemplateEx *docTemplate);
   const QList<CMultiDocTemplateEx *> &templates() const { return m_templates; }
@@ -76,6 +74,9 @@ public:
   // under exactly this path, else opens it with the best template and adds
   // it to the recent-file list. Returns the document or nullptr on failure.
   QObject *OpenDocumentFile(const QString &path, bool addToRecent = true);
+  // Opens `path` in an editor (an already open path is activated); a folder
+  // or an empty path is ignored. Returns the document, or nullptr.
+  QObject *OpenPathInEditor(const QString &path);
   // File New: a new untitled document of the first template that has a
   // file-new name.
   QObject *OnFileNew();
@@ -122,7 +123,3 @@ private:
   CRecentFileList m_recent;
 };
 
-// Opens `path` in an editor through the application's document manager (an
-// already open path is activated); a folder or an empty path is ignored.
-// Returns the document, or nullptr. User-interface thread only.
-QObject *OpenPathInEditor(const QString &path);

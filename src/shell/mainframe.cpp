@@ -48,17 +48,13 @@
 #include <QToolBar>
 
 namespace {
-QPointer<CMainFrame> g_frame;
-
 constexpr int StatusTimerMs = 500;
-
 } // namespace
 
 CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent)
   : QMainWindow(parent), m_docManager(docManager), m_commands(commands)
 {
   Q_ASSERT(commands);
-  g_frame = this;
   setObjectName(QString::fromLatin1(WindowClassName));
   setWindowTitle(QString::fromLatin1(AppTitle));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -119,11 +115,6 @@ CMainFrame::~CMainFrame()
   const QList<CChildFrame *> frames = childFrames();
   for (CChildFrame *frame : frames)
     delete frame;
-}
-
-CMainFrame *CMainFrame::instance()
-{
-  return g_frame;
 }
 
 // --- Panes ----------------------------------------------------------
@@ -281,8 +272,8 @@ void CMainFrame::dropEvent(QDropEvent *event)
 {
   // Dropped files open as documents; folders are ignored.
   for (const QUrl &url : event->mimeData()->urls()) {
-    if (url.isLocalFile())
-      OpenPathInEditor(url.toLocalFile());
+    if (url.isLocalFile() && m_docManager)
+      m_docManager->OpenPathInEditor(url.toLocalFile());
   }
   event->acceptProposedAction();
 }

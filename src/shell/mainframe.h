@@ -13,8 +13,8 @@
 // none. States are refreshed when a menu opens, when the active tab changes
 // and every 500 ms, together with the caret pane.
 //
-// Owned by the application object; one instance (instance()); user-interface
-// thread only.
+// Owned by the application object, which hands it to those that need it;
+// user-interface thread only.
 
 #include "editor/editorstate.h"
 #include "shell/closeapproval.h"
@@ -58,9 +58,6 @@ public:
   // the frame.
   CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent = nullptr);
   ~CMainFrame() override;
-
-  // The main frame alive, or nullptr.
-  static CMainFrame *instance();
 
   // --- Documents ------------------------------------------------------
   // Documents are tabs of tab groups that stand side by side; one group is

@@ -172,7 +172,7 @@ void TestCommandLineApp::specialFiles_refusedWithMessage()
                                    + QStringLiteral(" is not a regular file (a pipe, device or socket) and was not opened.")});
   QCOMPARE(app()->docManager()->documentCount(), before);
   // Every other way of opening a path is refused the same way.
-  QVERIFY(!OpenPathInEditor(path));
+  QVERIFY(!app()->docManager()->OpenPathInEditor(path));
   QCOMPARE(g_messages.size(), 2);
 }
 

@@ -140,10 +140,10 @@ void TestFileBrowserApp::renameOpenFile_documentFollows()
   });
   const auto responder = qScopeGuard([] { SetAppMessageResponder({}); });
   const QString sentinel = ZarnikTest::writeFile(m_dir, QStringLiteral("sentinel.txt"), "s\n");
-  auto *sentinelDoc = qobject_cast<CZarnikEditDoc *>(OpenPathInEditor(sentinel));
+  auto *sentinelDoc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenPathInEditor(sentinel));
   QVERIFY(sentinelDoc);
   const QString file = ZarnikTest::writeFile(m_dir, QStringLiteral("before.js"), "var a = 1;\n");
-  auto *doc = qobject_cast<CZarnikEditDoc *>(OpenPathInEditor(file));
+  auto *doc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenPathInEditor(file));
   QVERIFY(doc);
   QCOMPARE(doc->title(), QStringLiteral("before.js"));
   QTRY_VERIFY_WITH_TIMEOUT(doc->editor()->isLoaded(), 30000);

@@ -80,7 +80,7 @@ void TestFocus::cleanup()
 CZarnikEditDoc *TestFocus::openLoaded(const QString &name)
 {
   const QString path = ZarnikTest::writeFile(m_dir, name, "var x = 1;\n");
-  auto *doc = qobject_cast<CZarnikEditDoc *>(OpenPathInEditor(path));
+  auto *doc = qobject_cast<CZarnikEditDoc *>(m_manager->OpenPathInEditor(path));
   if (!doc || !ZarnikTest::waitFor([&] { return doc->editor()->isLoaded(); }, 30000))
     return nullptr;
   return doc;

@@ -199,10 +199,10 @@ void TestDocTemplate::openPathInEditor_ignoresFolders()
   const QString file = ZarnikTest::writeFile(dir, QStringLiteral("a.js"), "x");
   CDocManagerEx manager;
   manager.AddDocTemplate(new CMultiDocTemplateEx(130, kSourceDocString, fakeClass()));
-  QVERIFY(!OpenPathInEditor(dir.path()));
-  QVERIFY(!OpenPathInEditor(QString()));
+  QVERIFY(!manager.OpenPathInEditor(dir.path()));
+  QVERIFY(!manager.OpenPathInEditor(QString()));
   QCOMPARE(manager.documentCount(), 0);
-  QVERIFY(OpenPathInEditor(file));
+  QVERIFY(manager.OpenPathInEditor(file));
   QCOMPARE(manager.documentCount(), 1);
 }
 
