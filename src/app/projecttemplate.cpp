@@ -2,22 +2,28 @@
 
 #include "core/commandids.h"
 #include "projects/projectdoc.h"
+#include "projects/projecttree.h"
 #include "projects/projectview.h"
+#include "projects/tabsource.h"
 #include "shell/doctemplate.h"
 
 #include <memory>
 
 const char *const ProjectDocString = "\n\n\n\n\nZarnikEdit.Document\nZarnikEdit Document";
 
-CMultiDocTemplateEx *CreateProjectDocTemplate()
+CMultiDocTemplateEx *CreateProjectDocTemplate(CommandRegistry *commands,
+                                              std::function<void(const QString &path)> openFile)
 {
   const auto doc = [](QObject *document) { return qobject_cast<CProjectDoc *>(document); };
   // The template itself, for the view of a new document; set below.
   auto self = std::make_shared<CMultiDocTemplateEx *>(nullptr);
   DocumentClass project;
   project.create = []() -> QObject * { return new CProjectDoc; };
-  project.createView = [doc](QObject *document, QWidget *parent) -> QWidget * {
-    return new CProjectView(doc(document), parent);
+  project.createView = [doc, commands, openFile](QObject *document, QWidget *parent) -> QWidget * {
+    auto *view = new CProjectView(doc(document), commands, parent);
+    if (openFile)
+      QObject::connect(view->sourcePage()->tree(), &CProjectTree::openFileRequested, view, openFile);
+    return view;
   };
   // The view's first update follows the new document and names it, after
   // the template gave it its default name.

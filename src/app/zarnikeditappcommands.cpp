@@ -181,7 +181,6 @@ ProjectCommands::Hooks CZarnikEditApp::projectHooks()
     if (projects && m_mainFrame)
       m_mainFrame->ActivateFrameOf(projects->frameOf(project));
   };
-  hooks.openFile = [this](const QString &path) { m_docManager->OpenPathInEditor(path); };
   return hooks;
 }
 

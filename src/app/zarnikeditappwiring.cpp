@@ -40,7 +40,10 @@ void CZarnikEditApp::registerTemplates()
     if (auto *doc = qobject_cast<CZarnikEditDoc *>(document); doc && m_journal)
       m_journal->forget(doc);
   });
-  m_docManager->AddDocTemplate(CreateProjectDocTemplate());
+  m_docManager->AddDocTemplate(CreateProjectDocTemplate(&m_commands, [this](const QString &path) {
+    if (m_docManager)
+      m_docManager->OpenPathInEditor(path);
+  }));
 }
 
 // --- What a save sets off ----------------------------------------------

@@ -22,15 +22,9 @@ struct Hooks
   std::function<QObject *()> newProject;
   // Brings the window of `project` forward.
   std::function<void(QObject *project)> activate;
-  // Opens a file as a document (the project tree's double click).
-  std::function<void(const QString &path)> openFile;
 };
 
-// Registers New Project with `registry`, which must outlive the project
-// windows: their context menus ask it for their commands.
+// Registers New Project with `registry`.
 void install(CommandRegistry &registry, Hooks hooks);
-
-// The registry given to install(), or nullptr before.
-CommandRegistry *registry();
 
 } // namespace ProjectCommands

@@ -3,10 +3,6 @@
 #include <QFileInfo>
 #include <QStyle>
 
-namespace {
-std::function<void(const QString &)> g_openFile;
-} // namespace
-
 CProjectTree::CProjectTree(QWidget *parent)
   : QTreeWidget(parent)
 {
@@ -34,14 +30,9 @@ CProjectTree::CProjectTree(QWidget *parent)
   connect(this, &QTreeWidget::itemDoubleClicked, this, &CProjectTree::onItemDoubleClicked);
 }
 
-void CProjectTree::setOpenFileHook(std::function<void(const QString &)> open)
-{
-  g_openFile = std::move(open);
-}
-
 void CProjectTree::onItemDoubleClicked(QTreeWidgetItem *item)
 {
   const QString path = pathOf(item);
-  if (!path.isEmpty() && QFileInfo(path).isFile() && g_openFile)
-    g_openFile(path);
+  if (!path.isEmpty() && QFileInfo(path).isFile())
+    emit openFileRequested(path);
 }

@@ -10,8 +10,6 @@
 #include <QString>
 #include <QTreeWidget>
 
-#include <functional>
-
 class CProjectTree : public QTreeWidget
 {
   Q_OBJECT
@@ -26,8 +24,9 @@ public:
   // The file of `item`; empty when it has none.
   QString pathOf(QTreeWidgetItem *item) const { return m_paths.value(item); }
 
-  // Where a double-clicked item's file goes (the application's open).
-  static void setOpenFileHook(std::function<void(const QString &path)> open);
+signals:
+  // An item with a file was double-clicked (the application opens it).
+  void openFileRequested(const QString &path);
 
 private:
   void onItemDoubleClicked(QTreeWidgetItem *item);

@@ -7,7 +7,7 @@
 
 #include <QResizeEvent>
 
-CProjectView::CProjectView(CProjectDoc *document, QWidget *parent)
+CProjectView::CProjectView(CProjectDoc *document, CommandRegistry *commands, QWidget *parent)
   : QWidget(parent), m_document(document)
 {
   setObjectName(QStringLiteral("ProjectView"));
@@ -18,7 +18,7 @@ CProjectView::CProjectView(CProjectDoc *document, QWidget *parent)
   setAutoFillBackground(true);
 
   m_tabs = new CProjectTabCtrl(this);
-  m_source = new CTabSource(m_tabs);
+  m_source = new CTabSource(commands, m_tabs);
   m_build = new CTabBuild(m_tabs);
   m_tabs->insertItem(0, QStringLiteral("Source"));
   m_tabs->insertItem(1, QStringLiteral("Build & Run"));

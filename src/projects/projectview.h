@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class CProjectDoc;
+class CommandRegistry;
 class CProjectTabCtrl;
 class CTabBuild;
 class CTabSource;
@@ -21,7 +22,9 @@ class CProjectView : public QWidget
   Q_OBJECT
 
 public:
-  explicit CProjectView(CProjectDoc *document, QWidget *parent = nullptr);
+  // The pages' context menus run their commands through `commands`, which
+  // must outlive the view (nullptr: shown disabled).
+  CProjectView(CProjectDoc *document, CommandRegistry *commands, QWidget *parent = nullptr);
 
   // Gives the document its title, "Project Settings", and lays the pages out.
   void OnInitialUpdate();

@@ -3,7 +3,6 @@
 #include "core/commandids.h"
 #include "core/commandregistry.h"
 #include "core/commandtable.h"
-#include "projects/projectcommands.h"
 #include "projects/projecttree.h"
 #include "ui/commandactions.h"
 #include "ui/zarnikdialog.h"
@@ -12,8 +11,8 @@
 #include <QMenu>
 #include <QResizeEvent>
 
-CTabSource::CTabSource(QWidget *parent)
-  : QWidget(parent), m_tree(new CProjectTree(this))
+CTabSource::CTabSource(CommandRegistry *commands, QWidget *parent)
+  : QWidget(parent), m_tree(new CProjectTree(this)), m_commands(commands)
 {
   setObjectName(QStringLiteral("TabSource514"));
   CZarnikDialog::applyControlColors(this);
@@ -41,7 +40,7 @@ QMenu *CTabSource::showContextMenu(const QPoint &pos, const QPoint &globalPos)
   auto *menu = new QMenu(popup.text, this);
   menu->setObjectName(QStringLiteral("Menu%1").arg(int(MenuId::ProjectSourceContext)));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  CommandRegistry *registry = ProjectCommands::registry();
+  CommandRegistry *registry = m_commands;
   CommandActions::fillMenu(menu, popup.items, [menu, registry](int id) -> QAction * {
     const CommandTable::Entry *entry = CommandTable::find(id);
     if (!entry)

@@ -11,13 +11,15 @@
 #include <QWidget>
 
 class CProjectTree;
+class CommandRegistry;
 
 class CTabSource : public QWidget
 {
   Q_OBJECT
 
 public:
-  explicit CTabSource(QWidget *parent = nullptr);
+  // The context menu's commands run through `commands` (nullptr: shown disabled).
+  explicit CTabSource(CommandRegistry *commands, QWidget *parent = nullptr);
 
   CProjectTree *tree() const { return m_tree; }
   // The context menu last shown (it deletes itself once closed).
@@ -33,5 +35,6 @@ protected:
 
 private:
   CProjectTree *m_tree;
+  CommandRegistry *m_commands;
   QPointer<QMenu> m_menu;
 };

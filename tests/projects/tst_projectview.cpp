@@ -47,11 +47,11 @@ void TestProjectView::init()
 {
   m_registry = CommandRegistry();
   m_opened.clear();
-  ProjectCommands::Hooks hooks;
-  hooks.openFile = [this](const QString &path) { m_opened.append(path); };
-  ProjectCommands::install(m_registry, hooks);
+  ProjectCommands::install(m_registry, {});
   m_doc = new CProjectDoc;
-  m_view = new CProjectView(m_doc);
+  m_view = new CProjectView(m_doc, &m_registry);
+  connect(m_view->sourcePage()->tree(), &CProjectTree::openFileRequested, this,
+          [this](const QString &path) { m_opened.append(path); });
   m_view->resize(640, 480);
   m_view->OnInitialUpdate();
   m_view->show();
