@@ -75,6 +75,7 @@ private:
   QList<CZarnikEditDoc::SaveAnswer> m_answers;
   QStringList m_questions;
   QStringList m_messages;
+  AppMessageResult m_messageAnswer = AppMessageOk; // what every message is answered
 };
 
 void TestZarnikEditDoc::initTestCase()
@@ -82,7 +83,7 @@ void TestZarnikEditDoc::initTestCase()
   QVERIFY(m_dir.isValid());
   SetAppMessageResponder([this](const QString &text) {
     m_messages << text;
-    return 1;
+    return int(m_messageAnswer);
   });
   EditorTest::testServices().savePrompt = [this](QWidget *, const QString &caption, const QString &proposal) {
     m_promptCaptions << caption;
@@ -103,6 +104,7 @@ void TestZarnikEditDoc::init()
   m_answers.clear();
   m_questions.clear();
   m_messages.clear();
+  m_messageAnswer = AppMessageOk;
 }
 
 void TestZarnikEditDoc::uniqueIds_countUpAndAreNeverReused()
@@ -534,15 +536,9 @@ void TestZarnikEditDoc::save_characterTheEncodingLacks_offersUtf8()
   QCOMPARE(d.doc->encoding().name, QStringLiteral("ISO-8859-1"));
   d.editor()->AppendText(QStringLiteral("$prix = '5 \u20ac';"));
   QTRY_VERIFY_WITH_TIMEOUT(d.doc->isModified(), 10000);
-  SetAppMessageResponder([&](const QString &text) {
-    m_messages << text;
-    return answer;
-  });
+  m_messageAnswer = AppMessageResult(answer);
   const bool saved = finished([&](auto done) { d.doc->DoFileSave(done); });
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return 1;
-  });
+  m_messageAnswer = AppMessageOk;
   QCOMPARE(m_messages.size(), 1); // the offer, and nothing after a cancel
   QVERIFY2(m_messages.first().contains(QStringLiteral("ISO-8859-1")) && m_messages.first().contains(QStringLiteral("\u20ac"))
              && m_messages.first().contains(QStringLiteral("line 3")) && m_messages.first().endsWith(QStringLiteral("Save as UTF-8?")),
@@ -600,20 +596,14 @@ void TestZarnikEditDoc::open_nonTextFile_asksAndIsNotSavedUntouched()
   const QString image = ZarnikTest::writeFile(dir, QStringLiteral("picture.png"), png);
   {
     // Declined: nothing opens, and nothing more is said.
-    SetAppMessageResponder([this](const QString &text) {
-      m_messages << text;
-      return int(AppMessageCancel);
-    });
+    m_messageAnswer = AppMessageCancel;
     Doc d(image);
     QVERIFY(!d.opened);
     QVERIFY(d.doc->openDeclined());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QStringLiteral("image/png")), qPrintable(m_messages.first()));
   }
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return 1;
-  });
+  m_messageAnswer = AppMessageOk;
   m_messages.clear();
   Doc d(image);
   QVERIFY(d.opened);
@@ -733,18 +723,12 @@ void TestZarnikEditDoc::inexactRead_barAndQuestionBeforeEverySave()
                            + QStringLiteral(": saving it will change bytes that were not edited.\nSave anyway?");
 
   // Ctrl+S with nothing typed, answered Cancel.
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return int(AppMessageCancel);
-  });
+  m_messageAnswer = AppMessageCancel;
   QVERIFY(!finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{question});
   QCOMPARE(readFile(path), bytes);
 
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return int(AppMessageOk);
-  });
+  m_messageAnswer = AppMessageOk;
   // A copy asks too, and leaves the file's own question.
   m_messages.clear();
   m_promptAnswer = dir.filePath(QStringLiteral("copy.txt"));
@@ -784,18 +768,12 @@ void TestZarnikEditDoc::mixedLineEnds_barAndQuestionBeforeSave()
   const QString question = QStringLiteral("The file ") + path
                            + QStringLiteral(" mixes line ends (3 CRLF, 1 LF): saving it writes every line with CRLF.\n"
                                             "Save anyway?");
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return int(AppMessageCancel);
-  });
+  m_messageAnswer = AppMessageCancel;
   QVERIFY(!finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{question});
   QCOMPARE(readFile(path), bytes);
 
-  SetAppMessageResponder([this](const QString &text) {
-    m_messages << text;
-    return int(AppMessageOk);
-  });
+  m_messageAnswer = AppMessageOk;
   m_messages.clear();
   QVERIFY(finished([&](auto done) { d.doc->DoFileSave(done); }));
   QCOMPARE(m_messages, QStringList{question});
