@@ -6,7 +6,6 @@
 #include "editor/zarnikeditview.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
