@@ -87,6 +87,23 @@ private slots:
     const QByteArray expected = (QStringLiteral("p{}\n") + edited + QStringLiteral("\n")).toUtf8();
     QVERIFY(doc.save());
     QCOMPARE(EditorTest::readFile(path), expected);
+    // The search Find All lists from finds every match of the whole line.
+    QList<int> columns;
+    for (int at = edited.indexOf(QStringLiteral("color")); at >= 0; at = edited.indexOf(QStringLiteral("color"), at + 1))
+      columns << at;
+    const QString found = ZarnikTest::evalIn(doc.editor(), QStringLiteral(
+                            "(function () { editor.findAll('color', {caseSensitive: true}, false);"
+                            " var ranges = editor.selection.getAllRanges(); editor.exitMultiSelectMode();"
+                            " return ranges.map(function (r) { return r.start.row === 1 && r.end.row === 1"
+                            "   && r.end.column === r.start.column + 5 ? r.start.column : -1; }).join(','); })()"))
+                            .toString();
+    QCOMPARE(found.split(QLatin1Char(',')).size(), columns.size());
+    QCOMPARE(found, [&] {
+      QStringList parts;
+      for (int c : columns)
+        parts << QString::number(c);
+      return parts.join(QLatin1Char(','));
+    }());
     // Over the bound now (10,003 units): the line is long in both rows.
     QTRY_COMPARE(doc.editor()->state().longLines, 1);
     QCOMPARE(doc.editor()->state().firstLongLine, 1);
