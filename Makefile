@@ -6,6 +6,9 @@
 #                        installed (needs an X display, e.g. under xvfb-run)
 # make bench-latency : typed keys to screen, CPU per key and memory beside the
 #                      native editors installed (starts its own Xvfb)
+# make bench-longlines : a 2.4 MB line and a 20 MB one-line JSON opened,
+#                        typed into, saved and searched, beside the native
+#                        editors installed (starts its own Xvfb)
 # make fuzz : install clang, build the fuzz targets of tests/fuzz in
 #             $(FUZZ_BUILD) and run each for FUZZ_SECONDS
 #             (make test replays their corpora, under any compiler)
@@ -16,7 +19,7 @@ FILE ?= $(CURDIR)/tests/data/editor/sample.js
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test fuzz bench bench-lightness bench-latency install package clean
+.PHONY: all deps configure build run test fuzz bench bench-lightness bench-latency bench-longlines install package clean
 
 all: build
 
@@ -55,6 +58,9 @@ bench-lightness: build
 
 bench-latency: build
 	bench/measure-latency.sh $(BUILD)
+
+bench-longlines: build
+	bench/measure-longlines.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -29,28 +29,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$repo/build}" 2>/dev/null && pwd) || { echo "no build folder: ${1:-$repo/build}" >&2; exit 2; }
-tools=
-for dir in "${ZARNIK_TOOLS:-}" "$repo/../shared/tools" "$repo/../../shared/tools"; do
-  [ -n "$dir" ] && [ -x "$dir/measure-app" ] && [ -x "$dir/key-latency" ] && { tools=$(cd "$dir" && pwd); break; }
-done
-[ -n "$tools" ] || { echo "measure-app and key-latency not found in ../shared/tools (set ZARNIK_TOOLS)" >&2; exit 2; }
-
-if [ -z "${ZARNIK_LONGLINES_FB:-}" ]; then
-  for tool in xvfb-run xdotool; do
-    command -v $tool >/dev/null || { echo "$tool is needed (apt-get install xvfb xdotool)." >&2; exit 2; }
-  done
-  [ -x "$build/zarnik-edit" ] || { echo "no $build/zarnik-edit: build it first." >&2; exit 2; }
-  fb=$(mktemp -d /tmp/longlines-fb-XXXXXX)
-  trap 'rm -rf "$fb"' EXIT
-  ZARNIK_LONGLINES_FB=$fb xvfb-run -a -s "-screen 0 1400x900x24 -fbdir $fb" "$0" "$build"
-  exit
-fi
+. "$here/under-xvfb.sh"
 
 rounds=${ROUNDS:-3}
 keys=${KEYS:-50}
-fb="$ZARNIK_LONGLINES_FB/Xvfb_screen0"
 watch="$here/screen-watch.py"
-[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 work=$(mktemp -d /tmp/longlines-XXXXXX)
 trap 'rm -rf "$work"' EXIT
