@@ -196,7 +196,7 @@
     },
     // The matches replaced, then the replacements listed.
     zarnikReplaceAll: function (options) {
-      editor.searchBox.replaceInput.value = options.replacement;
+      zarnikAce.setReplacement(editor, options.replacement);
       hyper.replaceAllInFile(options);
       options.needle = options.replacement;
       hyper.listAllSearch(options);

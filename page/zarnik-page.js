@@ -1,15 +1,21 @@
-// Page set-up that the host's start-up scripts rely on: module paths, the
-// former mode names of the language table, Emmet's core read when needed, the
-// caret's blink (handed to the host while the caret rests), the size above
-// which Ace's background syntax worker stays off, a quicker soft-wrap layout
-// of lines too short to break, break lists shared by lines that break alike,
-// word completion that reads only the rows near the caret on a long text, the
-// syntax worker at rest while the text stays as it last looked at it, and no
-// pauses meant for typing after a text is set whole, the session's state
-// kept by the host while the page is put away, and a typed key's frame
-// first: the live completion popup after it, the caret placed without
-// measuring on plain lines, and line-end conversions as steps of the undo
-// history.
+// Page set-up, and the one place of the page's scripts that uses Ace's
+// internals (its private members and undocumented behaviour; the long-line
+// layout of zarnik-longlines.js apart): tests/editor/tst_aceinternals.cpp
+// checks each use against the pinned Ace version. The start-up scripts and
+// the page's functions reach the internals they need through zarnikAce, at
+// the end.
+//
+// What it sets up: module paths, the former mode names of the language
+// table, Emmet's core read when needed, the caret's blink (handed to the
+// host while the caret rests), the size above which Ace's background syntax
+// worker stays off, a quicker soft-wrap layout of lines too short to break,
+// break lists shared by lines that break alike, word completion that reads
+// only the rows near the caret on a long text, the syntax worker at rest
+// while the text stays as it last looked at it, and no pauses meant for
+// typing after a text is set whole, the session's state kept by the host
+// while the page is put away, and a typed key's frame first: the live
+// completion popup after it, the caret placed without measuring on plain
+// lines, and line-end conversions as steps of the undo history.
 (function () {
   'use strict';
   var base = 'ace';
@@ -78,21 +84,21 @@
     setOpacity.call(this, visible);
     var tell = window.zarnikHostCaret;
     if (visible) {
-      if (this.$resting) {
-        this.$resting = false;
+      if (this.$zarnikResting) {
+        this.$zarnikResting = false;
         if (tell)
           tell(null);
       }
       return;
     }
-    if (!tell || this.$resting || this.cursors.length !== 1 || this.overwrite || !this.isVisible || !this.isBlinking)
+    if (!tell || this.$zarnikResting || this.cursors.length !== 1 || this.overwrite || !this.isVisible || !this.isBlinking)
       return;
     var caret = restingCaret(this);
     if (!caret)
       return;
     clearInterval(this.intervalId);
     clearTimeout(this.timeoutId);
-    this.$resting = true;
+    this.$zarnikResting = true;
     tell(caret === OUT_OF_SIGHT ? null : caret);
   };
 
@@ -104,7 +110,7 @@
   var restartTimer = Cursor.prototype.restartTimer;
   Cursor.prototype.restartTimer = function () {
     restartTimer.call(this);
-    if (!this.$zarnikTextSet || this.$resting || !this.isBlinking || !this.blinkInterval || !this.isVisible)
+    if (!this.$zarnikTextSet || this.$zarnikResting || !this.isBlinking || !this.blinkInterval || !this.isVisible)
       return; // Ace starts no steps then either
     clearTimeout(this.timeoutId);
     this.timeoutId = setTimeout(this.$updateCursors, QUICK_REST_MS, false);
@@ -605,5 +611,71 @@
     var session = this;
     return takeLineEnd(deltas, function () { return redoChanges.call(session, deltas, dontSelect); },
                        function (step) { return step.to; });
+  };
+
+  // What the start-up scripts (resources/editor) and the page's functions
+  // need of Ace's internals, so that every use of one is in this file.
+  //
+  // After a text is set whole, until it next changes, the tokenizer's first
+  // pass runs at once and the caret rests early (see above).
+  function markTextSetWhole(editor, session, set) {
+    session.bgTokenizer.$zarnikTextSet = set;
+    editor.renderer.$cursorLayer.$zarnikTextSet = set;
+  }
+  // The background tokenizer colours a whole text after every load and edit:
+  // seconds of work on a long one. This one stops a screen past the last row
+  // shown; rows beyond are coloured when they are drawn.
+  function colourOnlyWhatIsSeen(editor, session) {
+    var bg = session.bgTokenizer;
+    if (!bg || bg.$zarnikLazy)
+      return;
+    bg.$zarnikLazy = true;
+    bg.$worker = function () {
+      if (!bg.running)
+        return;
+      bg.running = false;
+      var shown = editor.session === session ? editor.renderer.getLastVisibleRow() : 0;
+      var end = Math.min(bg.doc.getLength(), (shown || 0) + 100);
+      var first = bg.currentLine, row = first, last = -1, started = Date.now();
+      while (bg.lines[row])
+        row++;
+      while (row < end) {
+        bg.$tokenizeRow(row);
+        last = row;
+        do {
+          row++;
+        } while (bg.lines[row]);
+        if (Date.now() - started > 20) {
+          bg.running = setTimeout(bg.$worker, 20);
+          break;
+        }
+      }
+      bg.currentLine = row;
+      if (last >= first)
+        bg.fireUpdateEvent(first, last);
+    };
+  }
+  window.zarnikAce = {
+    markTextSetWhole: markTextSetWhole,
+    colourOnlyWhatIsSeen: colourOnlyWhatIsSeen,
+    // While fixed, the gutter keeps its width instead of following the line
+    // numbers shown; returns whether it was fixed before.
+    fixGutterWidth: function (editor, fixed) {
+      var gutter = editor.renderer.$gutterLayer;
+      var was = !!gutter.$fixedWidth;
+      gutter.$fixedWidth = fixed;
+      return was;
+    },
+    // A second session on the same document (the inline editor's).
+    cloneSession: function (split, session) { return split.$cloneSession(session); },
+    // The editor's search: its options set, or read (without the compiled
+    // expression).
+    setSearchOptions: function (editor, options) { editor.$search.set(options); },
+    searchOptions: function (editor) {
+      return editor.getLastSearchOptions ? editor.getLastSearchOptions() : editor.$search.getOptions();
+    },
+    // The replacement field of the search box.
+    setReplacement: function (editor, text) { editor.searchBox.replaceInput.value = text; },
+    replacement: function (editor) { return editor.searchBox.replaceInput.value; }
   };
 })();

@@ -1,5 +1,6 @@
 // Start-up script of the editor page: creates the editor and the functions
-// the host calls. The file's path and the theme are the host's start-up
+// the host calls. What it needs of Ace's internals is in zarnik-page.js
+// (zarnikAce). The file's path and the theme are the host's start-up
 // values (zarnikBootValues), set before it runs.
 window.onresize = function () {
   var el = document.getElementById('editor');
@@ -94,78 +95,38 @@ function setContent(text, revision) {
   var session = editor.session;
   session.setUseWorker(!long);
   if (long)
-    colourOnlyWhatIsSeen(session);
+    zarnikAce.colourOnlyWhatIsSeen(editor, session);
   // A long text is laid out for soft wrap once, at the width it ends up
   // with. Laid out as it came in, every line would be laid out again when
   // the gutter widens for the line numbers, and again when the scroll bar
   // comes.
   var wrapOnce = long && session.getUseWrapMode();
-  var gutter = editor.renderer.$gutterLayer;
-  var fixedGutter = gutter.$fixedWidth;
+  var fixedGutter = false;
   if (wrapOnce) {
     session.setUseWrapMode(false);
-    gutter.$fixedWidth = true; // sized for the last line number, as with wrap
+    fixedGutter = zarnikAce.fixGutterWidth(editor, true); // sized for the last line number, as with wrap
   }
   // Until the text next changes, the tokenizer's first pass runs at once and
   // the caret rests early (see the page's set-up).
   var doc = session.getDocument();
   if (session.$zarnikTextChanged)
     doc.off('change', session.$zarnikTextChanged);
-  markTextSetWhole(session, true);
+  zarnikAce.markTextSetWhole(editor, session, true);
   editor.setValue(text);
   editor.clearSelection();
   session.$zarnikTextChanged = function () {
     doc.off('change', session.$zarnikTextChanged);
     session.$zarnikTextChanged = null;
-    markTextSetWhole(session, false);
+    zarnikAce.markTextSetWhole(editor, session, false);
   };
   doc.on('change', session.$zarnikTextChanged);
   if (wrapOnce) {
     editor.renderer.updateFull(true);
     editor.renderer.adjustWrapLimit(); // not followed while wrap is off
-    gutter.$fixedWidth = fixedGutter;
+    zarnikAce.fixGutterWidth(editor, fixedGutter);
     session.setUseWrapMode(true);
   }
   return true;
-}
-
-function markTextSetWhole(session, set) {
-  session.bgTokenizer.$zarnikTextSet = set;
-  editor.renderer.$cursorLayer.$zarnikTextSet = set;
-}
-
-// The background tokenizer colours a whole text after every load and edit:
-// seconds of work on a long one. This one stops a screen past the last row
-// shown; rows beyond are coloured when they are drawn.
-function colourOnlyWhatIsSeen(session) {
-  var bg = session.bgTokenizer;
-  if (!bg || bg.$zarnikLazy)
-    return;
-  bg.$zarnikLazy = true;
-  bg.$worker = function () {
-    if (!bg.running)
-      return;
-    bg.running = false;
-    var shown = editor.session === session ? editor.renderer.getLastVisibleRow() : 0;
-    var end = Math.min(bg.doc.getLength(), (shown || 0) + 100);
-    var first = bg.currentLine, row = first, last = -1, started = Date.now();
-    while (bg.lines[row])
-      row++;
-    while (row < end) {
-      bg.$tokenizeRow(row);
-      last = row;
-      do {
-        row++;
-      } while (bg.lines[row]);
-      if (Date.now() - started > 20) {
-        bg.running = setTimeout(bg.$worker, 20);
-        break;
-      }
-    }
-    bg.currentLine = row;
-    if (last >= first)
-      bg.fireUpdateEvent(first, last);
-  };
 }
 
 function setTheme(name) {
@@ -188,7 +149,7 @@ editor.commands.addCommand({
     var session = ed.session;
     var row = ed.getCursorPosition().row;
     var inlineEditor = new Editor(new Renderer());
-    var cloned = inlineEnv.split.$cloneSession(session);
+    var cloned = zarnikAce.cloneSession(inlineEnv.split, session);
     inlineEnv.editor = inlineEditor;
 
     if (session.lineWidgets && session.lineWidgets[row]) {

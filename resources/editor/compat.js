@@ -1,7 +1,7 @@
 // Object.assign for script engines that lack it.
 if (typeof Object.assign !== 'function') {
   Object.defineProperty(Object, 'assign', {
-    value: function assign(target) {
+    value: function assign(target, sources) { // two parameters, as the engine's (its length)
       'use strict';
       if (target === null || target === undefined)
         throw new TypeError('Cannot convert undefined or null to object');

@@ -120,7 +120,7 @@ var hyperace = (function () {
 
   HyperAce.prototype.listAllSearch = function (options) {
     var editor = this.editor;
-    editor.$search.set(options);
+    zarnikAce.setSearchOptions(editor, options);
     this.clear();
     var found = editor.findAll(options.needle, options, false);
     if (!found)
@@ -152,7 +152,7 @@ var hyperace = (function () {
   };
 
   HyperAce.prototype.replaceAllInFile = function (options) {
-    this.editor.$search.set(options);
+    zarnikAce.setSearchOptions(this.editor, options);
     this.editor.searchBox.replaceAll();
   };
 
@@ -167,13 +167,13 @@ function loaded() {
     "<div id='appendopt' style='cursor:pointer;'> <div id='hyperopt'><span id='execute-on-all-files' class='execute-on-all-files ace_button' title='List All' style='float:right;margin-bottom:2px;padding:0 5px;'>Find in files</span></div> </div>");
   var button = document.getElementById('execute-on-all-files');
   button.addEventListener('click', function () {
-    var options = editor.getLastSearchOptions ? editor.getLastSearchOptions() : editor.$search.getOptions();
+    var options = zarnikAce.searchOptions(editor);
     var copy = {};
     for (var key in options) {
       if (Object.prototype.hasOwnProperty.call(options, key) && key !== 're')
         copy[key] = options[key];
     }
-    copy.replacement = editor.searchBox.replaceInput.value;
+    copy.replacement = zarnikAce.replacement(editor);
     if (copy.needle instanceof RegExp)
       copy.needle = copy.needle.source;
     var json = JSON.stringify(copy);

@@ -748,16 +748,58 @@ private slots:
     h.editor->setFocus();
     h.eval(QStringLiteral("editor.focus(); editor.gotoLine(1, 0); editor.renderer.scrollToRow(300)"));
     QVERIFY(ZarnikTest::waitFor(
-      [&] { return h.eval(QStringLiteral("String(editor.renderer.$cursorLayer.$resting === true)")) == QLatin1String("true"); },
+      [&] { return h.eval(QStringLiteral("String(editor.renderer.$cursorLayer.$zarnikResting === true)")) == QLatin1String("true"); },
       10000));
     QVERIFY(!h.editor->findChild<CHostCaret *>()->isHeld());
   }
 
-  void compatibilityScript_keepsNativeObjectAssign()
+  // The compatibility script (start-up script 442) leaves an Object.assign
+  // the engine has, and puts in one that behaves as the engine's where it
+  // is missing: run through the start-up path on a page whose own was taken
+  // away, each case gives what the engine's gave.
+  void compatibilityScript_objectAssign()
   {
     Harness h{QString()};
     QVERIFY(h.waitLoaded());
-    QVERIFY(h.eval(QStringLiteral("Object.assign.toString()")).contains(QStringLiteral("[native code]")));
+    QFile file(QStringLiteral(":/editor/442"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString compat = QString::fromUtf8(file.readAll());
+    const auto runCompat = [&] {
+      std::optional<CCodeEditor::CallResult> result;
+      h.editor->Call(PageFunction::RunStartupScript, {compat}, nullptr,
+                     [&result](const CCodeEditor::CallResult &r) { result = r; });
+      return ZarnikTest::waitFor([&] { return result.has_value(); }, 10000) && result->ok();
+    };
+    const QString cases = QStringLiteral(
+      "(function () {"
+      "  var hidden = Object.create({ inherited: 1 }, { own: { value: 2, enumerable: true },"
+      "                                                quiet: { value: 3, enumerable: false } });"
+      "  var out = [];"
+      "  var run = function (f) { try { out.push(JSON.stringify(f())); } catch (e) { out.push(e.name); } };"
+      "  run(function () { return Object.assign({ a: 1 }, { b: 2 }, null, undefined, { a: 3 }); });"
+      "  run(function () { return Object.assign({}, hidden); });"
+      "  run(function () { return Object.assign({}, 'ab'); });"
+      "  run(function () { var t = { x: 1 }; return Object.assign(t) === t; });"
+      "  run(function () { return Object.assign(null, { a: 1 }); });"
+      "  run(function () { return Object.assign(undefined); });"
+      "  run(function () { return typeof Object.assign(1, { a: 1 }); });"
+      "  run(function () { return [Object.assign.length, Object.assign.name, Object.keys(Object).indexOf('assign')]; });"
+      "  return out.join(' | ');"
+      "})()");
+    const QString native = h.eval(cases);
+    QVERIFY(native.contains(QStringLiteral("{\"a\":3,\"b\":2}")));
+    // An engine's own is kept.
+    h.eval(QStringLiteral("window.zarnikNativeAssign = Object.assign; Object.assign = function mine() { return 'mine'; }; 1"));
+    QVERIFY(runCompat());
+    QCOMPARE(h.eval(QStringLiteral("Object.assign({}, {})")), QStringLiteral("mine"));
+    // A missing one is put in, and behaves alike.
+    h.eval(QStringLiteral("delete Object.assign; typeof Object.assign"));
+    QCOMPARE(h.eval(QStringLiteral("typeof Object.assign")), QStringLiteral("undefined"));
+    QVERIFY(runCompat());
+    QVERIFY(!h.eval(QStringLiteral("Object.assign.toString()")).contains(QStringLiteral("[native code]")));
+    const QString put = h.eval(cases);
+    h.eval(QStringLiteral("Object.assign = window.zarnikNativeAssign; 1"));
+    QCOMPARE(put, native);
   }
 
   void busyPage_timesOut_isUnresponsive_thenRecovers()
