@@ -55,19 +55,6 @@ cases=("small|$work/small.js|small\\.js"
        "24 KB|$work/one/part.js|part\\.js"
        "10 x 24 KB|$(ls "$work"/ten/*.js | tr '\n' ' ')|part[0-9]\\.js")
 
-# The memory of a process tree as measure-app counts it ("uniq").
-uniq_of() {
-  python3 - "$tools/measure-app" "$1" <<'EOF'
-import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader('measure_app', sys.argv[1])
-spec = importlib.util.spec_from_loader('measure_app', loader)
-m = importlib.util.module_from_spec(spec); loader.exec_module(m)
-pids, _ = m.tree(int(sys.argv[2]))
-pages = m.uniq_pages(pids)
-print('n/a' if pages is None else f'{pages * m.PAGE / 2**20:.0f}')
-EOF
-}
-
 # Waits (at most 30 s) until the process tree of $1 has been quiet for two
 # seconds, quiet as measure-app counts it: at most one clock tick in each
 # half second. Some seconds after the documents were shown the engine

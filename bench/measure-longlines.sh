@@ -71,19 +71,6 @@ fi
 
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The memory of a process tree as measure-app counts it ("uniq").
-uniq_of() {
-  python3 - "$tools/measure-app" "$1" <<'EOF'
-import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader('measure_app', sys.argv[1])
-spec = importlib.util.spec_from_loader('measure_app', loader)
-m = importlib.util.module_from_spec(spec); loader.exec_module(m)
-pids, _ = m.tree(int(sys.argv[2]))
-pages = m.uniq_pages(pids)
-print('n/a' if pages is None else f'{pages * m.PAGE / 2**20:.0f}')
-EOF
-}
-
 # Types "xyz" at the caret (the end of the line) and presses Ctrl+S at once,
 # TRIES times; prints the milliseconds from Ctrl+S until the file held
 # exactly the text expected, or "failed" after 20 s.

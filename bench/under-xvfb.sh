@@ -4,7 +4,8 @@
 # repository (../shared/tools) or beside the folder of work trees it is
 # checked out in; ZARNIK_TOOLS overrides. Then runs the calling script
 # again under an Xvfb of its own, whose screen key-latency reads from the
-# file `fb`.
+# file `fb`. Gives uniq_of PID, the memory of a process tree as
+# measure-app counts it ("uniq", MB).
 tools=
 for dir in "${ZARNIK_TOOLS:-}" "$repo/../shared/tools" "$repo/../../shared/tools"; do
   [ -n "$dir" ] && [ -x "$dir/measure-app" ] && [ -x "$dir/key-latency" ] && { tools=$(cd "$dir" && pwd); break; }
@@ -24,3 +25,15 @@ fi
 fb="$ZARNIK_BENCH_FB/Xvfb_screen0"
 # As root the web engine runs only without its sandbox.
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+uniq_of() {
+  python3 - "$tools/measure-app" "$1" <<'EOF'
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader('measure_app', sys.argv[1])
+spec = importlib.util.spec_from_loader('measure_app', loader)
+m = importlib.util.module_from_spec(spec); loader.exec_module(m)
+pids, _ = m.tree(int(sys.argv[2]))
+pages = m.uniq_pages(pids)
+print('n/a' if pages is None else f'{pages * m.PAGE / 2**20:.0f}')
+EOF
+}
