@@ -11,7 +11,8 @@
 // its text, so a message that arrives when no window is left is simply
 // dropped with its event.
 //
-// One instance per process (instance()); user-interface thread only.
+// One instance per process (instance(), the QApplication); user-interface
+// thread only.
 
 #include "app/pluginmanager.h"
 #include "core/appsettings.h"

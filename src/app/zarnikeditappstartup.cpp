@@ -24,6 +24,7 @@
 #include "online/updatecheck.h"
 #include "recorder/screenrecorder.h"
 #include "run/runnermanager.h"
+#include "search/findall.h"
 #include "search/findinfolder.h"
 #include "server/servermanager.h"
 #include "shell/aboutdialog.h"
@@ -255,7 +256,7 @@ bool CZarnikEditApp::InitInstance(const QStringList &arguments)
   setWindowIcon(ZarnikAppIcon());
 
   if (!m_mainFrame) {
-    m_mainFrame = new CMainFrame(m_docManager, &m_commands);
+    m_mainFrame = new CMainFrame(m_docManager, &m_commands, CFindAll::instance());
     installCommands();
   }
 

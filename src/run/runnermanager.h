@@ -8,7 +8,11 @@
 // console input reach only the current runner, and never a runner whose
 // thread has ended (those are treated as absent).
 //
-// Owner: one instance, a child of qApp, created on first use.
+// Owner: one instance, a child of qApp, created on first use. It stays a
+// singleton because the process has one console and one current run: the
+// runner threads post their output to the application object, whose event
+// handler hands it here (handleAppEvent), and exit must wait for every
+// runner the process started, whoever started it.
 // Thread: user-interface thread only (the runners post back to qApp).
 //
 // Wiring:

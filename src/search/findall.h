@@ -11,7 +11,10 @@
 // reach the results page in document order. The rows themselves are made by
 // the editor pages.
 //
-// One instance per process (instance()); user-interface thread only.
+// One instance per process (instance()): one search runs over all the open
+// documents at a time, and the results tab shows that one. The application
+// hands it to the frame and to each view's editor; user-interface thread
+// only.
 //
 // Wiring (main frame and views):
 //   - setResultsWindow(): the find results page that shows the rows, and

@@ -9,7 +9,9 @@
 // reload waits while a save is still under way. Reloads come at most every
 // MinIntervalMs.
 //
-// One instance, made on first use as a child of the application object.
+// One instance, made on first use as a child of the application object:
+// it follows the process's one server (CServerManager) and its preview
+// windows, which are the process's too.
 // User-interface thread only.
 
 #include <QElapsedTimer>

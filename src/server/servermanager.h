@@ -1,7 +1,9 @@
 #pragma once
 // CServerManager: owns the preview web server and answers whether it runs.
 // The application object creates one at start-up and deletes it at exit;
-// the editor view's server commands reach it through instance().
+// the editor view's server commands reach it through instance(). It stays
+// reachable so because the process serves one site on one loopback port:
+// the commands, the options pane and the live preview all mean that server.
 // User-interface thread only.
 
 #include <QObject>

@@ -51,8 +51,8 @@ namespace {
 constexpr int StatusTimerMs = 500;
 } // namespace
 
-CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent)
-  : QMainWindow(parent), m_docManager(docManager), m_commands(commands)
+CMainFrame::CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, CFindAll *search, QWidget *parent)
+  : QMainWindow(parent), m_docManager(docManager), m_commands(commands), m_search(search)
 {
   Q_ASSERT(commands);
   setObjectName(QString::fromLatin1(WindowClassName));
@@ -142,11 +142,13 @@ void CMainFrame::createPanes()
   output->setWindowTitle(QStringLiteral("Output Window"));
   addDockWidget(Qt::BottomDockWidgetArea, output);
   m_outputPane = output;
-  CFindAll::instance()->setResultsWindow(output->findResults());
-  CFindAll::instance()->setShowResultsHandler([this] {
-    if (auto *pane = qobject_cast<COutputWnd *>(m_outputPane))
-      pane->setActiveTab(COutputWnd::FindResultsTab);
-  });
+  if (m_search) {
+    m_search->setResultsWindow(output->findResults());
+    m_search->setShowResultsHandler([this] {
+      if (auto *pane = qobject_cast<COutputWnd *>(m_outputPane))
+        pane->setActiveTab(COutputWnd::FindResultsTab);
+    });
+  }
 
   m_fileBrowserPane = new CFileBrowserDockPane(this);
   addDockWidget(Qt::LeftDockWidgetArea, m_fileBrowserPane);

@@ -30,6 +30,7 @@ class CAutoHidePanes;
 class CChildFrame;
 class CCodeEditor;
 class CFileBrowserDockPane;
+class CFindAll;
 class CDocManagerEx;
 class CZarnikEditView;
 class CZoomSlider;
@@ -54,9 +55,10 @@ public:
   static constexpr const char *WindowClassName = "ZarnikWindowClass";
   static constexpr const char *AppTitle = "Zarnik";
 
-  // Registers the frame's own commands with `commands`, which must outlive
-  // the frame.
-  CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, QWidget *parent = nullptr);
+  // Registers the frame's own commands with `commands`; the find results
+  // tab and the status bar's search progress show `search` (nullptr: none).
+  // Both must outlive the frame.
+  CMainFrame(CDocManagerEx *docManager, CommandRegistry *commands, CFindAll *search, QWidget *parent = nullptr);
   ~CMainFrame() override;
 
   // --- Documents ------------------------------------------------------
@@ -205,6 +207,7 @@ private:
 
   CDocManagerEx *m_docManager;
   CommandRegistry *m_commands;
+  CFindAll *m_search;
   QSplitter *m_groups = nullptr;
   QPointer<QTabWidget> m_activeGroup;
   bool m_movingTab = false;

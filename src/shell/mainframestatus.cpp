@@ -38,7 +38,8 @@ void CMainFrame::createStatusBar()
   m_lineEndPane->setAlignment(Qt::AlignCenter);
   m_lineEndPane->setToolTip(QStringLiteral("Line Endings"));
   bar->addWidget(m_lineEndPane);
-  bar->addWidget(new CSearchProgress(CFindAll::instance(), this));
+  if (m_search)
+    bar->addWidget(new CSearchProgress(m_search, this));
 
   // Said only while the active document holds lines too long to colour.
   m_longLinePane = new QLabel(this);
