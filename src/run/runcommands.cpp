@@ -10,6 +10,7 @@
 #include "ui/messagebox.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace RunCommands {
 
@@ -24,10 +25,17 @@ void runActiveDocument(CZarnikEditView *view)
   // The save may ask questions and waits for the page; the view may be gone
   // once it is done.
   doc->DoFileSave([guard = QPointer<CZarnikEditView>(view)](bool saved) {
-    CZarnikEditView *view = guard;
-    if (!saved || !view || !view->document() || !view->editorHandle())
+    if (!saved || !guard)
       return;
-    RunCurrentDocument(view->document()->pathName(), view->editorHandle()->GetLanguageName(), &view->runSettings);
+    // The save ends inside the page's answer; a question asked from there
+    // (which interpreter?) would hold every later answer of the page until
+    // it is closed. Go on from the top of the event loop.
+    QTimer::singleShot(0, guard.data(), [guard] {
+      CZarnikEditView *view = guard;
+      if (!view || !view->document() || !view->editorHandle())
+        return;
+      RunCurrentDocument(view->document()->pathName(), view->editorHandle()->GetLanguageName(), &view->runSettings);
+    });
   });
 }
 

@@ -10,7 +10,9 @@
 #include "server/servermanager.h"
 #include "ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -38,7 +40,14 @@ ServerCommands::SaveDocument saveOf(CZarnikEditView *view)
       then({});
       return;
     }
-    document->DoFileSave([document, then](bool saved) { then(saved && document ? document->pathName() : QString()); });
+    document->DoFileSave([document, then](bool saved) {
+      const QString path = saved && document ? document->pathName() : QString();
+      // The save ends inside the page's answer; a question asked from there
+      // (start the server? which interpreter?) would hold every later answer
+      // of the page until it is closed, and the preview window's call would
+      // find the page not answering. Go on from the top of the event loop.
+      QTimer::singleShot(0, QCoreApplication::instance(), [then, path] { then(path); });
+    });
   };
 }
 

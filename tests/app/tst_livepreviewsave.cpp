@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
+#include <optional>
+
 class TestLivePreviewSave : public QObject
 {
   Q_OBJECT
@@ -42,12 +44,6 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
   QVERIFY2(!phpCgi.isEmpty(), "php-cgi is installed by tools/install-deps");
   settings.setCgiBinPath(QString());
   settings.setListeningPort(ZarnikTest::freeFourDigitPort());
-  QStringList asked;
-  SetAppMessageResponder([&](const QString &text) {
-    asked << text;
-    return int(AppMessageOk); // run the server, with the interpreter found
-  });
-
   CZarnikEditApp *app = CZarnikEditApp::instance();
   QVERIFY(app->InitInstance({other, page}));
   CMainFrame *frame = app->mainFrame();
@@ -55,8 +51,24 @@ void TestLivePreviewSave::saveAndSaveAll_reloadThePreview()
   QVERIFY(view && view->document()->pathName() == page);
   QVERIFY(ZarnikTest::waitFor([&] { return view->GetEditor()->isLoaded(); }, 30000));
 
+  // Each question waits in an event loop of its own while it is open, as a
+  // message box does, and meanwhile the page must go on answering: asked
+  // from inside the page's answer to the save, it would not.
+  QStringList asked;
+  QStringList unanswered;
+  SetAppMessageResponder([&](const QString &text) {
+    asked << text;
+    std::optional<bool> answered;
+    view->GetEditor()->Call(PageFunction::Mode, {}, nullptr,
+                            [&answered](const CCodeEditor::CallResult &r) { answered = r.ok(); });
+    if (!ZarnikTest::waitFor([&] { return answered.has_value(); }, 20000) || !*answered)
+      unanswered << text;
+    return int(AppMessageOk); // run the server, with the interpreter found
+  });
+
   QVERIFY(app->OnCommand(CommandId::TestOnBrowser));
   QTRY_COMPARE_WITH_TIMEOUT(CPreviewWindow::openWindows().size(), 1, 30000);
+  QCOMPARE(unanswered, QStringList());
   QWebEnginePage *preview = CPreviewWindow::openWindows().constFirst()->page();
   const auto shown = [&] {
     return ZarnikTest::evalInPage(preview, QStringLiteral("document.getElementById('m') ? "
