@@ -508,6 +508,32 @@
     return measureWidth.call(this, screenRow, screenColumn);
   };
 
+  // Without wrapping, the text is as wide as its longest line, which Ace
+  // counts in columns and also measured, a range on each line drawn, after
+  // every change. A plain line is as wide as its columns: only the others
+  // are measured.
+  var VirtualRenderer = ace.require('ace/virtual_renderer').VirtualRenderer;
+  var measureLongest = VirtualRenderer.prototype.$getLongestRenderedLine;
+  var lineRange = document.createRange();
+  VirtualRenderer.prototype.$getLongestRenderedLine = function () {
+    var session = this.session;
+    if (!session || this.$hasCssTransforms || !(this.characterWidth > 0))
+      return measureLongest.call(this);
+    var cells = this.$textLayer.$lines.cells;
+    var widest = 0;
+    for (var i = 0; i < cells.length; i++) {
+      var row = cells[i].row, line = session.getLine(row), width;
+      if (line.length <= PLAIN_LINE_LIMIT && !session.getFoldLine(row) && PLAIN_LINE.test(line)) {
+        width = session.documentToScreenColumn(row, line.length) * this.characterWidth;
+      } else {
+        lineRange.selectNodeContents(cells[i].element);
+        width = lineRange.getBoundingClientRect().width;
+      }
+      widest = Math.max(widest, width);
+    }
+    return widest;
+  };
+
   // A page that was sent to a line while hidden (behind another tab, or
   // before the window showed) scrolled without knowing its height: once
   // shown, bring the caret into the middle of the view.

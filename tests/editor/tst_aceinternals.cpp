@@ -244,6 +244,23 @@ const Use kUses[] = {
      }
      return '';
    )JS"},
+  {"without wrapping, plain lines counted in columns for the text's width",
+   "$getLongestRenderedLine,$hasCssTransforms,$textLayer,$lines",
+   R"JS(
+     var renderer = editor.renderer;
+     var cells = renderer.$textLayer && renderer.$textLayer.$lines && renderer.$textLayer.$lines.cells;
+     if (!Array.isArray(cells)) return 'no cells of drawn lines';
+     if (String(renderer.$updateContentTransformAndSize).indexOf('$getLongestRenderedLine') < 0)
+       return 'the content width does not come from $getLongestRenderedLine';
+     editor.setOption('wrap', false);
+     editor.setValue('plain\tline  of ascii = 42;\nshort', -1);
+     renderer.updateFull(true);
+     var drawn = renderer.$textLayer.$lines.cells;
+     var ok = drawn.length >= 2 && drawn[0].row === 0 && drawn[0].element instanceof HTMLElement
+       && drawn[0].element.parentNode === renderer.$textLayer.element;
+     editor.setOption('wrap', true);
+     return ok ? '' : 'the drawn lines are not cells with a row and an element of the text layer';
+   )JS"},
   {"the session's state kept while the page is put away",
    "$undoStack,$redoStack,$rev,$maxRev,$redoStackBaseRev,$breakpoints,$modeId",
    R"JS(

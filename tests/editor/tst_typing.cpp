@@ -292,6 +292,32 @@ private slots:
     eval(QStringLiteral("editor.setOption('wrap', true); 1"));
   }
 
+  // Without wrapping, the text is as wide as its widest line drawn: plain
+  // lines are counted in columns, the others measured.
+  void textWidth_widestLineDrawn_data() { caretPlace_plainLinesByColumns_data(); }
+
+  void textWidth_widestLineDrawn()
+  {
+    QFETCH(QString, line);
+    setMode(QStringLiteral("ace/mode/text"));
+    eval(QStringLiteral("editor.setOption('wrap', false); 1"));
+    setText(QStringLiteral("short\n") + line.repeated(8) + QStringLiteral("\nend"));
+    const QString script = QStringLiteral(R"(
+      (function () {
+        var renderer = editor.renderer, range = document.createRange(), widest = 0;
+        renderer.updateFull(true);
+        renderer.$textLayer.$lines.cells.forEach(function (cell) {
+          range.selectNodeContents(cell.element);
+          widest = Math.max(widest, range.getBoundingClientRect().width);
+        });
+        return Math.abs(renderer.$getLongestRenderedLine() - widest);
+      })()
+    )");
+    const double off = eval(script).toDouble();
+    QVERIFY2(off <= 0.5, qPrintable(QStringLiteral("off by %1 px").arg(off)));
+    eval(QStringLiteral("editor.setOption('wrap', true); 1"));
+  }
+
   // The syntax worker gets the changes once the text has rested: two
   // changes a tenth of a second apart reach it together.
   void syntaxWorker_getsChangesOnceTheTextRests()
