@@ -46,26 +46,6 @@ void CZarnikEditApp::registerTemplates()
   }));
 }
 
-// --- What a save sets off ----------------------------------------------
-//
-// A save runs as the document's job (CZarnikEditDoc, CSaveJob). Before it
-// writes, the monitor is told the change is ours (monitor.ignoreNextChange);
-// after every write of ours (Save, Save As, Save All, Save Copy As)
-// documentWritten() runs; after a Save or Save As that took the name, the
-// document's documentSaved signal puts the file on the recent-file list.
-// The crash journal follows the document's text on its own (track()).
-
-void CZarnikEditApp::followDocument(CZarnikEditDoc *doc)
-{
-  // The crash journal follows every source document until its window closes.
-  if (m_journal)
-    m_journal->track(doc);
-  connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
-    if (m_docManager)
-      m_docManager->AddToRecentFileList(path);
-  });
-}
-
 void CZarnikEditApp::followView(CZarnikEditView *view)
 {
   // The page's "Find in files" and its result rows go to the find-all flow.
@@ -92,6 +72,26 @@ void CZarnikEditApp::showLanguage(const QString &languageName)
   }
   if (auto *options = qobject_cast<COptionDock *>(m_mainFrame->optionsPane()))
     options->ShowLanguage(shown);
+}
+
+// --- What a save sets off ----------------------------------------------
+//
+// A save runs as the document's job (CZarnikEditDoc, CSaveJob). Before it
+// writes, the monitor is told the change is ours (monitor.ignoreNextChange);
+// after every write of ours (Save, Save As, Save All, Save Copy As)
+// documentWritten() runs; after a Save or Save As that took the name, the
+// document's documentSaved signal puts the file on the recent-file list.
+// The crash journal follows the document's text on its own (track()).
+
+void CZarnikEditApp::followDocument(CZarnikEditDoc *doc)
+{
+  // The crash journal follows every source document until its window closes.
+  if (m_journal)
+    m_journal->track(doc);
+  connect(doc, &CZarnikEditDoc::documentSaved, this, [this](const QString &path) {
+    if (m_docManager)
+      m_docManager->AddToRecentFileList(path);
+  });
 }
 
 void CZarnikEditApp::documentWritten(const QString &path)
