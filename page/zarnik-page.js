@@ -14,8 +14,9 @@
 // while the text stays as it last looked at it, and no pauses meant for
 // typing after a text is set whole, the session's state kept by the host
 // while the page is put away, and a typed key's frame first: the live
-// completion popup after it, the caret placed without measuring on plain
-// lines, and line-end conversions as steps of the undo history.
+// completion popup after it, hidden rather than taken out of the layout and
+// its rows not measured, the caret and the text's width without measuring
+// plain lines, and line-end conversions as steps of the undo history.
 (function () {
   'use strict';
   var base = 'ace';
