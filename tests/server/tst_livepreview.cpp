@@ -173,9 +173,18 @@ void TestLivePreview::fileSavedTwentyTimesASecond_reloadsAtMostEvery300ms()
   QVERIFY2(at.size() <= 5, qPrintable(QString::number(at.size())));
   for (int i = 1; i < at.size(); ++i)
     QVERIFY2(at.at(i) - at.at(i - 1) >= CLivePreview::MinIntervalMs - 5, qPrintable(QString::number(at.at(i) - at.at(i - 1))));
-  // The last save is shown.
-  QTRY_COMPARE_WITH_TIMEOUT(eval(QStringLiteral("document.getElementById('m') && document.getElementById('m').textContent")).toString(),
-                            QStringLiteral("20"), 10000);
+  // The last save is shown. Looked at once per turn: a reload asked for
+  // before the last one showed "20" may still start, and between two looks
+  // its page is empty for a moment.
+  QString shown;
+  QVERIFY2(ZarnikTest::waitFor(
+             [&] {
+               shown = eval(QStringLiteral("String(document.getElementById('m') && document.getElementById('m').textContent)"))
+                         .toString();
+               return shown == QLatin1String("20");
+             },
+             10000),
+           qPrintable(shown));
 }
 
 ZARNIK_TEST_MAIN(TestLivePreview)
