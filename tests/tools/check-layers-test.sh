@@ -5,21 +5,8 @@
 # or through a header that includes them, or bring the web engine into the
 # editor handle.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
-check=$here/tools/check-layers
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-"$check" "$here/src" >/dev/null
-
-plant() {
-  rm -rf "$work/src" && cp -r "$here/src" "$work/src"
-  echo "$2" >>"$work/src/$1"
-  if "$check" "$work/src" 2>/dev/null; then
-    echo "not refused: $2 in $1" >&2
-    exit 1
-  fi
-}
+check=$(cd "$(dirname "$0")/../.." && pwd)/tools/check-layers
+source "$(dirname "$0")/plant.sh"
 plant editor/codeeditor.cpp '#include "shell/mainframe.h"'
 plant core/console.h '#include "ui/messagebox.h"'
 plant run/runcommands.cpp '#include "server/servermanager.h"'
