@@ -149,6 +149,7 @@ private:
   void cancelFill(QTreeWidgetItem *item);
   void cancelAllFills();
   void clearChildren(QTreeWidgetItem *item);
+  void endReadsOfRemovedItems();
   void addPlaceholder(QTreeWidgetItem *item);
   QTreeWidgetItem *makeItem(const QString &label, bool folder, const QByteArray &nativeName, bool hasEntries);
   // An item renamed on disk to `name`, a valid UTF-8 name.

@@ -209,7 +209,12 @@ void CFileTreeWnd::clearChildren(QTreeWidgetItem *item)
 {
   const QList<QTreeWidgetItem *> children = item->takeChildren();
   qDeleteAll(children);
-  // Reads under way for anything that went with them end here.
+  endReadsOfRemovedItems();
+}
+
+// Reads under way for items that are gone end here.
+void CFileTreeWnd::endReadsOfRemovedItems()
+{
   const QList<quint64> ids = m_fills.keys();
   for (quint64 id : ids) {
     if (!m_fills.value(id)->index.isValid()) {

@@ -103,14 +103,7 @@ void CFileTreeWnd::RemoveItem(QTreeWidgetItem *item)
     takeTopLevelItem(indexOfTopLevelItem(item));
   }
   delete item;
-  const QList<quint64> ids = m_fills.keys();
-  for (quint64 id : ids) {
-    if (!m_fills.value(id)->index.isValid()) {
-      finishFill(id);
-      if (m_reveal && m_reveal->awaiting == id)
-        finishReveal(false);
-    }
-  }
+  endReadsOfRemovedItems();
 }
 
 QPersistentModelIndex CFileTreeWnd::persistentIndexOf(QTreeWidgetItem *item) const
