@@ -26,6 +26,16 @@ function(zarnik_strict_strings target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
 
+# zarnik_lean_link(<target>): a test or bench program linked without the
+# debug sections of the libraries it links statically. Each would otherwise
+# carry its own copy, some 70 MB, and the test build outgrows small disks.
+# Sanitizer builds and ZARNIK_TEST_DEBUG_INFO keep them, for reports and gdb.
+function(zarnik_lean_link target)
+  if(NOT ZARNIK_SANITIZE AND NOT ZARNIK_TEST_DEBUG_INFO)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 # zarnik_add_test(<source>): one Qt Test executable per tst_<unit>.cpp, named
 # tst_<subsystem>_<unit>, labelled with its subsystem plus the words of a
 # "// ctest-labels: a b" line in the source (for example web, slow, x11).
@@ -45,6 +55,7 @@ function(zarnik_add_test source)
     target_link_libraries(${name} PRIVATE zarnik_widgets)
   endif()
   zarnik_set_warnings(${name})
+  zarnik_lean_link(${name})
   # Tests load the editor page and configuration placed beside the executable.
   add_dependencies(${name} zarnik_page_assets)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARNIK_OUTPUT_DIR}/tests)
