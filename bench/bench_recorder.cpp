@@ -75,6 +75,9 @@ void spin(int ms)
 
 int main(int argc, char **argv)
 {
+  // The encoder module sits in the build folder, above this program's.
+  if (qEnvironmentVariableIsEmpty("ZARNIK_APP_DIR"))
+    qputenv("ZARNIK_APP_DIR", QFile::encodeName(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/..")));
   QApplication app(argc, argv);
   const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
   if (CScreenRecorder::grabPrimaryScreen().isNull()) {

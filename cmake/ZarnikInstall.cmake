@@ -2,6 +2,7 @@
 #
 #   <prefix>/bin/zarnik-edit
 #   <prefix>/libexec/zarnik/zarnik-cgi-exec           runs the preview's CGI scripts
+#   <prefix>/lib/zarnik/zarnik-wmv.so                 the recorder's encoder, loaded when it records
 #   <prefix>/share/zarnik/{scripts,icons,xmlconfig}   what the program loads
 #   <prefix>/share/applications/<id>.desktop
 #   <prefix>/share/metainfo/<id>.metainfo.xml
@@ -20,6 +21,7 @@ configure_file(${ZARNIK_DESKTOP_DIR}/${ZARNIK_APP_ID}.metainfo.xml.in
 
 install(TARGETS zarnik-edit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zarnik-cgi-exec RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zarnik)
+install(TARGETS zarnik-wmv LIBRARY DESTINATION lib/zarnik)
 install(DIRECTORY ${ZARNIK_OUTPUT_DIR}/scripts ${ZARNIK_OUTPUT_DIR}/icons
         DESTINATION ${ZARNIK_INSTALL_DATADIR})
 install(FILES ${CMAKE_SOURCE_DIR}/xmlconfig/runtime_config.xml DESTINATION ${ZARNIK_INSTALL_DATADIR}/xmlconfig)

@@ -1,75 +1,50 @@
 #include "recorder/wmvwriter.h"
 
-#include <QFile>
-#include <QImage>
+#include "core/appfolder.h"
+#include "recorder/wmvencoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
 
 namespace {
 
-// Time stamps arrive in units of 100 ns.
-constexpr AVRational HundredNanoseconds{1, 10000000};
-// Frames are stamped to the millisecond, which is what the container keeps:
-// a frame lands where it was taken, not on the nominal rate's grid.
-constexpr AVRational Milliseconds{1, 1000};
+const char ModuleName[] = "zarnik-wmv.so";
+
+// Beside the executable in the build folder; installed, in <prefix>/lib/zarnik.
+QString modulePath()
+{
+  const QString beside = ApplicationFolder() + QLatin1Char('/') + QLatin1String(ModuleName);
+  if (QFileInfo::exists(beside))
+    return beside;
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/zarnik/")
+                         + QLatin1String(ModuleName));
+}
+
+// The module's entry, loaded once and kept; null when it cannot be loaded.
+NewWmvEncoderFunction newEncoderFunction()
+{
+  static QMutex mutex;
+  static bool tried = false;
+  static NewWmvEncoderFunction entry = nullptr;
+  QMutexLocker lock(&mutex);
+  if (!tried) {
+    tried = true;
+    QLibrary module(modulePath());
+    entry = reinterpret_cast<NewWmvEncoderFunction>(module.resolve(ZARNIK_WMV_ENCODER_ENTRY));
+    if (!entry)
+      qWarning("recorder: %s", qPrintable(module.errorString()));
+  }
+  return entry;
+}
 
 } // namespace
 
 struct CWmvWriter::Private
 {
-  Format format;
-  AVFormatContext *container = nullptr;
-  AVCodecContext *encoder = nullptr;
-  AVStream *stream = nullptr;
-  AVFrame *picture = nullptr;
-  AVPacket *packet = nullptr;
-  SwsContext *converter = nullptr;
-  QString path;
-  bool fileOpen = false;
-  int frames = 0;
-  int64_t frameDuration = 0; // of the frame last sent, in the encoder's time base
-  int64_t lastPts = -1;      // of the frame last sent, in the encoder's time base
-
-  ~Private() { release(); }
-
-  void release()
-  {
-    if (container && container->pb)
-      avio_closep(&container->pb);
-    fileOpen = false;
-    avformat_free_context(container);
-    container = nullptr;
-    stream = nullptr;
-    avcodec_free_context(&encoder);
-    av_frame_free(&picture);
-    av_packet_free(&packet);
-    sws_freeContext(converter);
-    converter = nullptr;
-  }
-
-  // Hands every packet the encoder has ready to the container.
-  bool drainEncoder()
-  {
-    for (;;) {
-      int ret = avcodec_receive_packet(encoder, packet);
-      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-        return true;
-      if (ret < 0)
-        return false;
-      if (packet->duration <= 0)
-        packet->duration = frameDuration;
-      av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      ret = av_interleaved_write_frame(container, packet); // takes the packet's data
-      if (ret < 0 || container->pb->error < 0)
-        return false;
-    }
-  }
+  std::unique_ptr<WmvEncoder> encoder;
 };
 
 CWmvWriter::CWmvWriter() : d(std::make_unique<Private>()) {}
@@ -78,129 +53,31 @@ CWmvWriter::~CWmvWriter() = default;
 
 bool CWmvWriter::isOpen() const
 {
-  return d->fileOpen;
+  return d->encoder && d->encoder->isOpen();
 }
 
 int CWmvWriter::framesWritten() const
 {
-  return d->frames;
+  return d->encoder ? d->encoder->framesWritten() : 0;
 }
 
 bool CWmvWriter::open(const QString &path, const Format &format)
 {
-  if (d->container || d->encoder)
-    return false;
-  // The encoder takes even sides only: an odd side loses its last pixel.
-  const QSize size(format.frameSize.width() & ~1, format.frameSize.height() & ~1);
-  if (size.width() < 2 || size.height() < 2 || format.framesPerSecond <= 0 || format.averageBitRate <= 0)
-    return false;
-  d->format = format;
-  d->format.frameSize = size;
-  d->path = path;
-  // The encoder warns about every clipped coefficient; only errors are worth a line.
-  av_log_set_level(AV_LOG_ERROR);
-
-  const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
-  if (!codec || avformat_alloc_output_context2(&d->container, nullptr, "asf", nullptr) < 0 || !d->container) {
-    d->release();
-    return false;
+  if (!d->encoder) {
+    const NewWmvEncoderFunction newEncoder = newEncoderFunction();
+    if (!newEncoder)
+      return false; // no encoder
+    d->encoder.reset(newEncoder());
   }
-  d->stream = avformat_new_stream(d->container, nullptr);
-  d->encoder = avcodec_alloc_context3(codec);
-  d->picture = av_frame_alloc();
-  d->packet = av_packet_alloc();
-  if (!d->stream || !d->encoder || !d->picture || !d->packet) {
-    d->release();
-    return false;
-  }
-
-  AVCodecContext *enc = d->encoder;
-  enc->codec_type = AVMEDIA_TYPE_VIDEO;
-  enc->width = size.width();
-  enc->height = size.height();
-  enc->pix_fmt = AV_PIX_FMT_YUV420P;
-  enc->time_base = Milliseconds;
-  enc->framerate = AVRational{format.framesPerSecond, 1};
-  enc->sample_aspect_ratio = AVRational{1, 1};
-  enc->field_order = AV_FIELD_PROGRESSIVE;
-  enc->bit_rate = format.averageBitRate;
-  enc->max_b_frames = 0;
-  if (d->container->oformat->flags & AVFMT_GLOBALHEADER)
-    enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(enc, codec, nullptr) < 0 || avcodec_parameters_from_context(d->stream->codecpar, enc) < 0) {
-    d->release();
-    return false;
-  }
-  d->stream->time_base = enc->time_base;
-  d->stream->avg_frame_rate = enc->framerate;
-  d->stream->r_frame_rate = enc->framerate;
-  d->stream->sample_aspect_ratio = enc->sample_aspect_ratio;
-
-  d->picture->format = enc->pix_fmt;
-  d->picture->width = enc->width;
-  d->picture->height = enc->height;
-  if (av_frame_get_buffer(d->picture, 0) < 0) {
-    d->release();
-    return false;
-  }
-  // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word per pixel: FFmpeg's RGB32.
-  d->converter = sws_getContext(enc->width, enc->height, AV_PIX_FMT_RGB32, enc->width, enc->height,
-                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!d->converter) {
-    d->release();
-    return false;
-  }
-
-  // "file:" keeps FFmpeg from reading a protocol into a folder name with a colon.
-  const QByteArray url = "file:" + QFile::encodeName(path);
-  if (avio_open(&d->container->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
-    d->release();
-    return false;
-  }
-  d->fileOpen = true;
-  if (avformat_write_header(d->container, nullptr) < 0 || d->container->pb->error < 0) {
-    d->release();
-    QFile::remove(path); // a header-less file plays nowhere
-    return false;
-  }
-  return true;
+  return d->encoder->open(path, format);
 }
 
 bool CWmvWriter::writeFrame(const QImage &frame, qint64 time, qint64 duration)
 {
-  if (!d->fileOpen || frame.isNull())
-    return false;
-  const QSize size = d->format.frameSize;
-  QImage image = frame;
-  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
-    image = image.convertToFormat(QImage::Format_RGB32);
-  if (image.size() != size)
-    image = image.copy(QRect(QPoint(0, 0), size)); // outside the source: black
-  if (image.isNull() || av_frame_make_writable(d->picture) < 0)
-    return false;
-
-  const uint8_t *source[1] = {image.constBits()};
-  const int sourceStride[1] = {int(image.bytesPerLine())};
-  sws_scale(d->converter, source, sourceStride, 0, size.height(), d->picture->data, d->picture->linesize);
-
-  // Two frames within one millisecond still get times of their own.
-  d->picture->pts = qMax(av_rescale_q(time, HundredNanoseconds, d->encoder->time_base), d->lastPts + 1);
-  d->lastPts = d->picture->pts;
-  d->frameDuration = qMax<int64_t>(1, av_rescale_q(duration, HundredNanoseconds, d->encoder->time_base));
-  if (avcodec_send_frame(d->encoder, d->picture) < 0 || !d->drainEncoder())
-    return false;
-  ++d->frames;
-  return true;
+  return d->encoder && d->encoder->writeFrame(frame, time, duration);
 }
 
 bool CWmvWriter::finalize()
 {
-  if (!d->fileOpen)
-    return false;
-  bool ok = avcodec_send_frame(d->encoder, nullptr) >= 0 && d->drainEncoder();
-  ok = av_write_trailer(d->container) >= 0 && ok;
-  ok = d->container->pb->error >= 0 && ok;
-  ok = avio_closep(&d->container->pb) >= 0 && ok;
-  d->release();
-  return ok;
+  return d->encoder && d->encoder->finalize();
 }

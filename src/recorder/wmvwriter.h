@@ -4,8 +4,8 @@
 // each carries its own time stamp and duration in units of 100 ns.
 //
 // Owner: whoever records (CScreenCaptureThread). Not thread-safe: one thread
-// uses an instance from open() to finalize() and destruction. FFmpeg's
-// types stay in the source file.
+// uses an instance from open() to finalize() and destruction. FFmpeg is
+// loaded by the first open() (see recorder/wmvencoder.h).
 
 #include <QSize>
 #include <QString>

@@ -74,6 +74,7 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::newRow("executable") << "bin/zarnik-edit";
     QTest::newRow("CGI helper") << "libexec/zarnik/zarnik-cgi-exec";
+    QTest::newRow("recorder's encoder") << "lib/zarnik/zarnik-wmv.so";
     QTest::newRow("editor page") << "share/zarnik/scripts/index.html";
     QTest::newRow("ace") << "share/zarnik/scripts/ace/ace.js";
     QTest::newRow("command pictures") << "share/zarnik/icons/device-floppy.svg";

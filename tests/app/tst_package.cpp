@@ -62,6 +62,7 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::newRow("executable") << "./usr/bin/zarnik-edit";
     QTest::newRow("CGI helper") << "./usr/libexec/zarnik/zarnik-cgi-exec";
+    QTest::newRow("recorder's encoder") << "./usr/lib/zarnik/zarnik-wmv.so";
     QTest::newRow("editor page") << "./usr/share/zarnik/scripts/index.html";
     QTest::newRow("command pictures") << "./usr/share/zarnik/icons/device-floppy.svg";
     QTest::newRow("runtime configuration") << "./usr/share/zarnik/xmlconfig/runtime_config.xml";

@@ -4,6 +4,7 @@
 #include "common/testenv.h"
 #include "recorder/wmvwriter.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,9 +18,33 @@ class TestWmvWriter : public QObject
   Q_OBJECT
 
 private slots:
+  void ffmpeg_isLoadedByTheFirstOpen();
   void frames_areWrittenAtTheFileSize_data();
   void frames_areWrittenAtTheFileSize();
 };
+
+namespace {
+
+bool ffmpegMapped()
+{
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libavcodec.so");
+}
+
+} // namespace
+
+// FFmpeg and its codec libraries stay out of the program until it records.
+void TestWmvWriter::ffmpeg_isLoadedByTheFirstOpen()
+{
+  CWmvWriter writer;
+  QVERIFY(!writer.isOpen());
+  QVERIFY2(!ffmpegMapped(), "FFmpeg is loaded with the program");
+  QTemporaryDir dir;
+  QVERIFY(writer.open(dir.filePath(QStringLiteral("first.wmv")), {QSize(32, 32), 20, 800000}));
+  QVERIFY(ffmpegMapped());
+  QVERIFY(writer.isOpen());
+  QVERIFY(writer.finalize());
+}
 
 void TestWmvWriter::frames_areWrittenAtTheFileSize_data()
 {
