@@ -16,6 +16,7 @@
 #include "editor/editorbridge.h"
 #include "editor/editorpage.h"
 #include "editor/hostcaret.h"
+#include "editor/keptpicture.h"
 #include "editor/workerjob.h"
 #include "ui/messagebox.h"
 
@@ -316,6 +317,10 @@ void CCodeEditor::showEvent(QShowEvent *event)
   else if (m_page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
   QWebEngineView::showEvent(event);
+  if (m_pictureReleased) {
+    m_pictureReleased = false;
+    RedrawKeptPicture(this);
+  }
 }
 
 void CCodeEditor::hideEvent(QHideEvent *event)
@@ -324,6 +329,10 @@ void CCodeEditor::hideEvent(QHideEvent *event)
   if (s_putAwayDelayMs > 0 && isLoaded())
     m_putAwayTimer->start(s_putAwayDelayMs);
   QWebEngineView::hideEvent(event);
+  if (!m_pictureReleased && ReleaseKeptPicture(this)) {
+    m_pictureReleased = true;
+    ReleaseFreedHeapSoon(); // the image may have come from the heap's free space
+  }
 }
 
 void CCodeEditor::setPutAwayDelay(int ms)

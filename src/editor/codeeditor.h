@@ -425,6 +425,7 @@ private:
   QPointer<QWidget> m_filteredProxy;
   QTimer *m_freezeTimer = nullptr;
   QTimer *m_putAwayTimer = nullptr;
+  bool m_pictureReleased = false; // the hidden view's image (keptpicture.h)
   CHostCaret *m_hostCaret = nullptr;
   TextShadow *m_shadow = nullptr;
 
