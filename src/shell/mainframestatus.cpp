@@ -10,6 +10,7 @@
 #include "editor/zarnikeditview.h"
 #include "search/findall.h"
 #include "shell/searchprogress.h"
+#include "ui/steadylabel.h"
 #include "ui/zoomslider.h"
 
 #include <QLabel>
@@ -20,12 +21,15 @@ void CMainFrame::createStatusBar()
   QStatusBar *bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar59393"));
 
-  m_caretPane = new QLabel(this);
+  // Its text changes with every key: the window is not laid out for that.
+  auto *caretHolder = new CSteadyLabel(this);
+  caretHolder->setObjectName(QStringLiteral("CaretPaneHolder"));
+  m_caretPane = caretHolder->label();
   m_caretPane->setObjectName(QStringLiteral("CaretPane"));
   m_caretPane->setAlignment(Qt::AlignCenter);
-  m_caretPane->setMinimumWidth(m_caretPane->fontMetrics().horizontalAdvance(QStringLiteral("999999999999999999")));
+  caretHolder->setMinimumWidth(m_caretPane->fontMetrics().horizontalAdvance(QStringLiteral("999999999999999999")));
   m_caretPane->setToolTip(QStringLiteral("Formatted Page Number"));
-  bar->addWidget(m_caretPane);
+  bar->addWidget(caretHolder);
 
   m_encodingPane = new QLabel(this);
   m_encodingPane->setObjectName(QStringLiteral("EncodingPane"));

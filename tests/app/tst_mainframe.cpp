@@ -5,6 +5,7 @@
 // pane and zoom controls, and routing to the active view.
 
 #include "common/apptest.h"
+#include "common/eventcounter.h"
 
 #include "core/commandids.h"
 #include "core/commandregistry.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -80,6 +82,7 @@ private slots:
   void closeAllButThis_keepsActiveTab();
   void statusBar_caretAndZoomFollowEditor();
   void editorState_caretPaneAndCommandsFollowAtOnce();
+  void caretMoves_layNothingOut();
   void statusBar_encodingAndLineEndsFollowEditor();
   void zoomSlider_withoutEditor_onlyChangesText();
   void tabSwitch_languageRowFollowsActiveDocument();
@@ -349,6 +352,31 @@ void TestMainFrame::editorState_caretPaneAndCommandsFollowAtOnce()
   page("editor.clearSelection(); editor.undo(); 1");
   QTRY_VERIFY_WITH_TIMEOUT(!undo->isEnabled() && !copy->isEnabled(), 5000);
   timer->start();
+}
+
+// Every key moves the caret: its new place shows in the caret pane without
+// the status bar or the window being laid out again, in the pane's place.
+void TestMainFrame::caretMoves_layNothingOut()
+{
+  CZarnikEditDoc *doc = openLoaded(QStringLiteral("moves.js"), QByteArray("let x = 1;\n").repeated(200));
+  QVERIFY(doc);
+  CCodeEditor *editor = doc->editor();
+  QLabel *pane = m_frame->caretPane();
+  ZarnikTest::evalIn(editor, QStringLiteral("editor.gotoLine(1, 0); 1"));
+  QTRY_COMPARE_WITH_TIMEOUT(pane->text(), QStringLiteral("Ln: 1  Col:1"), 5000);
+  QCoreApplication::sendPostedEvents();
+  const QRect place = pane->parentWidget()->geometry();
+  ZarnikTest::EventCounter window(m_frame, QEvent::LayoutRequest), bar(m_frame->statusBar(), QEvent::LayoutRequest);
+
+  for (int line = 2; line <= 200; line += 33) {
+    ZarnikTest::evalIn(editor, QStringLiteral("editor.gotoLine(%1, 5); 1").arg(line));
+    QTRY_COMPARE_WITH_TIMEOUT(pane->text(), QStringLiteral("Ln: %1  Col:6").arg(line), 5000);
+    QCoreApplication::sendPostedEvents();
+  }
+  QCOMPARE(window.count, 0);
+  QCOMPARE(bar.count, 0);
+  QCOMPARE(pane->parentWidget()->geometry(), place);
+  QVERIFY(pane->isVisible());
 }
 
 // The status bar tells the active document's encoding and line ends; Edit >
