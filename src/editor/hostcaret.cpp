@@ -10,7 +10,8 @@ CHostCaret::CHostCaret(QWidget *view)
   setObjectName(QStringLiteral("HostCaret"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
-  hide();
+  // Shown with the view, drawing nothing until a caret is handed over.
+  setGeometry(QRect());
   connect(&m_blink, &QTimer::timeout, this, &CHostCaret::step);
 }
 
@@ -27,19 +28,18 @@ void CHostCaret::takeOver(const QRect &rect, const QColor &color)
     return;
   }
   m_color = color;
-  m_on = false;
+  setOn(false);
   setGeometry(rect);
   raise();
-  show();
+  show(); // when made on a view already shown
   setHeld(true);
   restartOff();
 }
 
 void CHostCaret::release()
 {
-  m_on = false;
+  setOn(false);
   m_blink.stop();
-  hide();
   setHeld(false);
 }
 
@@ -75,8 +75,10 @@ void CHostCaret::step()
   setOn(!m_on);
 }
 
-// The bar is drawn or not; the widget itself stays: showing and hiding a
-// widget costs a layout pass of the view and a question to the display.
+// The bar is drawn or not; the widget itself stays, released or held:
+// showing or hiding a child of the view lays out the view and, from it, the
+// whole main window (some 0.3 ms, at every pause in typing and at the key
+// after it).
 void CHostCaret::setOn(bool on)
 {
   if (on == m_on)

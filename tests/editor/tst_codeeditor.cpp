@@ -1,6 +1,7 @@
 // ctest-labels: web slow
 // The editor page bridge against the real page and Ace: the load sequence,
 // the state the page tells, calls and their failures, recovery.
+#include "common/eventcounter.h"
 #include "common/testenv.h"
 #include "editor/editordoc.h"
 
@@ -690,9 +691,12 @@ private slots:
       return ZarnikTest::waitFor([&] { return turns.count() >= 2 && caret->isHeld(); }, 10000)
              && !turns.first().first().toBool();
     };
+    // Neither turn lays out the view (nor, from it, the window it is in).
+    ZarnikTest::EventCounter layouts(h.editor, QEvent::LayoutRequest);
     QSignalSpy moved(caret, &CHostCaret::heldChanged);
     h.eval(QStringLiteral("editor.navigateLineEnd()"));
     QVERIFY(givenBackAndHandedOver(moved));
+    QCOMPARE(layouts.count, 0);
     box = pageCaret();
     QCOMPARE(caret->geometry().topLeft(), QPoint(box.at(0).toInt(), box.at(1).toInt()));
     QVERIFY(caret->x() > restX);
