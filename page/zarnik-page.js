@@ -11,7 +11,8 @@
 // worker stays off, a quicker soft-wrap layout of lines too short to break,
 // break lists shared by lines that break alike, word completion that reads
 // only the rows near the caret on a long text, the syntax worker at rest
-// while the text stays as it last looked at it, and no pauses meant for
+// while the text stays as it last looked at it, a frozen page's tokens let
+// go (the rows' end states kept), and no pauses meant for
 // typing after a text is set whole, the session's state kept by the host
 // while the page is put away, and a typed key's frame first: the live
 // completion popup after it, hidden rather than taken out of the layout and
@@ -367,6 +368,21 @@
   document.addEventListener('resume', wakeWorkerSoon);
   document.addEventListener('visibilitychange', wakeWorkerSoon);
 
+  // A page frozen behind another tab lets its tokens go: the colours of
+  // every row it has coloured, on a 24 KB script a third of what the page
+  // keeps in its script heap, and what the engine's collector goes over at
+  // each pass while another page of the process is typed in. The state at
+  // each row's end stays, so a row drawn again is coloured as before, on
+  // demand (a screenful when the page is next drawn).
+  function dropTokens(session) {
+    var bg = session && session.bgTokenizer;
+    if (bg && Array.isArray(bg.lines))
+      bg.lines = new Array(bg.lines.length);
+  }
+  document.addEventListener('freeze', function () {
+    dropTokens(window.editor && window.editor.session);
+  });
+
   // Typing. A key's character must reach the screen in the first frame
   // after the key; what else a key sets off waits for that frame to be drawn.
   //
@@ -685,6 +701,7 @@
   window.zarnikAce = {
     markTextSetWhole: markTextSetWhole,
     colourOnlyWhatIsSeen: colourOnlyWhatIsSeen,
+    dropTokens: dropTokens,
     // While fixed, the gutter keeps its width instead of following the line
     // numbers shown; returns whether it was fixed before.
     fixGutterWidth: function (editor, fixed) {

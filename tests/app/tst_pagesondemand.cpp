@@ -7,10 +7,11 @@
 // bring back every document with its unsaved text. While documents wait to be
 // shown, a page is made ahead; the next one shown takes it and must come up
 // as if it had loaded its own. A page frozen behind another tab lets its
-// syntax worker go and keeps its marks. A page hidden for long is put away and
-// must come back as it was: text, undo history, modified flag, caret, folds
-// and a language the user chose; a call to it brings it back, and a crash of
-// the render process meanwhile leaves it be.
+// syntax worker and its tokens go and keeps its marks and colours. A page
+// hidden for long is put away and must come back as it was: text, undo
+// history, modified flag, caret, folds and a language the user chose; a call
+// to it brings it back, and a crash of the render process meanwhile leaves
+// it be.
 
 #include "common/apptest.h"
 #include "editor/editordoc.h"
@@ -281,10 +282,17 @@ void TestPagesOnDemand::syntaxWorker_restsWhileTextStill_marksKept()
   QTRY_COMPARE_WITH_TIMEOUT(workerAndMarks(), (QVariantList{false, 3}), 10000);
 
   // Frozen behind another tab, then woken and changed while hidden, as by a
-  // replace: no worker starts there.
+  // replace: no worker starts there. Its tokens went as it froze; the rows
+  // are coloured as before when asked for.
+  const QString colours = QStringLiteral("JSON.stringify([0, 1, 2].map(function (row) {"
+                                         " return editor.session.getTokens(row); }))");
+  const QString coloured = ZarnikTest::evalInPage(page, colours).toString();
+  QVERIFY(coloured.contains(QLatin1String("keyword")));
   QVERIFY(show(docs.at(1)));
   QTRY_COMPARE_WITH_TIMEOUT(page->lifecycleState(), QWebEnginePage::LifecycleState::Frozen, 10000);
   page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  QCOMPARE(ZarnikTest::evalInPage(page, QStringLiteral("editor.session.bgTokenizer.lines.filter(Boolean).length")).toInt(), 0);
+  QCOMPARE(ZarnikTest::evalInPage(page, colours).toString(), coloured);
   editor->AppendText(QStringLiteral("var d = 4\n"));
   QCOMPARE(workerAndMarks(), (QVariantList{false, 3}));
 

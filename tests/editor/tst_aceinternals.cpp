@@ -189,6 +189,30 @@ const Use kUses[] = {
        return 'the constructor does not bind changeListener and $sendDeltaQueue';
      return '';
    )JS"},
+  {"a frozen page's tokens let go, its rows' end states kept",
+   "$tokenizeRow",
+   R"JS(
+     var EditSession = ace.require('ace/edit_session').EditSession;
+     var Tokenizer = ace.require('ace/tokenizer').Tokenizer;
+     // Rows inside a comment that starts rows above: their colours come
+     // from the state the rows before them ended in.
+     var s = new EditSession('var a = 1;\n/* one\n   two\n   three */\nvar b = 2;\n');
+     var bg = s.bgTokenizer;
+     bg.setTokenizer(new Tokenizer({
+       start: [{token: 'comment', regex: '/\\*', next: 'comment'}, {token: 'text', regex: '[^/]+|/'}],
+       comment: [{token: 'comment', regex: '\\*/', next: 'start'}, {defaultToken: 'comment'}]
+     }));
+     bg.stop();
+     var before = [];
+     for (var row = 0; row < s.getLength(); row++) before.push(JSON.stringify(s.getTokens(row)));
+     if (!Array.isArray(bg.lines) || !Array.isArray(bg.states) || !bg.lines[2]) return 'no lines or states';
+     zarnikAce.dropTokens(s);
+     if (bg.lines.some(function (tokens) { return tokens; })) return 'tokens kept';
+     if (before[2].indexOf('"comment"') < 0) return 'the comment\'s second row is not a comment';
+     for (row = before.length - 1; row >= 0; row--)
+       if (JSON.stringify(s.getTokens(row)) !== before[row]) return 'row ' + row + ' coloured differently: ' + JSON.stringify(s.getTokens(row));
+     return typeof bg.$tokenizeRow === 'function' ? '' : 'no $tokenizeRow';
+   )JS"},
   {"the live completion popup after the typed key's frame",
    "$liveAutocompletionThreshold,$init,$getLongestRenderedLine",
    R"JS(
