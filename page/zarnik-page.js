@@ -9,8 +9,7 @@
 // table, Emmet's core read when needed, the caret's blink (handed to the
 // host while the caret rests), the size above which Ace's background syntax
 // worker stays off, a quicker soft-wrap layout of lines too short to break,
-// break lists shared by lines that break alike, word completion that reads
-// only the rows near the caret on a long text, the syntax worker at rest
+// break lists shared by lines that break alike, the syntax worker at rest
 // while the text stays as it last looked at it, a frozen page's tokens let
 // go (the rows' end states kept), and no pauses meant for
 // typing after a text is set whole, the session's state kept by the host
@@ -219,23 +218,6 @@
       this.seenBidi = true;
       this.currentRow = null;
     }
-  };
-
-  // The completer of words from the document splits the whole text into
-  // words on every key typed: on a text of hundreds of thousands of lines
-  // each key costs a second. On a long text it takes its words from the
-  // rows around the caret, where the nearest words score best anyway.
-  var textCompleter = ace.require('ace/autocomplete/text_completer');
-  var Document = ace.require('ace/document').Document;
-  var completeFrom = textCompleter.getCompletions;
-  var NEAR_ROWS = 2000;
-  textCompleter.getCompletions = function (editor, session, pos, prefix, callback) {
-    if (session.getLength() <= 2 * NEAR_ROWS)
-      return completeFrom.call(this, editor, session, pos, prefix, callback);
-    var first = Math.max(0, pos.row - NEAR_ROWS);
-    var last = Math.min(session.getLength() - 1, pos.row + NEAR_ROWS);
-    var near = new Document(session.getLines(first, last));
-    return completeFrom.call(this, editor, near, { row: pos.row - first, column: pos.column }, prefix, callback);
   };
 
   // The background tokenizer colours the text 0.7 s after the last change
@@ -475,6 +457,42 @@
     open.schedule();
   };
 
+  // What a popup's row shows of its completion.
+  function rowsOf(list, filterText) {
+    var rows = [filterText || ''];
+    for (var i = 0; i < list.length; i++) {
+      var d = list[i];
+      rows.push(typeof d === 'string' ? d
+                : [d.caption || d.value || d.name, d.className || '', d.matchMask || 0, d.meta || '',
+                   d.message || ''].join('\u0001'));
+    }
+    return rows.join('\u0000');
+  }
+  // Ace places the popup twice as it opens, the second time at once after
+  // the first had moved it: reading the editor's place then laid out the
+  // page's style again. Placed once in an opening, it stays, unless its
+  // theme or font changed meanwhile.
+  var openPopup = Autocomplete.prototype.openPopup;
+  Autocomplete.prototype.openPopup = function () {
+    this.$zarnikPlacedAs = null;
+    this.$zarnikOpening = true;
+    try {
+      return openPopup.apply(this, arguments);
+    } finally {
+      this.$zarnikOpening = false;
+    }
+  };
+  var placePopup = Autocomplete.prototype.$updatePopupPosition;
+  Autocomplete.prototype.$updatePopupPosition = function () {
+    if (this.$zarnikOpening) {
+      var as = this.popup.getTheme() + ' ' + this.popup.getFontSize();
+      if (this.$zarnikPlacedAs === as)
+        return;
+      this.$zarnikPlacedAs = as;
+    }
+    return placePopup.apply(this, arguments);
+  };
+
   // A closed popup is hidden, not taken out of the page's layout: shown
   // again (the next letter, often) its editor keeps its size instead of
   // being measured and drawn from nothing, and closing it lays nothing out.
@@ -486,6 +504,45 @@
     // only cost a layout, and with a scroll bar the measure pushed the
     // rows' right ends under it.
     popup.renderer.$getLongestRenderedLine = function () { return 0; };
+    // Each opening gives the popup the editor's theme again; set again, the
+    // same theme cost its classes and a forced resize, the popup measured
+    // and drawn whole at its next frame. Only a new theme is set.
+    var setTheme = popup.setTheme;
+    popup.setTheme = function (theme, done) {
+      if (theme && theme === this.getTheme() && this.renderer.theme) {
+        if (done)
+          done();
+        return;
+      }
+      return setTheme.apply(this, arguments);
+    };
+    // Each opening turns hovering off again, and the pinned Ace adds the
+    // hover's marker each time: the popup drew one more marker at every
+    // frame for every opening so far. Only a change is passed on (the
+    // popup starts with hovering off and its marker added).
+    var setSelectOnHover = popup.setSelectOnHover, selectOnHover = false;
+    popup.setSelectOnHover = function (on) {
+      if (!on === !selectOnHover)
+        return;
+      selectOnHover = on;
+      return setSelectOnHover.call(this, on);
+    };
+    // Opened again with the rows it shows (the same words, kinds and marked
+    // letters), the popup keeps the rows drawn: only its choice goes back to
+    // the first row, and it takes the new list.
+    var setData = popup.setData, rowsShown = null;
+    popup.setData = function (list, filterText) {
+      var rows = rowsOf(list || [], filterText);
+      if (rows === rowsShown && this.data.length === (list || []).length) {
+        this.filterText = filterText || '';
+        this.data = list || [];
+        this.moveCursorTo(0, 0);
+        this.setRow(0);
+        return;
+      }
+      rowsShown = rows;
+      return setData.call(this, list, filterText);
+    };
     var hide = popup.hide, tryShow = popup.tryShow;
     popup.hide = function () {
       var shown = this.container.style.display !== 'none';

@@ -119,18 +119,30 @@ const Use kUses[] = {
      if (!('currentRow' in hebrew.$bidiHandler)) return 'no currentRow';
      return '';
    )JS"},
-  {"word completion from the rows near the caret",
+  {"word completion from words kept between openings (zarnik-words.js)",
    "",
    R"JS(
      var completer = ace.require('ace/autocomplete/text_completer');
      var Document = ace.require('ace/document').Document;
-     var got = null;
-     // The near rows are a Document, not a session; the answer comes at once.
-     completer.getCompletions(editor, new Document(['alpha beta', 'alp']), { row: 1, column: 3 }, 'alp',
-                              function (error, list) { got = list; });
-     if (!got) return 'no answer at once';
-     var words = got.map(function (w) { return w.value; });
-     return words.indexOf('alpha') >= 0 && words.indexOf('beta') >= 0 ? '' : 'words: ' + words;
+     var EditSession = ace.require('ace/edit_session').EditSession;
+     // Ace's completer, given a document of its own, answers at once with the
+     // words the page keeps for a session of the same text: its separators
+     // and its scores are the page's.
+     var text = ['  alpha-beta $gamma caf\u00e9 alpha', '', 'alp;delta \u65e5\u672c x_y  '];
+     var key = function (list) {
+       return list.map(function (w) { return w.value + ':' + w.score + ':' + w.meta; }).sort().join(' ');
+     };
+     for (var row = 0; row < text.length; row++) {
+       for (var column = 0; column <= text[row].length; column += 3) {
+         var split = null, kept = null, pos = { row: row, column: column };
+         completer.getCompletions(editor, new Document(text), pos, '', function (error, list) { split = list; });
+         if (!split) return 'no answer at once';
+         completer.getCompletions(editor, new EditSession(text.join('\n')), pos, '',
+                                  function (error, list) { kept = list; });
+         if (key(split) !== key(kept)) return 'at ' + row + ':' + column + ' Ace gives ' + key(split);
+       }
+     }
+     return '';
    )JS"},
   {"the tokenizer's first pass at once after a text is set whole",
    "$worker",
@@ -214,7 +226,7 @@ const Use kUses[] = {
      return typeof bg.$tokenizeRow === 'function' ? '' : 'no $tokenizeRow';
    )JS"},
   {"the live completion popup after the typed key's frame",
-   "$liveAutocompletionThreshold,$init,$getLongestRenderedLine",
+   "$liveAutocompletionThreshold,$init,$getLongestRenderedLine,$updatePopupPosition",
    R"JS(
      var Autocomplete = ace.require('ace/autocomplete').Autocomplete;
      var util = ace.require('ace/autocomplete/util');
@@ -239,6 +251,20 @@ const Use kUses[] = {
          || String(VirtualRenderer.prototype.$updateContentTransformAndSize).indexOf('$getLongestRenderedLine') < 0)
        return 'the content width does not come from $getLongestRenderedLine';
      if (popup.renderer.$getLongestRenderedLine() !== 0) return 'the popup measures its rows';
+     // Placing: the popup's timer is bound to the placing method as the
+     // completer is made (after the page's set-up wrapped it).
+     if (typeof Autocomplete.prototype.$updatePopupPosition !== 'function'
+         || String(Autocomplete).indexOf('this.$updatePopupPosition.bind(this)') < 0)
+       return 'the opening does not place the popup through $updatePopupPosition';
+     // Hovering off again adds no marker; the rows are what setData was given.
+     var markers = Object.keys(popup.session.getMarkers(false)).length;
+     popup.setSelectOnHover(false);
+     if (Object.keys(popup.session.getMarkers(false)).length !== markers) return 'hovering off added a marker';
+     popup.setData([{ value: 'one' }, { value: 'two' }], 'o');
+     popup.setData([{ value: 'one' }, { value: 'two' }], 'o');
+     if (popup.data.length !== 2 || popup.getRow() !== 0 || popup.filterText !== 'o'
+         || popup.session.getLength() !== 2 || popup.session.getLine(1) !== 'two')
+       return 'setData does not give the popup its rows';
      popup.hide();
      var hidden = popup.container.style.visibility === 'hidden' || popup.container.style.display === 'none';
      a.destroy && a.destroy();

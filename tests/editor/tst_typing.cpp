@@ -228,6 +228,87 @@ private slots:
       QLatin1String("rest1")));
   }
 
+  // Opened again with the list it showed, after its choice went down the
+  // list, the popup shows the list from the top with the first row chosen,
+  // and Enter takes that row; opening it again and again draws no more
+  // markers than the first time.
+  void completionPopup_openedAgainWithTheSameList()
+  {
+    QString words;
+    for (int i = 0; i < 12; ++i)
+      words += QStringLiteral("var rest%1 = %1;\n").arg(i);
+    setText(words);
+    eval(QStringLiteral("editor.navigateFileEnd(); editor.insert('rest'); 1"));
+    const QString open = QStringLiteral("editor.execCommand('startAutocomplete'); ") + kPopupOpen;
+    const QString markers = QStringLiteral("Object.keys(editor.completer.popup.session.getMarkers(false)).length");
+    const QString firstShown = QStringLiteral("editor.completer.popup.renderer.getFirstVisibleRow()");
+    QCOMPARE(eval(open).toInt(), 1);
+    for (int i = 0; i < 10; ++i)
+      QTest::keyClick(proxy(), Qt::Key_Down);
+    QTRY_COMPARE(eval(QStringLiteral("editor.completer.popup.getRow()")).toInt(), 10);
+    QTRY_VERIFY(eval(firstShown).toInt() > 0);
+    QTest::keyClick(proxy(), Qt::Key_Escape);
+    QTRY_COMPARE(eval(kPopupOpen).toInt(), 0);
+    const int drawn = eval(markers).toInt();
+
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(eval(open).toInt(), 1);
+      closePopupAfterFrames(i < 4);
+    }
+    QCOMPARE(eval(QStringLiteral("editor.completer.popup.getRow()")).toInt(), 0);
+    QTRY_COMPARE(eval(firstShown).toInt(), 0);
+    QCOMPARE(eval(markers).toInt(), drawn);
+    const QString first = eval(QStringLiteral("editor.completer.popup.getData(0).value")).toString();
+    QVERIFY(first.startsWith(QLatin1String("rest")));
+    QTRY_COMPARE(eval(QStringLiteral("editor.completer.popup.container.querySelector('.ace_line').textContent"))
+                   .toString()
+                   .startsWith(first),
+                 true);
+    QTest::keyClick(proxy(), Qt::Key_Return);
+    QTRY_COMPARE(ZarnikTest::pageText(m_editor), words + first);
+  }
+
+  // The live popup offers a word written far from the caret since it last
+  // opened, and no longer one deleted; opened after the editor's theme
+  // changed, it takes the new theme.
+  void liveCompletion_followsEditsFarAway_andTheTheme()
+  {
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+      text += QStringLiteral("var filler%1 = %1;\n").arg(i);
+    setText(text);
+    eval(QStringLiteral("editor.navigateFileEnd(); 1"));
+    const QString offered = QStringLiteral("((%1) && editor.completer.popup.data.some(function (w) {"
+                                           "  return w.value === 'quagmire'; })) ? 1 : 0")
+                              .arg(kPopupOpen);
+    typeAndSettle("fil");
+    QTRY_COMPARE(eval(kPopupOpen).toInt(), 1);
+    QCOMPARE(eval(offered).toInt(), 0);
+    QTest::keyClick(proxy(), Qt::Key_Escape);
+    eval(QStringLiteral("editor.session.insert({row: 2, column: 0}, 'quagmire '); 1"));
+    typeAndSettle("\b\b\bqua");
+    QTRY_COMPARE(eval(offered).toInt(), 1);
+    QTest::keyClick(proxy(), Qt::Key_Escape);
+    eval(QStringLiteral("editor.session.remove(new (ace.require('ace/range').Range)(2, 0, 2, 9)); 1"));
+    typeAndSettle("\b\b\bqua");
+    QCOMPARE(eval(offered).toInt(), 0);
+    closePopup();
+
+    const QString theme = eval(QStringLiteral("editor.getTheme()")).toString();
+    eval(QStringLiteral("editor.setTheme('ace/theme/monokai'); 1"));
+    QTRY_COMPARE(eval(QStringLiteral("editor.renderer.theme && editor.renderer.theme.cssClass")).toString(),
+                 QStringLiteral("ace-monokai"));
+    typeAndSettle("\b\b\bfil");
+    QTRY_COMPARE(eval(kPopupOpen).toInt(), 1);
+    QCOMPARE(eval(QStringLiteral("editor.completer.popup.container.classList.contains('ace-monokai')"
+                                 " && editor.completer.popup.container.classList.contains('ace_dark') ? 1 : 0"))
+               .toInt(),
+             1);
+    closePopup();
+    eval(QStringLiteral("editor.setTheme('%1'); 1").arg(theme));
+    QTRY_VERIFY(eval(QStringLiteral("editor.renderer.theme.cssClass")).toString() != QLatin1String("ace-monokai"));
+  }
+
   // Emmet's Tab expands an abbreviation typed in an HTML document. (An open
   // completion popup takes Tab for itself, as it always did: Escape first.)
   void emmetTab_expands()
@@ -361,6 +442,18 @@ private:
     QVERIFY(ZarnikTest::waitFor([&] { return ZarnikTest::pageText(m_editor) == text; }, 10000));
   }
   void closePopup() { eval(QStringLiteral("if (editor.completer) editor.completer.detach(); 1")); }
+  // Types `keys` ("\b" is BackSpace), each after the last one's frame, and
+  // waits for the frames after the last: a live popup is open by then.
+  void typeAndSettle(const QString &keys)
+  {
+    for (const QChar c : keys) {
+      if (c == QLatin1Char('\b'))
+        QTest::keyClick(proxy(), Qt::Key_Backspace);
+      else
+        QTest::keyClick(proxy(), c.toLatin1());
+      closePopupAfterFrames(false);
+    }
+  }
   // Waits until the page has drawn two frames and run what waited for them;
   // then closes a popup that opened meanwhile unless told to leave it.
   void closePopupAfterFrames(bool close = true)
