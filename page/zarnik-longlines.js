@@ -259,12 +259,15 @@
 
   var NO_BREAKS = [];
   var updateWrapData = EditSession.prototype.$updateWrapData;
+  // (Lines are read one by one: the list of all lines is a copy, on a long
+  // text a copy at every key.)
   EditSession.prototype.$updateWrapData = function (firstRow, lastRow) {
-    var lines = this.doc.getAllLines(), wrapData = this.$wrapData;
-    lastRow = Math.min(lastRow, lines.length - 1);
+    var doc = this.doc, wrapData = this.$wrapData;
+    lastRow = Math.min(lastRow, doc.getLength() - 1);
     var runStart = -1;
     for (var row = firstRow; row <= lastRow + 1; row++) {
-      var own = row <= lastRow && (isLong(lines[row]) || this.$zarnikLongOnly) && !this.getFoldLine(row);
+      var line = row <= lastRow ? doc.getLine(row) : '';
+      var own = row <= lastRow && (isLong(line) || this.$zarnikLongOnly) && !this.getFoldLine(row);
       if (row <= lastRow && !own) {
         if (runStart < 0)
           runStart = row;
@@ -276,8 +279,8 @@
       }
       if (row > lastRow)
         break;
-      wrapData[row] = isLong(lines[row])
-        ? longBreaks(this, lines[row], Math.max(this.$wrapLimit, 1), wrapData[row])
+      wrapData[row] = isLong(line)
+        ? longBreaks(this, line, Math.max(this.$wrapLimit, 1), wrapData[row])
         : NO_BREAKS;
     }
   };

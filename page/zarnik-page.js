@@ -170,13 +170,15 @@
   EditSession.prototype.$updateWrapData = function (firstRow, lastRow) {
     if (this.$foldData && this.$foldData.length)
       return layOut.call(this, firstRow, lastRow);
-    var lines = this.doc.getAllLines();
+    // Lines are read one by one: the list of all lines is a copy, on a
+    // long text a copy at every key.
+    var doc = this.doc;
     var tabSize = this.getTabSize();
     var wrapData = this.$wrapData;
     var wrapLimit = this.$wrapLimit;
-    lastRow = Math.min(lastRow, lines.length - 1);
+    lastRow = Math.min(lastRow, doc.getLength() - 1);
     for (var row = firstRow; row <= lastRow; row++) {
-      var line = lines[row], width = 0;
+      var line = doc.getLine(row), width = 0;
       for (var i = 0; i < line.length && width <= wrapLimit; i++) {
         var c = line.charCodeAt(i);
         width += c === 9 ? tabSize - (width % tabSize) : c >= 0x1100 ? 2 : 1;
