@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -43,14 +44,18 @@ QIcon renderBundled(const QByteArray &svg)
     if (!renderer.isValid())
       return QIcon();
     for (int size : IconSizes) {
-      QPixmap pixmap(size, size);
-      pixmap.fill(Qt::transparent);
-      QPainter painter(&pixmap);
+      QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
       painter.setRenderHint(QPainter::Antialiasing);
       // A small margin keeps the drawing clear of the button's edge.
       const qreal margin = size * 0.08;
       renderer.render(&painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
       painter.end();
+      // An image painted on keeps its paint engine (with the drawing's
+      // outlines) as long as it lives: the icon keeps a copy without it.
+      // Some forty pictures in twenty variants each held 7 MB that way.
+      const QPixmap pixmap = QPixmap::fromImage(image.copy());
       icon.addPixmap(pixmap, ink.mode, QIcon::Off);
       icon.addPixmap(pixmap, ink.mode, QIcon::On);
     }
