@@ -4,16 +4,24 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimerEvent>
 #include <QWidget>
 
 namespace {
 
-// The QQuickWidget a web view draws through: its focus proxy.
+// The QQuickWidget a web view draws through (its focus proxy), when it
+// draws in the software scene. (With a graphics card the same slots make
+// and free its texture, which a paint before the next frame would show
+// empty: that picture stays.)
 QWidget *pictureWidget(QWidget *view)
 {
-  QWidget *proxy = view ? view->focusProxy() : nullptr;
-  return proxy && proxy->inherits("QQuickWidget") ? proxy : nullptr;
+  auto *quick = qobject_cast<QQuickWidget *>(view ? view->focusProxy() : nullptr);
+  const QSGRendererInterface *scene =
+    quick && quick->quickWindow() ? quick->quickWindow()->rendererInterface() : nullptr;
+  return scene && scene->graphicsApi() == QSGRendererInterface::Software ? quick : nullptr;
 }
 
 // The widget's own slots (private, but in its meta-object): in the software

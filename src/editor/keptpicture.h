@@ -7,8 +7,8 @@
 // scene drawn into it at once, before the view's first paint, so the user
 // sees the document as it was, never an empty frame. (Until then the first
 // paint showed the image of the moment the view was hidden, and the new one
-// came a few milliseconds later.) Where the toolkit lacks the widget's own
-// functions for this, nothing is released. The engine keeps two more images
+// came a few milliseconds later.) Only the software scene's image is let go;
+// where the toolkit lacks the widget's own functions for it, nothing is. The engine keeps two more images
 // of each view (its compositor's surface and the frame handed over) that no
 // interface reaches.
 
